@@ -1,0 +1,63 @@
+#include "platform/time.h"
+
+#include <ctime>
+#include <locale.h>
+
+namespace qmdl {
+
+namespace {
+constexpr LONGLONG kEpochDelta = 11644473600LL;  // seconds from 1601 to 1970
+
+std::tm Local(LONGLONG t) {
+    std::tm out{};
+    const std::time_t tt = static_cast<std::time_t>(t);
+    if (!localtime_r(&tt, &out)) out = std::tm{};
+    return out;
+}
+}  // namespace
+
+CTime::CTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    m_time = static_cast<LONGLONG>(std::mktime(&tm));
+}
+
+CTime CTime::GetCurrentTime() { return CTime(static_cast<LONGLONG>(std::time(nullptr))); }
+
+int CTime::GetYear() const { return Local(m_time).tm_year + 1900; }
+int CTime::GetMonth() const { return Local(m_time).tm_mon + 1; }
+int CTime::GetDay() const { return Local(m_time).tm_mday; }
+int CTime::GetHour() const { return Local(m_time).tm_hour; }
+int CTime::GetMinute() const { return Local(m_time).tm_min; }
+int CTime::GetSecond() const { return Local(m_time).tm_sec; }
+
+CString CTime::Format(const char* format) const {
+    if (!format) return {};
+    const std::tm tm = Local(m_time);
+    char buf[512];
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::size_t n = c ? strftime_l(buf, sizeof buf, format, &tm, c) : std::strftime(buf, sizeof buf, format, &tm);
+    if (c) freelocale(c);
+    return CString(std::string_view(buf, n));
+}
+
+LONGLONG FileTimeToUnix(const FILETIME& ft) {
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<LONGLONG>(ticks / 10000000ULL) - kEpochDelta;
+}
+
+FILETIME UnixToFileTime(LONGLONG seconds) {
+    const ULONGLONG ticks = static_cast<ULONGLONG>(seconds + kEpochDelta) * 10000000ULL;
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(ticks);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return ft;
+}
+
+}  // namespace qmdl
