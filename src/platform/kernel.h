@@ -10,6 +10,8 @@ namespace qmdl {
 
 struct KernelObject;
 using HANDLE = KernelObject*;
+// What the file calls answer when they fail (null is a valid "no file" too).
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~static_cast<std::uintptr_t>(0));
 
 struct SECURITY_ATTRIBUTES {
     DWORD nLength = sizeof(SECURITY_ATTRIBUTES);
@@ -66,6 +68,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, DWORD milliseconds, DWORD wakeMask,
                                   DWORD flags);
 
+// Releases any handle: event, semaphore, mutex, thread or file.
 BOOL CloseHandle(HANDLE object);
 
 DWORD GetLastError();
