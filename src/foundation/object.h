@@ -100,7 +100,7 @@ public:                                                                     \
     ::qmdl::CObject* class_name::CreateObject() { return new class_name; }              \
     QMDL_RUNTIME_RECORD(class_name, base_class_name, schema, &class_name::CreateObject) \
     static const ::qmdl::AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));   \
-    ::qmdl::CArchive& operator>>(::qmdl::CArchive& ar, class_name*& pOb) {               \
+    [[maybe_unused]] ::qmdl::CArchive& operator>>(::qmdl::CArchive& ar, class_name*& pOb) { \
         pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));        \
         return ar;                                                                       \
     }

@@ -1,0 +1,30 @@
+// The library's serialisable object array. It does not own its elements
+// unless DeleteAll is called; its destructor leaves them alone.
+#pragma once
+
+#include "foundation/collections.h"
+
+namespace qmdl {
+
+class suObArray : public CObArray {
+    DECLARE_SERIAL(suObArray)
+
+public:
+    suObArray() = default;
+    ~suObArray() override = default;
+
+    // The index of p when the array holds it already, else appends it.
+    int AddUnique(CObject* p);
+    void AppendUnique(const suObArray& other);
+    // Deletes every distinct element once (never the array itself, should it
+    // hold itself), then empties the array.
+    void DeleteAll();
+    // True when the array has no element or only null ones.
+    bool isArrayEmpty() const;
+
+    // On a loading archive: a DWORD present flag, then (non-zero) an array
+    // that reads itself. On a storing archive nothing happens.
+    static void su_loadObArray(CArchive& ar, suObArray*& out);
+};
+
+}  // namespace qmdl

@@ -1,0 +1,251 @@
+#include "foundation/collections.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/archive_containers.h"
+#include "foundation/dword_array.h"
+#include "foundation/object_array.h"
+#include "support/archive_writer.h"
+
+namespace qmdl::test {
+namespace {
+
+class THolder : public CObject {
+    DECLARE_SERIAL(THolder)
+
+public:
+    static inline int live = 0;
+    THolder() { ++live; }
+    ~THolder() override { --live; }
+    void Serialize(CArchive& ar) override {
+        if (ar.IsLoading()) ar >> id;
+    }
+    DWORD id = 0;
+};
+IMPLEMENT_SERIAL(THolder, CObject, VERSIONABLE_SCHEMA | 1)
+
+struct Loader {
+    explicit Loader(Bytes bytes) : data(std::move(bytes)), file(data.data(), data.size()), ar(&file, CArchive::load) {}
+    Bytes data;
+    CMemFile file;
+    CArchive ar;
+};
+
+TEST(Collections, ObjectArrayAndListReadCountAndReferences) {
+    ArchiveWriter w;
+    w.count(3);
+    const auto first = w.object("THolder");
+    w.u32(11);
+    w.null();
+    w.ref(first);
+    Loader l(w.bytes());
+    CObArray array;
+    array.Load(l.ar, CArchive::Take::shared);
+    ASSERT_EQ(array.GetSize(), 3);
+    EXPECT_EQ(static_cast<THolder*>(array[0])->id, 11u);
+    EXPECT_EQ(array[1], nullptr);
+    EXPECT_EQ(array[2], array[0]);
+    delete array[0];
+
+    ArchiveWriter lw;
+    lw.count(2);
+    lw.object("THolder");
+    lw.u32(1);
+    lw.object("THolder");
+    lw.u32(2);
+    Loader ll(lw.bytes());
+    CObList list;
+    list.Serialize(ll.ar);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(static_cast<THolder*>(list.GetHead())->id, 1u) << "appended in read order";
+    EXPECT_EQ(static_cast<THolder*>(list.GetTail())->id, 2u);
+    while (!list.IsEmpty()) delete list.RemoveHead();
+    EXPECT_EQ(THolder::live, 0);
+}
+
+TEST(Collections, DwordArrayFormsAndHostileCounts) {
+    {
+        ArchiveWriter w;
+        w.object("su_CDWordArray", 1);
+        w.count(3).u32(1).u32(0xFFFFFFFF).u32(3);
+        Loader l(w.bytes());
+        std::unique_ptr<CObject> p(l.ar.ReadObject(RUNTIME_CLASS(su_CDWordArray)));
+        auto* array = static_cast<su_CDWordArray*>(p.get());
+        ASSERT_EQ(array->GetSize(), 3);
+        EXPECT_EQ(array->GetAt(1), 0xFFFFFFFFu);
+    }
+    // A count of 2^31 over eight bytes ends at the data.
+    ArchiveWriter w;
+    w.count(0x80000000u).u32(1).u32(2);
+    Loader l(w.bytes());
+    CDWordArray array;
+    try {
+        array.Serialize(l.ar);
+        FAIL();
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+    }
+    // Round trip of the byte and DWORD arrays.
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        CByteArray bytes;
+        bytes.Add(1);
+        bytes.Add(255);
+        bytes.Serialize(ar);
+        CDWordArray dwords;
+        for (DWORD k = 0; k < 70000; ++k) dwords.Add(k);
+        dwords.Serialize(ar);
+    }
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    CByteArray bytes;
+    CDWordArray dwords;
+    bytes.Serialize(ar);
+    dwords.Serialize(ar);
+    EXPECT_EQ(bytes.GetSize(), 2);
+    EXPECT_EQ(bytes[1], 255);
+    ASSERT_EQ(dwords.GetSize(), 70000);
+    EXPECT_EQ(dwords[69999], 69999u);
+}
+
+TEST(Collections, LibraryObjectArray) {
+    suObArray array;
+    auto* a = new THolder;
+    auto* b = new THolder;
+    EXPECT_TRUE(array.isArrayEmpty());
+    array.Add(nullptr);
+    EXPECT_TRUE(array.isArrayEmpty()) << "only null elements";
+    EXPECT_EQ(array.AddUnique(a), 1);
+    EXPECT_EQ(array.AddUnique(b), 2);
+    EXPECT_EQ(array.AddUnique(a), 1) << "a pointer already present keeps its first index";
+    EXPECT_EQ(array.GetSize(), 3);
+    array.Add(a);       // held twice
+    array.Add(&array);  // holds itself
+    array.AppendUnique(array);
+    EXPECT_EQ(array.GetSize(), 5);
+    array.DeleteAll();
+    EXPECT_EQ(array.GetSize(), 0);
+    EXPECT_EQ(THolder::live, 0) << "each distinct element deleted once";
+
+    EXPECT_EQ(RUNTIME_CLASS(suObArray)->m_wSchema, 1u);
+    EXPECT_EQ(CRuntimeClass::FromName("suObArray"), RUNTIME_CLASS(suObArray));
+}
+
+TEST(Collections, LoadObjectArrayByFlag) {
+    {
+        ArchiveWriter w;
+        w.u32(0).u32(77);
+        Loader l(w.bytes());
+        suObArray* out = reinterpret_cast<suObArray*>(1);
+        suObArray::su_loadObArray(l.ar, out);
+        EXPECT_EQ(out, nullptr);
+        DWORD next;
+        l.ar >> next;
+        EXPECT_EQ(next, 77u) << "a zero flag reads four bytes only";
+    }
+    {
+        ArchiveWriter w;
+        w.u32(1).count(2);
+        w.object("THolder");
+        w.u32(5);
+        w.object("THolder");
+        w.u32(6);
+        Loader l(w.bytes());
+        suObArray* out = nullptr;
+        suObArray::su_loadObArray(l.ar, out);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->GetSize(), 2);
+        out->DeleteAll();
+        delete out;
+    }
+    {
+        // An array cut short frees what it read.
+        ArchiveWriter w;
+        w.u32(1).count(3);
+        w.object("THolder");
+        w.u32(5);
+        Loader l(w.bytes());
+        suObArray* out = nullptr;
+        EXPECT_THROW(suObArray::su_loadObArray(l.ar, out), CArchiveException);
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(THolder::live, 0);
+}
+
+TEST(ArchiveContainers, OptionalStringSet) {
+    {
+        ArchiveWriter w;
+        w.u32(1).u32(123);
+        Loader l(w.bytes());
+        std::unique_ptr<std::set<CString>> set;
+        su_restoreOptionalStringSet(l.ar, set);
+        EXPECT_EQ(set, nullptr) << "a non-zero flag leaves the set absent";
+        DWORD next;
+        l.ar >> next;
+        EXPECT_EQ(next, 123u) << "and reads four bytes only";
+    }
+    ArchiveWriter w;
+    w.u32(0).u32(3).wstr(u"b").nstr("a").wstr(u"b");
+    Loader l(w.bytes());
+    std::unique_ptr<std::set<CString>> set;
+    su_restoreOptionalStringSet(l.ar, set);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->size(), 2u);
+    EXPECT_EQ(*set->begin(), CString(u"a"));
+}
+
+TEST(ArchiveContainers, MapsAndPairsKeepTheFirstKeyAndLeakNothing) {
+    {
+        ArchiveWriter w;
+        w.u32(3);
+        w.u32(4);
+        w.object("THolder");
+        w.u32(40);
+        w.u32(4);  // duplicate key: its object is dropped
+        w.object("THolder");
+        w.u32(41);
+        w.u32(-1);
+        w.object("THolder");
+        w.u32(42);
+        Loader l(w.bytes());
+        std::map<int, THolder*> map;
+        su_restoreIntHolderMap(l.ar, map);
+        ASSERT_EQ(map.size(), 2u);
+        EXPECT_EQ(map[4]->id, 40u);
+        EXPECT_EQ(map[-1]->id, 42u);
+        for (auto& [k, v] : map) delete v;
+    }
+    EXPECT_EQ(THolder::live, 0);
+    {
+        ArchiveWriter w;
+        w.u32(2);
+        w.object("THolder");
+        w.u32(1);
+        w.object("su_CDWordArray", 1);
+        w.count(1).u32(9);
+        w.object("THolder");
+        w.u32(2);
+        w.null();
+        Loader l(w.bytes());
+        std::vector<std::pair<THolder*, su_CDWordArray*>> pairs;
+        su_restoreHolderArrayPairs(l.ar, pairs);
+        ASSERT_EQ(pairs.size(), 2u);
+        EXPECT_EQ(pairs[0].second->GetAt(0), 9u);
+        EXPECT_EQ(pairs[1].second, nullptr);
+        for (auto& [h, a] : pairs) {
+            delete h;
+            delete a;
+        }
+    }
+    ArchiveWriter w;
+    w.u32(2).u32(1).u32(10).u32(1).u32(20);
+    Loader l(w.bytes());
+    std::map<int, int> ints;
+    su_restoreIntIntMap(l.ar, ints);
+    EXPECT_EQ(ints.size(), 1u);
+    EXPECT_EQ(ints[1], 10);
+}
+
+}  // namespace
+}  // namespace qmdl::test
