@@ -4,8 +4,6 @@
 
 namespace qmdl {
 
-namespace {
-
 locale_t Utf8CLocale() {
     // Never freed: threads may still be using it while the library unloads.
     static const locale_t loc = [] {
@@ -14,8 +12,6 @@ locale_t Utf8CLocale() {
     }();
     return loc;
 }
-
-}  // namespace
 
 ScopedUtf8CLocale::ScopedUtf8CLocale() : m_previous(nullptr) {
     const locale_t loc = Utf8CLocale();

@@ -3,7 +3,13 @@
 // multibyte encoding, which is what narrow text is at the library's boundary.
 #pragma once
 
+#include <locale.h>
+
 namespace qmdl {
+
+// The C locale with UTF-8 as its multibyte encoding (plain C where the
+// system lacks C.UTF-8). Created once and never freed.
+locale_t Utf8CLocale();
 
 // Switches the calling thread to those rules while the object lives and then
 // back to what the thread had.
