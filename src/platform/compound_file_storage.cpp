@@ -452,7 +452,8 @@ public:
         : m_context(std::move(context)), m_parent(parent), m_counted(std::move(counted)), m_mode(mode) {
         if (m_parent) m_parent->AddRef();
         ++m_counted->openCount;
-        if (Transacted()) {
+        // A read-only view never changes, so it needs no private copy.
+        if (Transacted() && WantsWrite(m_mode)) {
             m_node = DeepCopy(*m_counted);
             if (!m_parent) m_baseline = DeepCopy(*m_counted);
         } else {
@@ -572,7 +573,7 @@ public:
     HRESULT Revert() override {
         HRESULT hr = Check();
         if (FAILED(hr)) return hr;
-        if (!Transacted()) return S_OK;
+        if (!Transacted() || !WantsWrite(m_mode)) return S_OK;
         for (auto& [name, child] : m_node->children) Detach(*child);
         m_node = DeepCopy(m_parent ? *m_counted : *m_baseline);
         if (!m_parent) m_context->MarkClean();
