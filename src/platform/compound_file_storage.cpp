@@ -24,11 +24,6 @@ constexpr DWORD kShareMask = 0x70;
 bool WantsWrite(DWORD mode) { return (mode & kAccessMask) != STGM_READ; }
 bool ValidAccess(DWORD mode) { return (mode & kAccessMask) != 3; }
 
-std::string FolderOf(const std::string& path) {
-    const auto cut = path.rfind('/');
-    if (cut == std::string::npos) return ".";
-    return cut == 0 ? "/" : path.substr(0, cut);
-}
 std::string BaseOf(const std::string& path) {
     const auto cut = path.rfind('/');
     return cut == std::string::npos ? path : path.substr(cut + 1);

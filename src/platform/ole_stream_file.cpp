@@ -57,19 +57,15 @@ void COleStreamFile::RequireOpen() const {
 
 BOOL COleStreamFile::OpenStream(IStorage* storage, const OLECHAR* name, DWORD openFlags, CFileException* error) {
     if (m_lpStream || !storage || !name) AfxThrowInvalidArgException();
-    const SCODE sc = storage->OpenStream(name, nullptr, openFlags, 0, &m_lpStream);
-    if (FAILED(sc)) {
-        m_lpStream = nullptr;
-        if (error) FillFileException(*error, sc, CString(name));
-        return FALSE;
-    }
-    m_strFileName = CString(name);
-    return TRUE;
+    return Opened(storage->OpenStream(name, nullptr, openFlags, 0, &m_lpStream), name, error);
 }
 
 BOOL COleStreamFile::CreateStream(IStorage* storage, const OLECHAR* name, DWORD openFlags, CFileException* error) {
     if (m_lpStream || !storage || !name) AfxThrowInvalidArgException();
-    const SCODE sc = storage->CreateStream(name, openFlags, 0, 0, &m_lpStream);
+    return Opened(storage->CreateStream(name, openFlags, 0, 0, &m_lpStream), name, error);
+}
+
+BOOL COleStreamFile::Opened(SCODE sc, const OLECHAR* name, CFileException* error) {
     if (FAILED(sc)) {
         m_lpStream = nullptr;
         if (error) FillFileException(*error, sc, CString(name));

@@ -47,6 +47,7 @@ protected:
     IStream* m_lpStream = nullptr;
 
 private:
+    BOOL Opened(SCODE sc, const OLECHAR* name, CFileException* error);
     [[noreturn]] void ThrowFor(SCODE sc) const;
     void RequireOpen() const;
 };
