@@ -1,0 +1,193 @@
+// A placement: rotation, translation, uniform scale, reflection flag and an
+// optional owned perspective record. A point p maps to
+// (p x matrix) * scale + translation, then through the perspective record
+// when there is one. A composition A * B applies A first.
+#pragma once
+
+#include <memory>
+
+#include "foundation/geometry/matrix.h"
+#include "foundation/geometry/persp_info.h"
+#include "foundation/geometry/vector.h"
+
+namespace qmdl {
+
+class CArchive;
+class CString;
+
+// Scales at or beyond these bounds are invalid and become 1.0 wherever the
+// scale is validated.
+inline constexpr double mgMaxScale = 6e12;
+inline constexpr double mgMinScale = 1.0000000000000002e-13;
+
+class mgXform_c {
+public:
+    mgXform_c() = default;
+    // Rows xDir, unit(zDir x xDir), zDir; translation origin.
+    mgXform_c(const mgUnitVector_c& zDir, const mgUnitVector_c& xDir, const mgVector_c& origin);
+    // The copy rules: an identity-flagged matrix copies as the exact
+    // identity, a translation below 1e-8 in every component as zero, the
+    // scale is validated, and the perspective record is the source's (or
+    // none).
+    mgXform_c(const mgXform_c& other);
+    mgXform_c& operator=(const mgXform_c& other);
+    ~mgXform_c() = default;
+
+    const mgMatrix_c& affine() const { return m_matrix; }
+    const mgVector_c& translation() const { return m_translation; }
+    double scaling() const { return m_scale; }
+    int isReflection() const { return m_reflection; }
+    void setReflection(int reflection) { m_reflection = reflection; }
+
+    int hasPerspective() const { return m_persp ? 1 : 0; }
+    // 0 when there is none; otherwise copies the record's fields into *out.
+    int getPerspectiveInfo(mgPerspInfo_c* out) const;
+    // Attaches a plain copy of the record, replacing any held before.
+    void addPerspectiveInfo(const mgPerspInfo_c& info);
+    void deletePerspectiveInfo() { m_persp.reset(); }
+    const mgPerspInfo_c* perspective() const { return m_persp.get(); }
+
+    void getXAxis(mgUnitVector_c* out) const { m_matrix.getXAxis(out); }
+    void getYAxis(mgUnitVector_c* out) const { m_matrix.getYAxis(out); }
+    void getZAxis(mgUnitVector_c* out) const { m_matrix.getZAxis(out); }
+    void getIXAxis(mgUnitVector_c* out) const { m_matrix.getIXAxis(out); }
+    void getIYAxis(mgUnitVector_c* out) const { m_matrix.getIYAxis(out); }
+    void getIZAxis(mgUnitVector_c* out) const { m_matrix.getIZAxis(out); }
+
+    // 1 when the matrix is not flagged identity.
+    int rotate() const { return m_matrix.isIdentity() ? 0 : 1; }
+    // Flagged identity matrix, unit scale and no translation; reflection and
+    // perspective are not considered.
+    int isIdentity() const {
+        return m_matrix.isIdentity() && std::fabs(1.0 - m_scale) < mgPointTol && m_translation.isNull();
+    }
+    int equals(const mgXform_c& X) const;
+    // The row most nearly along dir: 1, 2 or 3; negative tells its sense.
+    int getNearestAxis(const mgUnitVector_c& dir, int& negative) const;
+    // 1 when both transforms turn the z axis onto parallel directions.
+    int sameOrParallel(const mgXform_c* X) const;
+
+    mgXform_c& operator*=(const mgXform_c& B);
+    mgXform_c inverse() const;
+
+    // Column-major 4x4 matrix for column vectors; the perspective record is
+    // not represented.
+    void getGLData(double* out) const;
+    void getGLData(float* out) const;
+    // Unit rows, translation, scale 1: a scale carried in the rows is dropped.
+    static mgXform_c createFromGLData(const double* in);
+    // The 16 values of getGLData as text, replacing out's contents.
+    void saveStringRep(CString& out) const;
+    // 0 and unchanged unless 16 numbers are read.
+    int restoreStringRep(const CString& in);
+
+    // Angles with matrix = Rz(a1) * Ry(a2) * Rx(a3); 0 when no consistent
+    // set is found.
+    int getThreeAngles(double& a1, double& a2, double& a3) const;
+    int getThreeAnglesNew(double& a1, double& a2, double& a3) const;
+
+    int iValidateRepairRotationMatrix();
+    int iValidateRepairXForm();
+
+    // The archive record: BYTE hasMatrix, [nine doubles], translation,
+    // scale, spare BYTE.
+    void restore(CArchive& ar);
+    // The raw 120-byte image.
+    friend CArchive& operator>>(CArchive& ar, mgXform_c& X);
+
+    // The one static default transform the graphics buckets read and assign.
+    static mgXform_c& defaultXform();
+
+    // s when it is a valid scale, else 1.0 (NaN included).
+    static double validScale(double s) { return s > mgMinScale && s < mgMaxScale ? s : 1.0; }
+
+private:
+    friend mgXform_c mg_RestoreXform(const mgMatrix_c& M, const mgVector_c& t, double s);
+    friend mgXform_c mg_ScaleXform(mgXform_c X, double s);
+
+    void iCopyPerspectiveInfo(const mgXform_c& source);
+    int iIsPerspectiveEqual(const mgXform_c& X) const;
+    void copyFrom(const mgXform_c& other);
+
+    mgMatrix_c m_matrix;
+    mgVector_c m_translation;
+    double m_scale = 1.0;
+    int m_reflection = 0;
+    std::unique_ptr<mgPerspInfo_c> m_persp;
+};
+
+mgXform_c operator*(const mgXform_c& A, const mgXform_c& B);
+
+// Matrix M with its flag, translation t, scale s after validation;
+// reflection 0, no perspective.
+mgXform_c mg_RestoreXform(const mgMatrix_c& M, const mgVector_c& t, double s);
+mgXform_c mg_TranslateXform(const mgVector_c& t);
+mgXform_c mg_RotateXform(double angle, const mgVector_c& axis);
+
+namespace geometry_detail {
+// A copy of x through the copy rules: what a transform returned by value
+// must look like (a named return value would skip them).
+mgXform_c settled(const mgXform_c& x);
+
+// The perspective mapping of a transformed point towards the eye.
+inline void applyPerspective(mgPoint_c& p, const mgPerspInfo_c& P) {
+    if (P.isOrthoCamera()) return;
+    const double d = P.getIsoPlaneDistance();
+    const mgPoint_c& e = P.eye();
+    const double dz = p.z() - e.z();
+    if (!(std::fabs(dz) > mgPointTol)) return;
+    const double k = d / dz;
+    p.set_x((p.x() - e.x()) * k + e.x());
+    p.set_y((p.y() - e.y()) * k + e.y());
+}
+}  // namespace geometry_detail
+
+inline mgPoint_c& mgPoint_c::operator*=(const mgXform_c& X) {
+    const mgMatrix_c& M = X.affine();
+    if (!M.hasIdentityElements()) *this = *this * M;
+    const double s = X.scaling();
+    if (std::fabs(s - 1.0) > mgPointTol) {
+        m_v[0] *= s;
+        m_v[1] *= s;
+        m_v[2] *= s;
+    }
+    const mgVector_c& t = X.translation();
+    if (t.x() != 0.0) m_v[0] += t.x();
+    if (t.y() != 0.0) m_v[1] += t.y();
+    if (t.z() != 0.0) m_v[2] += t.z();
+    if (const mgPerspInfo_c* P = X.perspective()) geometry_detail::applyPerspective(*this, *P);
+    return *this;
+}
+
+inline mgPoint_c operator*(const mgPoint_c& p, const mgXform_c& X) {
+    mgPoint_c r(p);
+    r *= X;
+    return r;
+}
+
+inline mgVector_c& mgVector_c::operator*=(const mgXform_c& X) {
+    if (null()) return *this;
+    *this = *this * X.affine();
+    const double s = X.scaling();
+    if (std::fabs(s - 1.0) > mgPointTol) *this *= s;
+    return *this;
+}
+
+inline mgVector_c operator*(const mgVector_c& v, const mgXform_c& X) {
+    mgVector_c r(v);
+    r *= X;
+    return r;
+}
+
+inline mgUnitVector_c& mgUnitVector_c::operator*=(const mgXform_c& X) {
+    if (X.rotate()) *this = mg_Normalise(static_cast<const mgVector_c&>(*this) * X.affine());
+    return *this;
+}
+
+inline mgUnitVector_c operator*(const mgUnitVector_c& u, const mgXform_c& X) {
+    mgUnitVector_c r(u);
+    r *= X;
+    return r;
+}
+
+}  // namespace qmdl
