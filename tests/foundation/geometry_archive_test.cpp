@@ -355,3 +355,56 @@ TEST(GeometryText, TextFormsIgnoreTheProcessLocale) {
 
 }  // namespace
 }  // namespace qmdl
+
+namespace qmdl {
+namespace {
+
+// However a transform got its scale and translation, points follow the
+// rules exactly: a scale within 1e-8 of 1 is not applied, and a translation
+// component of exactly 0 is not added (so -0.0 stays -0.0).
+TEST(GeometryArchive, EveryPathAppliesScaleAndTranslationExactly) {
+    const mgVector_c t(0, 5, 0);
+    std::vector<std::pair<const char*, mgXform_c>> paths;
+    paths.emplace_back("mg_RestoreXform", mg_RestoreXform(mgMatrix_c(), t, 2.0));
+    paths.emplace_back("copy", mgXform_c(paths[0].second));
+    mgXform_c assigned = mg_TranslateXform(mgVector_c(1, 1, 1));
+    assigned = paths[0].second;
+    paths.emplace_back("assignment", assigned);
+    mgXform_c composed = mg_ScaleXform(2.0);
+    composed *= mg_TranslateXform(t);
+    paths.emplace_back("composition", composed);
+    paths.emplace_back("mg_ScaleXform", mg_ScaleXform(mg_TranslateXform(t), 2.0));
+    mgXform_c repaired = mg_RestoreXform(mgMatrix_c(), mgVector_c(3e8, 5, 0), 2.0);
+    repaired.iValidateRepairXForm();
+    paths.emplace_back("repair", repaired);
+    ArchiveWriter record;
+    record.u8(0);
+    doubles(record, {0, 5, 0, 2});
+    record.u8(0);
+    mgXform_c restored = mg_TranslateXform(mgVector_c(9, 9, 9));
+    readAll(record.bytes(), [&](CArchive& ar) { restored.restore(ar); });
+    paths.emplace_back("record", restored);
+    mgXform_c raw = mg_TranslateXform(mgVector_c(9, 9, 9));
+    readAll(rawImage(kIdentity, 1, t, 2.0, 0), [&](CArchive& ar) { ar >> raw; });
+    paths.emplace_back("raw image", raw);
+    for (const auto& [name, X] : paths) {
+        SCOPED_TRACE(name);
+        const mgPoint_c p = mgPoint_c(-0.0, 1, 2) * X;
+        EXPECT_TRUE(std::signbit(p.x()));
+        EXPECT_EQ(p.x(), 0.0);
+        EXPECT_EQ(p.y(), 7.0);
+        EXPECT_EQ(p.z(), 4.0);
+        mgPoint_c q(-0.0, 1, 2);
+        q *= X;
+        EXPECT_TRUE(std::signbit(q.x()));
+        EXPECT_EQ(q.y(), 7.0);
+    }
+    const mgPoint_c nearOne = mgPoint_c(3, 0.1, 0) * mg_ScaleXform(1 + 5e-9);
+    EXPECT_EQ(nearOne.x(), 3.0);
+    EXPECT_EQ(nearOne.y(), 0.1);
+    const mgPoint_c scaled = mgPoint_c(3, 0.1, 0) * mg_ScaleXform(1 + 2e-8);
+    EXPECT_EQ(scaled.y(), 0.1 * (1 + 2e-8));
+}
+
+}  // namespace
+}  // namespace qmdl

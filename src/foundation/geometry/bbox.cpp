@@ -20,6 +20,75 @@ mgPoint_c maximum(const mgPoint_c& a, const mgPoint_c& b) {
 }
 }  // namespace
 
+// Helpers of the operations below, kept in line.
+inline void mgBBox_c::setCircumsphere() {
+    m_sphCenter = middle(m_low, m_high);
+    m_sphRadius = (m_high - m_low).len() / 2.0;
+}
+
+inline void mgBBox_c::setUnset() {
+    m_high = mgPoint_c(-1.0, -1.0, -1.0);
+    m_low = mgPoint_c(1.0, 1.0, 1.0);
+    m_sphRadius = -2.0;
+}
+
+inline mgVector_c mgBBox_c::farthestOffset() const {
+    double w[3];
+    for (int k = 0; k < 3; ++k) {
+        const double l = m_low.component(k) - m_sphCenter.component(k);
+        const double h = m_high.component(k) - m_sphCenter.component(k);
+        w[k] = std::fabs(l) > std::fabs(h) ? l : h;
+    }
+    return mgVector_c(w);
+}
+
+inline bool mgBBox_c::validNow() const {
+    if (!isSet()) return false;
+    const double r = m_sphRadius;
+    // Unbounded radii make no sphere; the digit count below needs a finite one.
+    if (!std::isfinite(r)) return false;
+    // 1e-8 below 1e6 and ten times more per further decimal digit of
+    // r / 1e6. Counted in floating point: the integer part of a stored radius
+    // need not fit any integer type.
+    double k = std::floor(r / 1000000.0);
+    double n = 1.0;
+    while (k > 0.0) {
+        n *= 10.0;
+        k = std::floor(k / 10.0);
+    }
+    const double tol = n * 1e-8;
+    const double rtol = r + tol;
+    const mgPoint_c& c = m_sphCenter;
+    for (int k3 = 0; k3 < 3; ++k3) {
+        const double ck = c.component(k3);
+        if (!(std::fabs(ck / tol) < 1e13)) continue;
+        if (std::fabs(m_low.component(k3) - ck) > rtol || std::fabs(m_high.component(k3) - ck) > rtol) return false;
+    }
+    // The nearest offset from the centre to the box. A set box has low <= high,
+    // so per axis it is low - c above the centre, high - c below it, else 0.
+    double q[3];
+    for (int k3 = 0; k3 < 3; ++k3) {
+        const double ck = c.component(k3);
+        q[k3] = std::max(m_low.component(k3) - ck, 0.0) + std::min(m_high.component(k3) - ck, 0.0);
+    }
+    if (mgVector_c(q).sqlen() > r * r * 1.00000001 + 1e-8) return false;
+    return r * r * 0.99999999 - 1e-8 <= farthestOffset().sqlen();
+}
+
+inline void mgBBox_c::refitSphere() {
+    const double q = farthestOffset().sqlen();
+    const double r2 = m_sphRadius * m_sphRadius;
+    if (q + 5e-9 < r2 || (m_sphRadius > 1e-10 && q * 1.000000005 < r2)) setCircumsphere();
+}
+
+inline void mgBBox_c::clipCorners() {
+    for (int k = 0; k < 3; ++k) {
+        const double c = m_sphCenter.component(k);
+        if (c - m_sphRadius > m_low.component(k)) m_low[k] = c - m_sphRadius;
+        if (m_high.component(k) > c + m_sphRadius) m_high[k] = c + m_sphRadius;
+    }
+}
+
 void mgBBox_c::set(const mgPoint_c& c, double r) {
     m_sphCenter = c;
     m_sphRadius = r;
@@ -40,84 +109,13 @@ void mgBBox_c::set2Points(const mgPoint_c* a, const mgPoint_c* b) {
     setCircumsphere();
 }
 
-void mgBBox_c::setCircumsphere() {
-    m_sphCenter = middle(m_low, m_high);
-    m_sphRadius = (m_high - m_low).len() / 2.0;
-}
-
-void mgBBox_c::setUnset() {
-    m_high = mgPoint_c(-1.0, -1.0, -1.0);
-    m_low = mgPoint_c(1.0, 1.0, 1.0);
-    m_sphRadius = -2.0;
-}
-
 mgPoint_c mgBBox_c::center() const { return isSet() ? middle(m_low, m_high) : mgPoint_c(); }
 
 double mgBBox_c::diagonalLength() const { return isSet() ? (m_high - m_low).len() : 0.0; }
 
 double mgBBox_c::maxDimension() const { return std::max({width(), height(), depth()}); }
 
-int mgBBox_c::isValid() const {
-    if (!isSet()) return 0;
-    const double r = m_sphRadius;
-    // Unbounded radii make no sphere; the digit count below needs a finite one.
-    if (!std::isfinite(r)) return 0;
-    // 1e-8 below 1e6 and ten times more per further decimal digit of
-    // r / 1e6. Counted in floating point: the integer part of a stored radius
-    // need not fit any integer type.
-    double k = std::floor(r / 1000000.0);
-    double n = 1.0;
-    while (k > 0.0) {
-        n *= 10.0;
-        k = std::floor(k / 10.0);
-    }
-    const double tol = n * 1e-8;
-    const double rtol = r + tol;
-    const mgPoint_c& c = m_sphCenter;
-    for (int k3 = 0; k3 < 3; ++k3) {
-        const double ck = c.component(k3);
-        if (!(std::fabs(ck / tol) < 1e13)) continue;
-        if (std::fabs(m_low.component(k3) - ck) > rtol || std::fabs(m_high.component(k3) - ck) > rtol) return 0;
-    }
-    double q[3];
-    for (int k3 = 0; k3 < 3; ++k3) {
-        const double lo = m_low.component(k3), hi = m_high.component(k3), ck = c.component(k3);
-        if (lo > hi)
-            q[k3] = (lo + hi) / 2.0 - ck;
-        else if (lo > ck)
-            q[k3] = lo - ck;
-        else if (ck > hi)
-            q[k3] = hi - ck;
-        else
-            q[k3] = 0.0;
-    }
-    if (mgVector_c(q).sqlen() > r * r * 1.00000001 + 1e-8) return 0;
-    return r * r * 0.99999999 - 1e-8 <= farthestOffset().sqlen() ? 1 : 0;
-}
-
-mgVector_c mgBBox_c::farthestOffset() const {
-    double w[3];
-    for (int k = 0; k < 3; ++k) {
-        const double l = m_low.component(k) - m_sphCenter.component(k);
-        const double h = m_high.component(k) - m_sphCenter.component(k);
-        w[k] = std::fabs(l) > std::fabs(h) ? l : h;
-    }
-    return mgVector_c(w);
-}
-
-void mgBBox_c::refitSphere() {
-    const double q = farthestOffset().sqlen();
-    const double r2 = m_sphRadius * m_sphRadius;
-    if (q + 5e-9 < r2 || (m_sphRadius > 1e-10 && q * 1.000000005 < r2)) setCircumsphere();
-}
-
-void mgBBox_c::clipCorners() {
-    for (int k = 0; k < 3; ++k) {
-        const double c = m_sphCenter.component(k);
-        if (c - m_sphRadius > m_low.component(k)) m_low[k] = c - m_sphRadius;
-        if (m_high.component(k) > c + m_sphRadius) m_high[k] = c + m_sphRadius;
-    }
-}
+int mgBBox_c::isValid() const { return validNow() ? 1 : 0; }
 
 int mgBBox_c::containsPoint(const mgPoint_c& p, double tol) const { return containsPoint(p, tol, -1); }
 
@@ -143,7 +141,7 @@ mgPoint_c mgBBox_c::pointPerp(const mgPoint_c& p) const {
 }
 
 bool mgBBox_c::operator==(const mgBBox_c& b) const {
-    const bool va = isValid(), vb = b.isValid();
+    const bool va = validNow(), vb = b.validNow();
     if (va && vb)
         return m_sphCenter == b.m_sphCenter && m_high == b.m_high && m_low == b.m_low &&
                std::fabs(m_sphRadius - b.m_sphRadius) < mgPointTol;
@@ -250,7 +248,7 @@ mgBBox_c& mgBBox_c::operator&=(const mgBBox_c& b) {
 }
 
 mgBBox_c& mgBBox_c::operator|=(const mgPoint_c& p) {
-    if (!isValid()) {
+    if (!validNow()) {
         set2Points(&p, &p);
         return *this;
     }
@@ -268,7 +266,7 @@ mgBBox_c& mgBBox_c::operator|=(const mgPoint_c& p) {
 }
 
 mgBBox_c& mgBBox_c::operator|=(const mgBBox_c& b) {
-    if (!b.isValid()) return *this;
+    if (!b.validNow()) return *this;
     if (!isSet()) {
         *this = b;
         return *this;

@@ -99,12 +99,13 @@ public:
     int getFirstRayHit(const mgPoint_c& o, const mgUnitVector_c& u, mgPoint_c* hit) const;
 
 private:
-    void setCircumsphere();
+    inline void setCircumsphere();
     // The corner offset from the sphere centre farthest per axis.
-    mgVector_c farthestOffset() const;
-    void refitSphere();
-    void clipCorners();
-    void setUnset();
+    inline mgVector_c farthestOffset() const;
+    inline bool validNow() const;
+    inline void refitSphere();
+    inline void clipCorners();
+    inline void setUnset();
 
     mgPoint_c m_sphCenter;
     mgPoint_c m_high{-1.0, -1.0, -1.0};

@@ -16,19 +16,6 @@ mgMatrix_c::mgMatrix_c(const mgUnitVector_c& x, const mgUnitVector_c& y, const m
     settle();
 }
 
-mgMatrix_c::mgMatrix_c(const double (&m)[9]) {
-    std::copy(m, m + 9, m_m);
-    settle();
-}
-
-bool mgMatrix_c::rowsMatchAxes() const {
-    for (int i = 0; i < 9; ++i) {
-        const double axis = (i % 4 == 0) ? 1.0 : 0.0;
-        if (!(std::fabs(m_m[i] - axis) < mgUnitTol)) return false;
-    }
-    return true;
-}
-
 bool mgMatrix_c::operator==(const mgMatrix_c& other) const {
     if (m_isIdentity != other.m_isIdentity) return false;
     if (m_isIdentity) return true;
@@ -36,13 +23,6 @@ bool mgMatrix_c::operator==(const mgMatrix_c& other) const {
         if (!(std::fabs(m_m[i] - other.m_m[i]) < mgUnitTol)) return false;
     }
     return true;
-}
-
-mgMatrix_c operator*(const mgMatrix_c& A, const mgMatrix_c& B) {
-    if (A.m_isIdentity && B.m_isIdentity) return mgMatrix_c();
-    double c[9];
-    mgMatrix_c::multiply(A.m_m, B.m_m, c);
-    return mgMatrix_c(c);
 }
 
 mgMatrix_c mg_RotationMatrix(double angle, const mgVector_c& axis) {
@@ -54,23 +34,6 @@ mgMatrix_c mg_RotationMatrix(double angle, const mgVector_c& axis) {
     const mgUnitVector_c r1(t * x * y - z * s, t * y * y + c, t * y * z + x * s);
     const mgUnitVector_c r2(t * x * z + y * s, t * y * z - x * s, t * z * z + c);
     return mgMatrix_c(r0, r1, r2);
-}
-
-void mgMatrix_c::normalize(int) {
-    mgVector_c r0(m_m), r1(m_m + 3);
-    const mgVector_c r2(m_m + 6);
-    const double e0 = 1.0 - r0.sqlen(), e1 = 1.0 - r1.sqlen(), e2 = 1.0 - r2.sqlen();
-    const double d01 = r0 % r1, d02 = r0 % r2, d12 = r1 % r2;
-    if (std::fabs(e0) + std::fabs(e1) + std::fabs(e2) + std::fabs(d01) + std::fabs(d02) + std::fabs(d12) < 1e-15)
-        return;
-    r0 *= e0 / 2.0 + 1.0;
-    r1 *= e1 / 2.0 + 1.0;
-    r1 += -d01 * r0;
-    mgVector_c n = r0 * r1;
-    if (n % r2 < 0.0) n = -n;
-    r0.get(m_m);
-    r1.get(m_m + 3);
-    n.get(m_m + 6);
 }
 
 int mgMatrix_c::iValidateRepairOrthonormality() {
@@ -111,6 +74,7 @@ int mgMatrix_c::iValidateRepairOrthonormality() {
         std::copy(saved, saved + 9, m_m);
         return 0;
     }
+    m_exactIdentity = elementsAreIdentity();
     // The flag follows the repaired elements, so that a repair to the exact
     // identity also compares equal to the identity.
     m_isIdentity = rowsMatchAxes() ? 1 : 0;

@@ -8,7 +8,9 @@
 namespace qmdl {
 
 mgXform_c::mgXform_c(const mgUnitVector_c& zDir, const mgUnitVector_c& xDir, const mgVector_c& origin)
-    : m_matrix(xDir, mg_Normalise(zDir * xDir), zDir), m_translation(origin) {}
+    : m_matrix(xDir, mg_Normalise(zDir * xDir), zDir), m_translation(origin) {
+    refreshPointForm();
+}
 
 mgXform_c::mgXform_c(const mgXform_c& other) { copyFrom(other); }
 
@@ -28,6 +30,7 @@ void mgXform_c::copyFrom(const mgXform_c& other) {
     }
     m_translation = other.m_translation.isNotNull() ? other.m_translation : mgVector_c();
     m_scale = validScale(other.m_scale);
+    refreshPointForm();
     m_reflection = other.m_reflection;
     // A source without a record leaves none behind: keeping the target's
     // own record would project points the source never projected.
@@ -107,6 +110,7 @@ mgXform_c& mgXform_c::operator*=(const mgXform_c& B) {
     }
     m_translation = t;
     m_scale *= sB;
+    refreshPointForm();
     if (B.m_persp) iCopyPerspectiveInfo(B);
     m_reflection = reflection;
     return *this;
@@ -114,6 +118,7 @@ mgXform_c& mgXform_c::operator*=(const mgXform_c& B) {
 
 namespace geometry_detail {
 mgXform_c settled(const mgXform_c& x) { return x; }
+
 }  // namespace geometry_detail
 
 using geometry_detail::settled;
@@ -206,6 +211,7 @@ int mgXform_c::iValidateRepairXForm() {
         m_scale = 1.0;
         changed = 1;
     }
+    refreshPointForm();
     return changed;
 }
 
@@ -223,6 +229,7 @@ void mgXform_c::restore(CArchive& ar) {
     m_translation = t;
     // Validated here, as every copy would: a stored 0 must not reach inverse.
     m_scale = validScale(s);
+    refreshPointForm();
 }
 
 CArchive& operator>>(CArchive& ar, mgXform_c& X) {
@@ -241,8 +248,10 @@ CArchive& operator>>(CArchive& ar, mgXform_c& X) {
     // from them, and the pointer word means nothing here.
     std::copy(m, m + 9, X.m_matrix.m_m);
     X.m_matrix.m_isIdentity = X.m_matrix.rowsMatchAxes() ? 1 : 0;
+    X.m_matrix.m_exactIdentity = X.m_matrix.elementsAreIdentity();
     X.m_translation.set(t);
     X.m_scale = mgXform_c::validScale(s);
+    X.refreshPointForm();
     X.m_reflection = reflection;
     X.m_persp.reset();
     return ar;
@@ -258,6 +267,7 @@ mgXform_c mg_RestoreXform(const mgMatrix_c& M, const mgVector_c& t, double s) {
     x.m_matrix = M;
     x.m_translation = t;
     x.m_scale = mgXform_c::validScale(s);
+    x.refreshPointForm();
     return settled(x);
 }
 

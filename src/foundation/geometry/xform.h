@@ -95,6 +95,10 @@ public:
     // The raw 120-byte image.
     friend CArchive& operator>>(CArchive& ar, mgXform_c& X);
 
+    // Scale and translation in the form the point transform applies them.
+    double pointScale() const { return m_pointScale; }
+    const double* pointShift() const { return m_pointShift; }
+
     // The one static default transform the graphics buckets read and assign.
     static mgXform_c& defaultXform();
 
@@ -108,12 +112,27 @@ private:
     void iCopyPerspectiveInfo(const mgXform_c& source);
     int iIsPerspectiveEqual(const mgXform_c& X) const;
     void copyFrom(const mgXform_c& other);
+    // Recomputes the point form below; called wherever the scale or the
+    // translation changes.
+    void refreshPointForm() {
+        m_pointScale = std::fabs(m_scale - 1.0) > mgPointTol ? m_scale : 1.0;
+        for (int k = 0; k < 3; ++k) {
+            const double t = m_translation.component(k);
+            m_pointShift[k] = t != 0.0 ? t : -0.0;
+        }
+    }
 
     mgMatrix_c m_matrix;
     mgVector_c m_translation;
     double m_scale = 1.0;
     int m_reflection = 0;
     std::unique_ptr<mgPerspInfo_c> m_persp;
+    // The point transform without branches, exactly as the rules have it: a
+    // scale within 1e-8 of 1 is not applied, so it is 1.0 here (a product
+    // with 1.0 is the value itself); a translation component of exactly 0.0
+    // is not added, so it is -0.0 here (adding -0.0 changes nothing).
+    double m_pointScale = 1.0;
+    double m_pointShift[3] = {-0.0, -0.0, -0.0};
 };
 
 mgXform_c operator*(const mgXform_c& A, const mgXform_c& B);
@@ -129,39 +148,50 @@ namespace geometry_detail {
 // must look like (a named return value would skip them).
 mgXform_c settled(const mgXform_c& x);
 
-// The perspective mapping of a transformed point towards the eye.
-inline void applyPerspective(mgPoint_c& p, const mgPerspInfo_c& P) {
-    if (P.isOrthoCamera()) return;
-    const double d = P.getIsoPlaneDistance();
-    const mgPoint_c& e = P.eye();
-    const double dz = p.z() - e.z();
-    if (!(std::fabs(dz) > mgPointTol)) return;
-    const double k = d / dz;
-    p.set_x((p.x() - e.x()) * k + e.x());
-    p.set_y((p.y() - e.y()) * k + e.y());
+}  // namespace geometry_detail
+
+namespace geometry_detail {
+// The point transform into out (which may be the input).
+inline void transformPoint(const mgXform_c& X, const double* in, double* out) {
+    double x = in[0], y = in[1], z = in[2];
+    const mgMatrix_c& M = X.affine();
+    if (!M.hasIdentityElements()) {
+        const double* m = M.elements();
+        const double rx = x * m[0] + y * m[3] + z * m[6];
+        const double ry = x * m[1] + y * m[4] + z * m[7];
+        const double rz = x * m[2] + y * m[5] + z * m[8];
+        x = rx;
+        y = ry;
+        z = rz;
+    }
+    const double k = X.pointScale();
+    const double* t = X.pointShift();
+    x = x * k + t[0];
+    y = y * k + t[1];
+    z = z * k + t[2];
+    if (const mgPerspInfo_c* P = X.perspective(); P != nullptr && !P->isOrthoCamera()) [[unlikely]] {
+        const mgPoint_c& e = P->eye();
+        const double dz = z - e.z();
+        if (std::fabs(dz) > mgPointTol) {
+            const double q = P->getIsoPlaneDistance() / dz;
+            x = (x - e.x()) * q + e.x();
+            y = (y - e.y()) * q + e.y();
+        }
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
 }
 }  // namespace geometry_detail
 
 inline mgPoint_c& mgPoint_c::operator*=(const mgXform_c& X) {
-    const mgMatrix_c& M = X.affine();
-    if (!M.hasIdentityElements()) *this = *this * M;
-    const double s = X.scaling();
-    if (std::fabs(s - 1.0) > mgPointTol) {
-        m_v[0] *= s;
-        m_v[1] *= s;
-        m_v[2] *= s;
-    }
-    const mgVector_c& t = X.translation();
-    if (t.x() != 0.0) m_v[0] += t.x();
-    if (t.y() != 0.0) m_v[1] += t.y();
-    if (t.z() != 0.0) m_v[2] += t.z();
-    if (const mgPerspInfo_c* P = X.perspective()) geometry_detail::applyPerspective(*this, *P);
+    geometry_detail::transformPoint(X, m_v, m_v);
     return *this;
 }
 
 inline mgPoint_c operator*(const mgPoint_c& p, const mgXform_c& X) {
-    mgPoint_c r(p);
-    r *= X;
+    mgPoint_c r;
+    geometry_detail::transformPoint(X, p, r);
     return r;
 }
 

@@ -12,6 +12,7 @@ mgXform_c mg_ScaleXform(double s) { return mg_RestoreXform(mgMatrix_c(), mgVecto
 
 mgXform_c mg_ScaleXform(mgXform_c X, double s) {
     X.m_scale = mgXform_c::validScale(s);
+    X.refreshPointForm();
     return settled(X);
 }
 
