@@ -390,6 +390,25 @@ TEST(GeometryOracle, ThreeAnglesOfTheIdentity) {
     EXPECT_EQ(a2, 0.0);
 }
 
+TEST(GeometryOracle, ThreeAnglesAtGimbalLockEnd) {
+    // At beta = +-pi/2 the four elements that fix the angles elsewhere are
+    // all 0; an answer of 1 must still rebuild the matrix.
+    for (double beta : {kPi / 2, -kPi / 2, kPi / 2 - 1e-9}) {
+        for (double gamma : {0.0, 0.3}) {
+            SCOPED_TRACE(testing::Message() << beta << " " << gamma);
+            const Matrix3d e = zyx(0.4, beta, gamma);
+            const mgXform_c X = mg_RestoreXform(fromEigen(e), mgVector_c(), 1.0);
+            double a1 = 0, a2 = 0, a3 = 0;
+            EXPECT_EQ(X.getThreeAnglesNew(a1, a2, a3), 1);
+            EXPECT_LE((zyx(a1, a2, a3) - e).cwiseAbs().maxCoeff(), 1e-6);
+            double b1 = 0, b2 = 0, b3 = 0;
+            if (X.getThreeAngles(b1, b2, b3) == 1) {
+                EXPECT_LE((zyx(b1, b2, b3) - e).cwiseAbs().maxCoeff(), 1e-6);
+            }
+        }
+    }
+}
+
 TEST(GeometryOracle, CoordinateFramesAreRightHandedAndFollowTheirDirections) {
     RandomPlacements gen(0x5eed0009);
     using Frame = mgXform_c (*)(const mgPoint_c&, const mgUnitVector_c&, const mgUnitVector_c&, int);

@@ -142,6 +142,13 @@ double clampUnit(double v) {
 // Agreement to two decimal places by truncation.
 bool close(double x, double y) { return std::fabs(std::floor(100.0 * x) - std::floor(100.0 * y)) < mgPointTol; }
 
+bool sameElements(const mgMatrix_c& a, const mgMatrix_c& b, double tol) {
+    for (int i = 0; i < 9; ++i) {
+        if (!(std::fabs(a.elements()[i] - b.elements()[i]) <= tol)) return false;
+    }
+    return true;
+}
+
 double wrapAngle(double a) {
     while (a < -1e-11) a += mgTwoPi;
     return a;
@@ -202,10 +209,9 @@ int mgXform_c::getThreeAnglesNew(double& a1, double& a2, double& a3) const {
         const mgXform_c R = mg_RotateAtPoint(origin, a1, mgUnitVector_c::zAxis()) *
                             mg_RotateAtPoint(origin, a2, mgUnitVector_c::yAxis()) *
                             mg_RotateAtPoint(origin, a3, mgUnitVector_c::xAxis());
-        const double* r = R.affine().elements();
-        if (std::fabs(r[0] - m[0]) <= 1e-6 && std::fabs(r[3] - m[3]) <= 1e-6 && std::fabs(r[7] - m[7]) <= 1e-6 &&
-            std::fabs(r[8] - m[8]) <= 1e-6)
-            return 1;
+        // All nine elements: the four that fix the angles away from
+        // beta = +-pi/2 are all 0 there and would accept any set.
+        if (sameElements(R.affine(), m_matrix, 1e-6)) return 1;
     }
     return 0;
 }
