@@ -1,22 +1,232 @@
-// Placeholder until the Win32 file calls are available.
+// The container's file access over the Win32 file calls.
+#include <atomic>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cstring.h"
+#include "platform/win32_file.h"
 #include "storage/zip_file_io.h"
 
 namespace qmdl {
 
 namespace {
-class NoFiles final : public kvtFileSystem {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kCopyPiece = 1 << 20;
+
+bool IsOpen(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// Owns one handle.
+class Handle {
 public:
-    std::unique_ptr<kvtFile> open(std::u16string_view, kvtOpenMode) override { return nullptr; }
-    DWORD readStart(std::u16string_view, HANDLE, BYTE*, DWORD) override { return 0; }
-    bool stamp(std::u16string_view, HANDLE, kvtFileStamp*) override { return false; }
-    std::unique_ptr<kvtFile> createTemporary(std::u16string_view, std::u16string*) override { return nullptr; }
-    bool replace(std::u16string_view, kvtFile&) override { return false; }
-    bool remove(std::u16string_view) override { return false; }
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return m_h; }
+    bool valid() const { return IsOpen(m_h); }
+    bool reset(HANDLE h = INVALID_HANDLE_VALUE) {
+        const bool ok = !valid() || CloseHandle(m_h);
+        m_h = h;
+        return ok;
+    }
+
+private:
+    HANDLE m_h;
 };
+
+bool ReadFully(HANDLE h, BYTE* buffer, DWORD size, DWORD* got) {
+    *got = 0;
+    while (*got < size) {
+        DWORD n = 0;
+        if (!ReadFile(h, buffer + *got, size - *got, &n, nullptr)) return false;
+        if (n == 0) break;
+        *got += n;
+    }
+    return true;
+}
+
+bool WriteFully(HANDLE h, const BYTE* data, DWORD size) {
+    DWORD done = 0;
+    while (done < size) {
+        DWORD n = 0;
+        if (!WriteFile(h, data + done, size - done, &n, nullptr) || n == 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+class Win32File final : public kvtFile {
+public:
+    // A scratch file is never synced to disk: only what replaces a document is.
+    Win32File(HANDLE h, bool writable, bool scratch) : m_handle(h), m_writable(writable), m_scratch(scratch) {}
+    ~Win32File() override { m_handle.reset(); }
+
+    bool read(void* buffer, DWORD count, DWORD* done) override {
+        *done = 0;
+        return m_handle.valid() && ReadFile(m_handle.get(), buffer, count, done, nullptr);
+    }
+    bool write(const void* data, DWORD count, DWORD* done) override {
+        *done = 0;
+        return m_handle.valid() && WriteFile(m_handle.get(), data, count, done, nullptr);
+    }
+    bool seek(LONGLONG offset, DWORD origin, ULONGLONG* position) override {
+        if (!m_handle.valid()) return false;
+        LARGE_INTEGER distance;
+        distance.QuadPart = offset;
+        LARGE_INTEGER now;
+        if (!SetFilePointerEx(m_handle.get(), distance, &now, origin)) return false;
+        if (position) *position = static_cast<ULONGLONG>(now.QuadPart);
+        return true;
+    }
+    bool setEnd() override { return m_handle.valid() && SetEndOfFile(m_handle.get()); }
+    bool flush() override {
+        if (!m_handle.valid()) return false;
+        return !m_writable || m_scratch || FlushFileBuffers(m_handle.get());
+    }
+    bool close() override {
+        if (!m_handle.valid()) return true;
+        const bool flushed = flush();
+        return m_handle.reset() && flushed;
+    }
+
+private:
+    Handle m_handle;
+    bool m_writable;
+    bool m_scratch;
+};
+
+std::u16string FolderOf(std::u16string_view path) {
+    const auto slash = path.find_last_of(u"/\\");
+    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
+}
+
+// A name that nobody else is likely to pick; exclusivity comes from CREATE_NEW.
+std::u16string UniqueSuffix() {
+    static std::atomic<unsigned> counter{std::random_device{}()};
+    const unsigned value = counter.fetch_add(0x9E3779B9u) ^ GetCurrentThreadId();
+    char text[16];
+    static const char digits[] = "0123456789ABCDEF";
+    for (int k = 0; k < 8; ++k) text[k] = digits[(value >> (28 - 4 * k)) & 15];
+    return Utf8ToUtf16(std::string_view(text, 8)) + u".tmp";
+}
+
+// Creates folder + prefix + a unique suffix, never opening an existing file.
+HANDLE CreateExclusive(const std::u16string& folder, std::u16string_view prefix, std::u16string* path) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::u16string name = folder + std::u16string(prefix) + UniqueSuffix();
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (IsOpen(h)) {
+            *path = std::move(name);
+            return h;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+class Win32FileSystem final : public kvtFileSystem {
+public:
+    std::unique_ptr<kvtFile> open(std::u16string_view path, kvtOpenMode mode) override {
+        const std::u16string name(path);
+        DWORD access = GENERIC_READ, share = kShareAll, disposition = OPEN_EXISTING;
+        if (mode == kvtOpenMode::readWrite) access |= GENERIC_WRITE;
+        if (mode == kvtOpenMode::create) {
+            access |= GENERIC_WRITE;
+            share = FILE_SHARE_READ;
+            disposition = OPEN_ALWAYS;
+        }
+        HANDLE h = CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_FLAG_RANDOM_ACCESS, nullptr);
+        if (!IsOpen(h)) return nullptr;
+        return std::make_unique<Win32File>(h, mode != kvtOpenMode::read, false);
+    }
+
+    DWORD readStart(std::u16string_view path, HANDLE handle, BYTE* buffer, DWORD size) override {
+        Handle own;
+        if (!IsOpen(handle)) {
+            const std::u16string name(path);
+            own.reset(CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_RANDOM_ACCESS, nullptr));
+            if (!own.valid()) return 0;
+            handle = own.get();
+        }
+        if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
+        DWORD got = 0;
+        return ReadFully(handle, buffer, size, &got) ? got : 0;
+    }
+
+    bool stamp(std::u16string_view path, HANDLE handle, kvtFileStamp* stamp) override {
+        Handle own;
+        if (!IsOpen(handle)) {
+            const std::u16string name(path);
+            own.reset(CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_RANDOM_ACCESS, nullptr));
+            if (!own.valid()) return false;
+            handle = own.get();
+        }
+        LARGE_INTEGER size;
+        if (!GetFileTime(handle, nullptr, nullptr, &stamp->lastWrite) || !GetFileSizeEx(handle, &size)) return false;
+        stamp->sizeLow = static_cast<DWORD>(size.QuadPart);
+        stamp->sizeHigh = static_cast<DWORD>(static_cast<ULONGLONG>(size.QuadPart) >> 32);
+        return true;
+    }
+
+    std::unique_ptr<kvtFile> createTemporary(std::u16string_view prefix, std::u16string* path) override {
+        std::vector<WCHAR> folder(261);
+        DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length >= folder.size()) {
+            folder.resize(length + 1);
+            length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+        }
+        if (length == 0 || length >= folder.size()) return nullptr;
+        std::u16string name;
+        HANDLE h = CreateExclusive(std::u16string(folder.data(), length), prefix, &name);
+        if (!IsOpen(h)) return nullptr;
+        if (path) *path = name;
+        return std::make_unique<Win32File>(h, true, true);
+    }
+
+    // The new bytes go to a file of their own beside the target, reach the
+    // disk, and then take the target's name in one step: a failure at any
+    // point leaves the target as it was.
+    bool replace(std::u16string_view path, kvtFile& source) override {
+        const std::u16string target(path);
+        std::u16string sibling;
+        Handle out(CreateExclusive(FolderOf(target), u"~0x04034b60", &sibling));
+        if (!out.valid()) return false;
+        auto fail = [&] {
+            out.reset();
+            DeleteFileW(sibling.c_str());
+            return false;
+        };
+        if (!source.seek(0, kvtSeekBegin, nullptr)) return fail();
+        std::vector<BYTE> piece(kCopyPiece);
+        for (;;) {
+            DWORD got = 0;
+            if (!source.read(piece.data(), kCopyPiece, &got)) return fail();
+            if (got == 0) break;
+            if (!WriteFully(out.get(), piece.data(), got)) return fail();
+        }
+        if (!FlushFileBuffers(out.get()) || !out.reset()) return fail();
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (!MoveFileExW(sibling.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return fail();
+        if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target.c_str(), attributes);
+        return true;
+    }
+
+    bool remove(std::u16string_view path) override {
+        const std::u16string name(path);
+        return DeleteFileW(name.c_str());
+    }
+};
+
 }  // namespace
 
 kvtFileSystem& kvtWin32FileSystem() {
-    static NoFiles files;
+    static Win32FileSystem files;
     return files;
 }
 
