@@ -391,37 +391,41 @@ int kvtArchiveZlibImpl::readEntry(const std::u16string& name, std::vector<BYTE>&
     if (size == 0) return closeEntry() == kvtOK ? kvtOK : kvtEntryNotWritable;
 
     // The stored size is only a claim: reserve no more than the stored bytes
-    // can decode to, and grow as data arrives.
+    // can decode to, and grow as data arrives. The caller's vector is
+    // filled in place, so that its memory serves again.
     const ULONGLONG bound = info.compression_method == 0 ? info.compressed_size
                                                          : ULONGLONG{info.compressed_size} * kMaxDeflateRatio + 65536;
-    std::vector<BYTE> data;
     bool complete = false;
     try {
-        data.reserve(static_cast<std::size_t>(std::min(size, bound)));
+        bytes.clear();
+        bytes.reserve(static_cast<std::size_t>(std::min(size, bound)));
         std::size_t total = 0;
         for (;;) {
             if (total == size) {
                 complete = true;
                 break;
             }
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<ULONGLONG>(size - total, std::min<std::size_t>(std::max(kReadPiece, total), 0x40000000)));
-            data.resize(total + want);
+            const std::size_t room = std::max(bytes.capacity() - total, std::max(kReadPiece, total));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<ULONGLONG>(size - total, std::min<std::size_t>(room, 0x40000000)));
+            bytes.resize(total + want);
             int got;
             {
                 suCriticalSectionLocker_c locker(&m_lock);
-                got = read(data.data() + total, static_cast<int>(want));
+                got = read(bytes.data() + total, static_cast<int>(want));
             }
             if (got <= 0) break;
             total += static_cast<std::size_t>(got);
-            data.resize(total);
+            bytes.resize(total);
         }
     } catch (const std::bad_alloc&) {
         complete = false;
     }
     const int closed = closeEntry();
-    if (!complete || closed != kvtOK) return kvtEntryNotWritable;
-    bytes = std::move(data);
+    if (!complete || closed != kvtOK) {
+        bytes.clear();
+        return kvtEntryNotWritable;
+    }
     return kvtOK;
 }
 

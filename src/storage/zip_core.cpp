@@ -1,5 +1,6 @@
 #include "storage/zip_core.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -38,6 +39,12 @@ ULONG Get32(const BYTE* p) {
 // A value too wide for its field is stored as all ones.
 ULONG Clamp32(ULONGLONG v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(v); }
 ULONG Clamp16(ULONGLONG v) { return v > 0xFFFFu ? 0xFFFFu : static_cast<ULONG>(v); }
+
+// The CRC-32 of zip and zlib; libdeflate computes the same values about
+// twice as fast, which shows in reading large entries.
+ULONG UpdateCrc(ULONG crc, const void* data, std::size_t size) {
+    return static_cast<ULONG>(libdeflate_crc32(crc, data, size));
+}
 
 bool ReadExact(zipIoStream& file, void* buffer, ULONG size) { return file.read(buffer, size) == size; }
 bool WriteExact(zipIoStream& file, const void* data, ULONG size) { return file.write(data, size) == size; }
@@ -223,7 +230,7 @@ int zipWriteInFileInZip(zipFile zi, const void* data, UINT length) {
     if (!zi || !zi->inOpenedFile) return ZIP_PARAMERROR;
     if (length == 0) return ZIP_OK;
     if (!data) return ZIP_PARAMERROR;
-    zi->crc = static_cast<ULONG>(crc32(zi->crc, static_cast<const Bytef*>(data), length));
+    zi->crc = UpdateCrc(zi->crc, data, length);
     zi->totalIn += length;
     zi->stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     zi->stream.avail_in = length;
@@ -351,6 +358,7 @@ struct unz_read_info {
     ULONG crcWait = 0;
     ULONGLONG restCompressed = 0;
     ULONGLONG restUncompressed = 0;
+    ULONGLONG compressedSize = 0;
     ULONG method = 0;
     bool raw = false;
     bool finished = false;  // inflate reached the end of the deflate stream
@@ -646,6 +654,7 @@ int unzOpenCurrentFile3(unzFile s, int* method, int* level, int raw, const char*
     r->posInZipfile = data;
     r->restCompressed = info.compressed_size;
     r->restUncompressed = info.uncompressed_size;
+    r->compressedSize = info.compressed_size;
     if (r->method == Z_DEFLATED && !r->raw) {
         if (inflateInit2(&r->stream, -MAX_WBITS) != Z_OK) return UNZ_INTERNALERROR;
         r->inflateStarted = true;
@@ -653,6 +662,45 @@ int unzOpenCurrentFile3(unzFile s, int* method, int* level, int raw, const char*
     s->read = std::move(r);
     return UNZ_OK;
 }
+
+namespace {
+
+// A caller that asks for a whole deflated entry at once gets it decoded in
+// one piece by libdeflate, about three times faster than zlib's streaming
+// inflate. The compressed bytes are held in memory for that (they lie inside
+// the file, which bounds them). False, with nothing changed, leaves the
+// entry to the stream.
+bool ReadWholeEntry(unz_internal& s, unz_read_info& r, void* buffer, int* answer) {
+    std::vector<BYTE> in;
+    try {
+        in.resize(static_cast<std::size_t>(r.compressedSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+    if (!d) return false;
+    *answer = UNZ_ERRNO;
+    if (s.file->seek(static_cast<LONGLONG>(r.posInZipfile), ZLIB_FILEFUNC_SEEK_SET) != 0) return true;
+    if (!ReadExact(*s.file, in.data(), static_cast<ULONG>(in.size()))) return true;
+    r.posInZipfile += in.size();
+    r.restCompressed = 0;
+    r.finished = true;
+    std::size_t out = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        d.get(), in.data(), in.size(), buffer, static_cast<std::size_t>(r.restUncompressed), &out);
+    // More data than the entry's size, or data that is not deflate.
+    *answer = Z_DATA_ERROR;
+    if (result != LIBDEFLATE_SUCCESS) return true;
+    r.crc = UpdateCrc(r.crc, buffer, out);
+    r.restUncompressed -= out;
+    *answer = static_cast<int>(out);
+    return true;
+}
+
+}  // namespace
 
 int unzReadCurrentFile(unzFile s, void* buffer, UINT length) {
     if (!s || !s->read) return UNZ_END_OF_LIST_OF_FILE;
@@ -664,6 +712,11 @@ int unzReadCurrentFile(unzFile s, void* buffer, UINT length) {
     const ULONGLONG limit = r.raw ? r.restCompressed + r.stream.avail_in : r.restUncompressed;
     if (length > limit) length = static_cast<UINT>(limit);
     if (length == 0) return 0;
+    if (r.inflateStarted && !r.finished && length == r.restUncompressed && r.restCompressed == r.compressedSize &&
+        r.stream.avail_in == 0 && r.compressedSize <= 0x7FFFFFFFu) {
+        int answer = 0;
+        if (ReadWholeEntry(*s, r, buffer, &answer)) return answer;
+    }
 
     r.stream.next_out = static_cast<Bytef*>(buffer);
     r.stream.avail_out = length;
@@ -682,7 +735,7 @@ int unzReadCurrentFile(unzFile s, void* buffer, UINT length) {
             if (r.stream.avail_in == 0) break;  // the stored bytes ended before the entry's size
             const UINT n = std::min(r.stream.avail_in, r.stream.avail_out);
             std::memcpy(r.stream.next_out, r.stream.next_in, n);
-            if (!r.raw) r.crc = static_cast<ULONG>(crc32(r.crc, r.stream.next_out, n));
+            if (!r.raw) r.crc = UpdateCrc(r.crc, r.stream.next_out, n);
             r.stream.next_in += n;
             r.stream.avail_in -= n;
             r.stream.next_out += n;
@@ -695,7 +748,7 @@ int unzReadCurrentFile(unzFile s, void* buffer, UINT length) {
         Bytef* const before = r.stream.next_out;
         const int z = inflate(&r.stream, Z_SYNC_FLUSH);
         const UINT n = static_cast<UINT>(r.stream.next_out - before);
-        r.crc = static_cast<ULONG>(crc32(r.crc, before, n));
+        r.crc = UpdateCrc(r.crc, before, n);
         r.restUncompressed -= n;
         delivered += n;
         if (z == Z_STREAM_END) {

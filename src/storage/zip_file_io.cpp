@@ -217,7 +217,12 @@ public:
             const ULONG remaining = size - total;
             if (remaining < kvtArchiveIo::kBufferSize) {
                 DWORD got = 0;
-                if (!m_file->read(m_buffer.data(), kvtArchiveIo::kBufferSize, &got) || got == 0) break;
+                if (!m_file->read(m_buffer.data(), kvtArchiveIo::kBufferSize, &got)) {
+                    m_filePosition = -1;
+                    break;
+                }
+                advance(got);
+                if (got == 0) break;
                 m_start = 0;
                 m_end = got;
                 total += takeBuffered(out + total, remaining);
@@ -226,7 +231,11 @@ public:
                 const ULONG direct = std::min<ULONG>(remaining / kvtArchiveIo::kBufferSize * kvtArchiveIo::kBufferSize,
                                                      0x7FFFF000u);
                 DWORD got = 0;
-                if (!m_file->read(out + total, direct, &got)) break;
+                if (!m_file->read(out + total, direct, &got)) {
+                    m_filePosition = -1;
+                    break;
+                }
+                advance(got);
                 total += got;
                 if (got < direct) break;
             }
@@ -237,7 +246,11 @@ public:
     ULONG write(const void* data, ULONG size) override {
         if (!dropBuffered()) return 0;
         DWORD done = 0;
-        if (!m_file->write(data, size, &done)) return 0;
+        if (!m_file->write(data, size, &done)) {
+            m_filePosition = -1;
+            return 0;
+        }
+        advance(done);
         return done;
     }
 
@@ -271,7 +284,15 @@ public:
             return -1;
         }
         m_start = m_end = 0;
-        return m_file->seek(target, from, nullptr) ? 0 : -1;
+        // The reader seeks before every refill, mostly to where it stands.
+        if (from == kvtSeekBegin && target == m_filePosition) return 0;
+        ULONGLONG now = 0;
+        if (!m_file->seek(target, from, &now)) {
+            m_filePosition = -1;
+            return -1;
+        }
+        m_filePosition = static_cast<LONGLONG>(now);
+        return 0;
     }
 
     int close() override {
@@ -285,6 +306,9 @@ public:
 
 private:
     ULONG buffered() const { return m_end - m_start; }
+    void advance(DWORD n) {
+        if (m_filePosition >= 0) m_filePosition += n;
+    }
     ULONG takeBuffered(BYTE* out, ULONG size) {
         const ULONG n = std::min(size, buffered());
         if (n) std::memcpy(out, m_buffer.data() + m_start, n);
@@ -296,7 +320,13 @@ private:
         if (buffered() == 0) return true;
         const LONGLONG back = -static_cast<LONGLONG>(buffered());
         m_start = m_end = 0;
-        return m_file->seek(back, kvtSeekCurrent, nullptr);
+        ULONGLONG now = 0;
+        if (!m_file->seek(back, kvtSeekCurrent, &now)) {
+            m_filePosition = -1;
+            return false;
+        }
+        m_filePosition = static_cast<LONGLONG>(now);
+        return true;
     }
 
     std::unique_ptr<kvtFile> m_owned;
@@ -305,6 +335,7 @@ private:
     std::vector<BYTE> m_buffer;
     ULONG m_start = 0;
     ULONG m_end = 0;
+    LONGLONG m_filePosition = -1;  // of the file under the buffer; -1 unknown
 };
 
 void StoreBE32(BYTE* p, DWORD v) {

@@ -102,6 +102,14 @@ TEST(ZipCore, RecordsFollowTheLayoutBehindAContainerHeader) {
     ASSERT_TRUE(uf);
     const auto all = ReadEverything(uf.get());
     EXPECT_EQ(all.at("a/big"), big);
+    // The whole entry in one read, then the end.
+    ASSERT_EQ(unzGoToFirstFile(uf.get()), UNZ_OK);
+    ASSERT_EQ(unzOpenCurrentFile3(uf.get(), nullptr, nullptr, 0, nullptr), UNZ_OK);
+    Bytes whole(big.size());
+    EXPECT_EQ(unzReadCurrentFile(uf.get(), whole.data(), static_cast<UINT>(whole.size())), 100000);
+    EXPECT_EQ(whole, big);
+    EXPECT_EQ(unzReadCurrentFile(uf.get(), whole.data(), 1), 0);
+    EXPECT_EQ(unzCloseCurrentFile(uf.get()), UNZ_OK);
     EXPECT_EQ(all.at("empty"), Bytes{});
     EXPECT_EQ(all.at("plain"), text);
     EXPECT_EQ(all.at("text"), text);
@@ -396,6 +404,19 @@ TEST_P(ZipCoreDamage, EndsInAFailureValue) {
     // come, or the CRC check at the close fails.
     EXPECT_TRUE(last < 0 || got.size() < info.uncompressed_size || closed == UNZ_CRCERROR)
         << last << " " << got.size() << " " << closed;
+
+    // Asked for the whole entry at once, the entry is decoded in one piece:
+    // the same damage ends in a failure too.
+    if (info.uncompressed_size > (1u << 20)) return;
+    ASSERT_EQ(unzOpenCurrentFile3(uf.get(), nullptr, nullptr, 0, nullptr), UNZ_OK);
+    Bytes whole(info.uncompressed_size);
+    const int n = unzReadCurrentFile(uf.get(), whole.data(), static_cast<UINT>(whole.size()));
+    BYTE more;
+    const int after = unzReadCurrentFile(uf.get(), &more, 1);
+    const int wholeClosed = unzCloseCurrentFile(uf.get());
+    EXPECT_TRUE(n < 0 || static_cast<ULONG>(n) < info.uncompressed_size || wholeClosed == UNZ_CRCERROR)
+        << n << " " << wholeClosed;
+    EXPECT_LE(after, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ZipCoreDamage, ::testing::ValuesIn(kDamages),
