@@ -333,16 +333,10 @@ TEST(GeometryText, BoxTextRoundTripsEveryDouble) {
 }
 
 TEST(GeometryText, TextFormsIgnoreTheProcessLocale) {
-    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"};
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : candidates) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    }
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    test::TempDir dir;
+    const std::string chosen = test::UseDecimalCommaLocale(dir);
+    if (chosen.empty()) GTEST_SKIP() << "no locale with a decimal comma here";
     CString text;
     mg_TranslateXform(mgVector_c(0.5, -1.25, 3)).saveStringRep(text);
     mgXform_c X;
