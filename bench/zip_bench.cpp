@@ -35,7 +35,7 @@ struct ArchiveDeleter {
 using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveDeleter>;
 
 ArchivePtr OpenArchive(const std::u16string& path) {
-    return ArchivePtr(createZlibArchive(path, {}, kvtContainerAccessKey));
+    return ArchivePtr(createZlibArchive(path, nullptr, kvtContainerAccessKey));
 }
 
 test::TempDir& Folder() {
@@ -80,7 +80,7 @@ const std::u16string& TenThousand() {
 
 double BareWalkSeconds(const std::u16string& path) {
     BYTE header[8];
-    kvtWin32FileSystem().readStart(path, nullptr, header, 8);
+    kvtWin32FileSystem().readStart(path, header, 8);
     const DWORD sig = static_cast<DWORD>(header[0]) << 24 | static_cast<DWORD>(header[1]) << 16 |
                       static_cast<DWORD>(header[2]) << 8 | header[3];
     const kvtSignatureTriple* triple = sigMapGenerator::getSigMap().find(sig);

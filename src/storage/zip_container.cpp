@@ -74,9 +74,9 @@ std::u16string decodeEntryName(std::string_view bytes, int version) {
 // ===========================================================================
 // Construction
 
-kvtArchiveZlibImpl::kvtArchiveZlibImpl(std::u16string path, kvtFileHandleSource handle, std::u16string accessKey,
+kvtArchiveZlibImpl::kvtArchiveZlibImpl(std::u16string path, ILockBytes* fileBytes, std::u16string accessKey,
                                        kvtFileSystem* fileSystem)
-    : m_path(std::move(path)), m_fileSystem(FileSystemOrDefault(fileSystem)), m_handle(std::move(handle)) {
+    : m_path(std::move(path)), m_fileSystem(FileSystemOrDefault(fileSystem)), m_fileBytes(fileBytes) {
     m_access = KeyMatches(accessKey);
     initialise();
 }
@@ -115,7 +115,28 @@ kvtArchiveZlibImpl::~kvtArchiveZlibImpl() {
     }
 }
 
-HANDLE kvtArchiveZlibImpl::currentHandle() const { return m_handle ? m_handle() : nullptr; }
+DWORD kvtArchiveZlibImpl::readStart(BYTE* buffer, DWORD size) {
+    if (m_fileBytes) {
+        ULARGE_INTEGER start;
+        start.QuadPart = 0;
+        ULONG got = 0;
+        if (m_fileBytes->ReadAt(start, buffer, size, &got) == S_OK) return got;
+    }
+    return m_fileSystem.readStart(m_path, buffer, size);
+}
+
+bool kvtArchiveZlibImpl::currentStamp(kvtFileStamp* stamp) {
+    if (m_fileBytes) {
+        STATSTG st;
+        if (m_fileBytes->Stat(&st, STATFLAG_NONAME) == S_OK) {
+            stamp->lastWrite = st.mtime;
+            stamp->sizeLow = st.cbSize.u.LowPart;
+            stamp->sizeHigh = st.cbSize.u.HighPart;
+            return true;
+        }
+    }
+    return m_fileSystem.stamp(m_path, stamp);
+}
 
 void kvtArchiveZlibImpl::readArchiveHeader() {
     m_headerVersion = -1;
@@ -123,7 +144,7 @@ void kvtArchiveZlibImpl::readArchiveHeader() {
     m_readTriple = {};
     m_readIo.reset();
     BYTE header[8];
-    const DWORD got = m_fileSystem.readStart(m_path, currentHandle(), header, sizeof header);
+    const DWORD got = readStart(header, sizeof header);
     if (got < 4) return;
     const DWORD signature = LoadBE32(header);
     if (signature == kPlainContainerSignature) {
@@ -175,7 +196,7 @@ void kvtArchiveZlibImpl::buildEntryIndex() {
             return true;
         }))
         m_index.clear();
-    m_hasStamp = m_fileSystem.stamp(m_path, currentHandle(), &m_stamp);
+    m_hasStamp = currentStamp(&m_stamp);
 }
 
 void kvtArchiveZlibImpl::buildCopyList() {
@@ -203,7 +224,7 @@ void kvtArchiveZlibImpl::reindex() {
 
 bool kvtArchiveZlibImpl::fileChanged() {
     kvtFileStamp now;
-    const bool hasNow = m_fileSystem.stamp(m_path, currentHandle(), &now);
+    const bool hasNow = currentStamp(&now);
     return hasNow != m_hasStamp || (hasNow && !(now == m_stamp));
 }
 
@@ -529,16 +550,16 @@ void kvtArchiveZlibImpl::abandonUpdate() {
 // ===========================================================================
 // Free functions
 
-kvtArchive* createZlibArchive(std::u16string path, kvtFileHandleSource handle, std::u16string accessKey,
+kvtArchive* createZlibArchive(std::u16string path, ILockBytes* fileBytes, std::u16string accessKey,
                               kvtFileSystem* fileSystem) {
-    return new kvtArchiveZlibImpl(std::move(path), std::move(handle), std::move(accessKey), fileSystem);
+    return new kvtArchiveZlibImpl(std::move(path), fileBytes, std::move(accessKey), fileSystem);
 }
 
 void releaseArchive(kvtArchive* archive) { delete archive; }
 
 int probeArchiveHeader(std::u16string_view path, kvtFileSystem* fileSystem) {
     BYTE header[8];
-    const DWORD got = FileSystemOrDefault(fileSystem).readStart(path, nullptr, header, sizeof header);
+    const DWORD got = FileSystemOrDefault(fileSystem).readStart(path, header, sizeof header);
     if (got < 4) return -1;
     const DWORD signature = LoadBE32(header);
     if (signature == kPlainContainerSignature) return 0;
@@ -552,7 +573,7 @@ int archiveFileType(std::u16string_view path, kvtFileSystem* fileSystem) {
     if (probe == 1) return 2;
     if (probe >= 2 && probe <= 4) return 3;
     BYTE start[4];
-    const DWORD got = FileSystemOrDefault(fileSystem).readStart(path, nullptr, start, sizeof start);
+    const DWORD got = FileSystemOrDefault(fileSystem).readStart(path, start, sizeof start);
     if (got == 4 && start[0] == 'P' && start[1] == 'K' && start[2] == 3 && start[3] == 4) return 0;
     return -1;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/sync.h"
-#include "platform/kernel.h"
+#include "platform/ole_storage.h"
 #include "platform/types.h"
 #include "storage/zip_core.h"
 #include "storage/zip_file_io.h"
@@ -27,10 +27,6 @@ namespace qmdl {
 // library creates is given it.
 extern const std::u16string kvtContainerAccessKey;
 
-// Answers the handle of the open container file, or null (or
-// INVALID_HANDLE_VALUE) while none is open; asked at every use, so that a
-// handle closed and reopened by its owner is never used stale.
-using kvtFileHandleSource = std::function<HANDLE()>;
 
 // Result codes of the archive operations.
 inline constexpr int kvtOK = 0;
@@ -77,9 +73,12 @@ public:
 class kvtArchiveZlibImpl final : public kvtArchive {
 public:
     // Reads the header, indexes the entries and chooses the signature that
-    // this object writes. Throws std::logic_error "WP3: Header Sig Not
-    // Found!!" when the signature table is inconsistent.
-    kvtArchiveZlibImpl(std::u16string path, kvtFileHandleSource handle, std::u16string accessKey,
+    // this object writes. fileBytes, when given, is the byte array that
+    // holds the file open for its owner (not owned): the header and the
+    // file's stamp are asked from it at every use, and from the file by path
+    // while it has the file closed. Throws std::logic_error "WP3: Header Sig
+    // Not Found!!" when the signature table is inconsistent.
+    kvtArchiveZlibImpl(std::u16string path, ILockBytes* fileBytes, std::u16string accessKey,
                        kvtFileSystem* fileSystem = nullptr);
     ~kvtArchiveZlibImpl() override;
     kvtArchiveZlibImpl(const kvtArchiveZlibImpl&) = delete;
@@ -118,7 +117,8 @@ private:
     kvtArchiveZlibImpl(std::u16string path, std::unique_ptr<kvtFile> keptFile, kvtFileSystem* fileSystem);
     void initialise();
 
-    HANDLE currentHandle() const;
+    DWORD readStart(BYTE* buffer, DWORD size);
+    bool currentStamp(kvtFileStamp* stamp);
     void readArchiveHeader();
     bool ensureReader();
     void buildEntryIndex();
@@ -134,7 +134,7 @@ private:
 
     std::u16string m_path;
     kvtFileSystem& m_fileSystem;
-    kvtFileHandleSource m_handle;
+    ILockBytes* m_fileBytes = nullptr;
     std::map<std::u16string, EntryRecord> m_index;
     std::map<std::u16string, int> m_copyList;
     bool m_copyListBuilt = false;
@@ -163,7 +163,7 @@ private:
 
 // A new archive object (the caller releases it with releaseArchive); the
 // file system is the host's when none is given.
-kvtArchive* createZlibArchive(std::u16string path, kvtFileHandleSource handle, std::u16string accessKey,
+kvtArchive* createZlibArchive(std::u16string path, ILockBytes* fileBytes, std::u16string accessKey,
                               kvtFileSystem* fileSystem = nullptr);
 void releaseArchive(kvtArchive* archive);
 

@@ -148,7 +148,7 @@ std::unique_ptr<kvtFile> kvtMemoryFileSystem::open(std::u16string_view path, kvt
     return std::make_unique<kvtMemoryFile>(*this, found->second, mode != kvtOpenMode::read);
 }
 
-DWORD kvtMemoryFileSystem::readStart(std::u16string_view path, HANDLE, BYTE* buffer, DWORD size) {
+DWORD kvtMemoryFileSystem::readStart(std::u16string_view path, BYTE* buffer, DWORD size) {
     const auto found = m_files.find(path);
     if (found == m_files.end()) return 0;
     const auto& data = found->second->data;
@@ -157,7 +157,7 @@ DWORD kvtMemoryFileSystem::readStart(std::u16string_view path, HANDLE, BYTE* buf
     return n;
 }
 
-bool kvtMemoryFileSystem::stamp(std::u16string_view path, HANDLE, kvtFileStamp* stamp) {
+bool kvtMemoryFileSystem::stamp(std::u16string_view path, kvtFileStamp* stamp) {
     const auto found = m_files.find(path);
     if (found == m_files.end()) return false;
     const ULONGLONG size = found->second->data.size();

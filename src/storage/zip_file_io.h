@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/kernel.h"
 #include "platform/types.h"
 #include "storage/zip_core.h"
 
@@ -58,12 +57,10 @@ public:
 
     // Null when the file cannot be opened so.
     virtual std::unique_ptr<kvtFile> open(std::u16string_view path, kvtOpenMode mode) = 0;
-    // Up to size bytes from the start of the file: through handle when it is
-    // an open file (INVALID_HANDLE_VALUE and null are not), else by path.
-    // Answers the count read.
-    virtual DWORD readStart(std::u16string_view path, HANDLE handle, BYTE* buffer, DWORD size) = 0;
-    // Last-write time and size, through handle or by path as above.
-    virtual bool stamp(std::u16string_view path, HANDLE handle, kvtFileStamp* stamp) = 0;
+    // Up to size bytes from the start of the file; the count read.
+    virtual DWORD readStart(std::u16string_view path, BYTE* buffer, DWORD size) = 0;
+    // Last-write time and size.
+    virtual bool stamp(std::u16string_view path, kvtFileStamp* stamp) = 0;
     // A new file in the temporary folder whose name begins with prefix,
     // created exclusively (never an existing file) and open for reading and
     // writing; its path in *path.
@@ -96,8 +93,8 @@ public:
     void setTemporaryFails(bool fails) { m_temporaryFails = fails; }
 
     std::unique_ptr<kvtFile> open(std::u16string_view path, kvtOpenMode mode) override;
-    DWORD readStart(std::u16string_view path, HANDLE handle, BYTE* buffer, DWORD size) override;
-    bool stamp(std::u16string_view path, HANDLE handle, kvtFileStamp* stamp) override;
+    DWORD readStart(std::u16string_view path, BYTE* buffer, DWORD size) override;
+    bool stamp(std::u16string_view path, kvtFileStamp* stamp) override;
     std::unique_ptr<kvtFile> createTemporary(std::u16string_view prefix, std::u16string* path) override;
     bool replace(std::u16string_view path, kvtFile& source) override;
     bool remove(std::u16string_view path) override;

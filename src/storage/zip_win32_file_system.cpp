@@ -127,6 +127,11 @@ HANDLE CreateExclusive(const std::u16string& folder, std::u16string_view prefix,
     return INVALID_HANDLE_VALUE;
 }
 
+HANDLE OpenForQuery(std::u16string_view path) {
+    const std::u16string name(path);
+    return CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
+}
+
 class Win32FileSystem final : public kvtFileSystem {
 public:
     std::unique_ptr<kvtFile> open(std::u16string_view path, kvtOpenMode mode) override {
@@ -143,31 +148,18 @@ public:
         return std::make_unique<Win32File>(h, mode != kvtOpenMode::read, false);
     }
 
-    DWORD readStart(std::u16string_view path, HANDLE handle, BYTE* buffer, DWORD size) override {
-        Handle own;
-        if (!IsOpen(handle)) {
-            const std::u16string name(path);
-            own.reset(CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_RANDOM_ACCESS, nullptr));
-            if (!own.valid()) return 0;
-            handle = own.get();
-        }
-        if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
+    DWORD readStart(std::u16string_view path, BYTE* buffer, DWORD size) override {
+        Handle file(OpenForQuery(path));
         DWORD got = 0;
-        return ReadFully(handle, buffer, size, &got) ? got : 0;
+        return file.valid() && ReadFully(file.get(), buffer, size, &got) ? got : 0;
     }
 
-    bool stamp(std::u16string_view path, HANDLE handle, kvtFileStamp* stamp) override {
-        Handle own;
-        if (!IsOpen(handle)) {
-            const std::u16string name(path);
-            own.reset(CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_RANDOM_ACCESS, nullptr));
-            if (!own.valid()) return false;
-            handle = own.get();
-        }
+    bool stamp(std::u16string_view path, kvtFileStamp* stamp) override {
+        Handle file(OpenForQuery(path));
         LARGE_INTEGER size;
-        if (!GetFileTime(handle, nullptr, nullptr, &stamp->lastWrite) || !GetFileSizeEx(handle, &size)) return false;
+        if (!file.valid() || !GetFileTime(file.get(), nullptr, nullptr, &stamp->lastWrite) ||
+            !GetFileSizeEx(file.get(), &size))
+            return false;
         stamp->sizeLow = static_cast<DWORD>(size.QuadPart);
         stamp->sizeHigh = static_cast<DWORD>(static_cast<ULONGLONG>(size.QuadPart) >> 32);
         return true;

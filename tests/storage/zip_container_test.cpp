@@ -27,7 +27,7 @@ using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveDeleter>;
 
 ArchivePtr OpenArchive(kvtMemoryFileSystem& fs, const std::u16string& path = kDoc,
                        const std::u16string& key = kvtContainerAccessKey) {
-    return ArchivePtr(createZlibArchive(path, {}, key, &fs));
+    return ArchivePtr(createZlibArchive(path, nullptr, key, &fs));
 }
 
 test::ZipTriple TripleOf(std::size_t index) {
@@ -479,7 +479,9 @@ TEST(ZipContainer, DamagedFilesEndInFailureAnswers) {
         EXPECT_TRUE(got.empty()) << bad.what;
         ASSERT_EQ(a->open(kvtModeUpdate), kvtOK) << bad.what;
         EXPECT_EQ(a->close(), bad.updateFails ? kvtCloseFailed : kvtOK) << bad.what;
-        if (bad.updateFails) EXPECT_EQ(fs.file(kDoc), file) << bad.what;
+        if (bad.updateFails) {
+            EXPECT_EQ(fs.file(kDoc), file) << bad.what;
+        }
     }
 }
 

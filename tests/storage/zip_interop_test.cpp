@@ -28,7 +28,7 @@ struct ArchiveDeleter {
 using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveDeleter>;
 
 ArchivePtr OpenArchive(const std::string& path) {
-    return ArchivePtr(createZlibArchive(Utf8ToUtf16(path), {}, kvtContainerAccessKey));
+    return ArchivePtr(createZlibArchive(Utf8ToUtf16(path), nullptr, kvtContainerAccessKey));
 }
 
 std::size_t SignatureIndex(const Bytes& file) {
