@@ -233,6 +233,12 @@ bool kvtArchiveZlibImpl::fileChanged() {
 
 int kvtArchiveZlibImpl::enumEntries(std::vector<std::u16string>& names) {
     if (!m_access) return kvtNoAccess;
+    // A file rewritten by another writer is listed as it is now, so that the
+    // names built from this list never lag behind the file.
+    if (m_openMode == kvtModeClosed && fileChanged()) {
+        suCriticalSectionLocker_c locker(&m_lock);
+        reindex();
+    }
     for (const auto& [name, record] : m_index) names.push_back(name);
     return kvtOK;
 }

@@ -333,9 +333,10 @@ TEST(ZipContainer, IndexFollowsAFileRewrittenByAnotherWriter) {
     auto a = OpenArchive(fs);
     EXPECT_EQ(Names(*a), std::vector<std::u16string>{u"Old"});
     fs.setFile(kDoc, MakeContainer(6, 3, {{"New", Bytes(4, 'n')}}));
-    EXPECT_EQ(Names(*a), std::vector<std::u16string>{u"Old"});  // until an entry is opened
     EXPECT_EQ(Read(*a, u"New"), Bytes(4, 'n'));
     EXPECT_EQ(Names(*a), std::vector<std::u16string>{u"New"});
+    fs.setFile(kDoc, MakeContainer(7, 4, {{"Newer", Bytes(5, 'n')}}));
+    EXPECT_EQ(Names(*a), std::vector<std::u16string>{u"Newer"});
 }
 
 TEST(ZipContainer, EmptyEntryLeavesTheVectorAsItWas) {
