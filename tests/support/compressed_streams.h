@@ -1,0 +1,33 @@
+// Builders for compressed node streams. The block-format and zlib-chain
+// builders run Python's zlib over the documented byte layouts, so that the
+// fixtures do not come from the library's own encoder.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+
+namespace qmdl::test {
+
+// Deterministic data that compresses like a document's streams: runs of
+// text, counters and noisy floats.
+Bytes SampleDocumentBytes(std::size_t size, unsigned seed = 1);
+
+// Runs a Python body with `data` bound to the input bytes; the body sets
+// `out` (bytes). Answers out; reports a test failure when Python fails.
+Bytes RunPythonOnBytes(const std::string& body, const Bytes& input = {});
+
+// Signature, blocks of 0x100000 bytes compressed by zlib at level 9, the
+// terminator.
+Bytes PythonBlockStream(const Bytes& data);
+
+// A legacy chain: one u16 a, u16 b, zlib-data record per piece, then the end
+// record.
+Bytes PythonZlibChain(const std::vector<Bytes>& pieces);
+
+// zlib.compress(data, 9).
+Bytes PythonZlibCompress(const Bytes& data);
+
+}  // namespace qmdl::test
