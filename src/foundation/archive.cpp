@@ -453,13 +453,16 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
     }
 
     const UINT outerSchema = m_currentSchema;
+    const Take outerTake = m_currentTake;
     m_currentSchema = schema;
+    m_currentTake = take;
     ++m_depth;
     try {
         object->Serialize(*this);
     } catch (...) {
         --m_depth;
         m_currentSchema = outerSchema;
+        m_currentTake = outerTake;
         m_load[index].ptr = nullptr;
         m_load[index].state = kDead;
         delete object;
@@ -467,6 +470,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
     }
     --m_depth;
     m_currentSchema = outerSchema;
+    m_currentTake = outerTake;
     TakeEntry(m_load[index], take);
     return object;
 }

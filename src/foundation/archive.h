@@ -122,6 +122,10 @@ public:
     // The schema stored for the class of the object being read; (UINT)-1 when
     // no object is being read.
     UINT GetObjectSchema();
+    // How the object being read is taken (owned at the top level). Containers
+    // that do not own their elements take them the same way, so that the
+    // elements of a container nobody took are freed with it by the archive.
+    Take GetCurrentTake() const { return m_currentTake; }
 
     CString m_strFileName;
 
@@ -190,6 +194,7 @@ private:
     DWORD m_storeNext = 1;
     int m_depth = 0;
     UINT m_currentSchema = static_cast<UINT>(-1);
+    Take m_currentTake = Take::owned;
 };
 
 template <class T>

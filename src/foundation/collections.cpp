@@ -43,7 +43,7 @@ void CObArray::Serialize(CArchive& ar) {
         ar.WriteCount(static_cast<DWORD>(m_data.size()));
         for (const CObject* p : m_data) ar.WriteObject(p);
     } else {
-        Load(ar, CArchive::Take::owned);
+        Load(ar, ar.GetCurrentTake());
     }
 }
 
@@ -71,7 +71,7 @@ void CObList::Serialize(CArchive& ar) {
         ar.WriteCount(static_cast<DWORD>(m_data.size()));
         for (const CObject* p : m_data) ar.WriteObject(p);
     } else {
-        Load(ar, CArchive::Take::owned);
+        Load(ar, ar.GetCurrentTake());
     }
 }
 

@@ -44,7 +44,8 @@ public:
     auto end() const { return m_data.end(); }
 
     // A count, then that many object references with no required class. The
-    // elements are taken as owned: whoever owns the array deletes them.
+    // elements are taken the way the array itself is (CArchive::GetCurrentTake):
+    // whoever owns the array deletes them.
     void Serialize(CArchive& ar) override;
     // The same with another way of taking the elements.
     void Load(CArchive& ar, CArchive::Take take);
@@ -75,7 +76,8 @@ public:
     auto begin() const { return m_data.begin(); }
     auto end() const { return m_data.end(); }
 
-    // A count, then that many references appended in order (taken as owned).
+    // A count, then that many references appended in order, taken the way
+    // the list itself is.
     void Serialize(CArchive& ar) override;
     void Load(CArchive& ar, CArchive::Take take);
 

@@ -45,8 +45,9 @@ void suObArray::su_loadObArray(CArchive& ar, suObArray*& out) {
     try {
         array->Serialize(ar);
     } catch (...) {
-        // The elements read so far were taken by the array: free them with it.
-        array->DeleteAll();
+        // Elements that the array took are freed with it; any others stay
+        // the archive's.
+        if (ar.GetCurrentTake() == CArchive::Take::owned) array->DeleteAll();
         throw;
     }
     out = array.release();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <locale.h>
+#include "platform/c_locale.h"
 #include <stdexcept>
 
 namespace qmdl {
@@ -81,19 +81,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-locale_t Utf8Locale() {
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return l ? l : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    }();
-    return loc;
-}
-
-locale_t CLocale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -131,14 +118,14 @@ std::wstring Utf16ToWide(std::u16string_view text) {
 char16_t ToLowerUnit(char16_t ch) {
     if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? static_cast<char16_t>(ch + 32) : ch;
     if (ch >= 0xD800 && ch <= 0xDFFF) return ch;
-    const wint_t r = towlower_l(ch, Utf8Locale());
+    const wint_t r = towlower_l(ch, Utf8CLocale());
     return r <= 0xFFFF ? static_cast<char16_t>(r) : ch;
 }
 
 char16_t ToUpperUnit(char16_t ch) {
     if (ch < 0x80) return (ch >= 'a' && ch <= 'z') ? static_cast<char16_t>(ch - 32) : ch;
     if (ch >= 0xD800 && ch <= 0xDFFF) return ch;
-    const wint_t r = towupper_l(ch, Utf8Locale());
+    const wint_t r = towupper_l(ch, Utf8CLocale());
     return r <= 0xFFFF ? static_cast<char16_t>(r) : ch;
 }
 
@@ -157,7 +144,7 @@ struct Spec {
 // snprintf in the C locale, so the decimal point never follows the host.
 template <class T>
 std::string CFormat(const std::string& spec, T value) {
-    const locale_t old = uselocale(CLocale());
+    const ScopedUtf8CLocale cLocale;
     char small[128];
     int n = std::snprintf(small, sizeof small, spec.c_str(), value);
     std::string out;
@@ -168,7 +155,6 @@ std::string CFormat(const std::string& spec, T value) {
         std::snprintf(out.data(), out.size(), spec.c_str(), value);
         out.resize(static_cast<std::size_t>(n));
     }
-    uselocale(old);
     return out;
 }
 

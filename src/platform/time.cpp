@@ -1,7 +1,7 @@
 #include "platform/time.h"
 
 #include <ctime>
-#include <locale.h>
+#include "platform/c_locale.h"
 
 namespace qmdl {
 
@@ -41,9 +41,7 @@ CString CTime::Format(const char* format) const {
     if (!format) return {};
     const std::tm tm = Local(m_time);
     char buf[512];
-    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const std::size_t n = c ? strftime_l(buf, sizeof buf, format, &tm, c) : std::strftime(buf, sizeof buf, format, &tm);
-    if (c) freelocale(c);
+    const std::size_t n = strftime_l(buf, sizeof buf, format, &tm, Utf8CLocale());
     return CString(std::string_view(buf, n));
 }
 

@@ -63,6 +63,31 @@ TEST(Collections, ObjectArrayAndListReadCountAndReferences) {
     EXPECT_EQ(THolder::live, 0);
 }
 
+TEST(Collections, ElementsAreTakenTheWayTheArrayIs) {
+    ArchiveWriter w;
+    w.object("CObArray", 0);
+    w.count(2);
+    w.object("THolder");
+    w.u32(1);
+    w.object("THolder");
+    w.u32(2);
+    {
+        Loader l(w.bytes());
+        CObject* dropped = l.ar.ReadObject(nullptr, CArchive::Take::none);
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(THolder::live, 2);
+    }
+    EXPECT_EQ(THolder::live, 0) << "an array nobody took is freed with its elements";
+    {
+        Loader l(w.bytes());
+        std::unique_ptr<CObject> owned(l.ar.ReadObject(RUNTIME_CLASS(CObArray)));
+        auto* array = static_cast<CObArray*>(owned.get());
+        ASSERT_EQ(array->GetSize(), 2);
+        for (CObject* p : *array) delete p;
+    }
+    EXPECT_EQ(THolder::live, 0);
+}
+
 TEST(Collections, DwordArrayFormsAndHostileCounts) {
     {
         ArchiveWriter w;

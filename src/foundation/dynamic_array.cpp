@@ -1,0 +1,348 @@
+#include "foundation/dynamic_array.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "foundation/archive.h"
+#include "platform/exceptions.h"
+
+namespace qmdl {
+
+namespace {
+
+using Header = suDynArrayHeader;
+using u64 = std::uint64_t;
+
+constexpr int kMaxHeaderField = 0x7FFF;
+// Archive arrays are read in pieces of about this many bytes, the block
+// growing with them: a stored count is a claim, not a fact.
+constexpr u64 kReadPiece = u64{1} << 20;
+
+Header* HeaderOf(const void* array) {
+    return reinterpret_cast<Header*>(static_cast<unsigned char*>(const_cast<void*>(array)) - sizeof(Header));
+}
+
+unsigned char* DataOf(Header* h) { return reinterpret_cast<unsigned char*>(h) + sizeof(Header); }
+const unsigned char* DataOf(const Header* h) { return reinterpret_cast<const unsigned char*>(h) + sizeof(Header); }
+
+void* HandleOf(Header* h) { return DataOf(h); }
+
+std::size_t ElementSize(const Header* h) { return static_cast<std::size_t>(h->elementSize); }
+
+bool ValidParameters(int step, int mode, int elementSize) {
+    return elementSize >= 1 && elementSize <= kMaxHeaderField && step >= 0 && step <= kMaxHeaderField &&
+           (mode == 1 || mode == 2);
+}
+
+// Bytes of a block of that capacity, or 0 when the capacity cannot be had.
+std::size_t BlockBytes(u64 capacity, std::size_t elementSize) {
+    if (capacity > kMaxDynArrayCapacity) return 0;
+    const u64 bytes = capacity * elementSize + sizeof(Header);  // below 2^47: no overflow
+    if (bytes > std::numeric_limits<std::size_t>::max()) return 0;
+    return static_cast<std::size_t>(bytes);
+}
+
+// A new block with the header of `like`, that capacity and count elements
+// copied from `like`'s data. The old block stays alive, so a caller may still
+// read from it (an element that lies inside it) before releasing it.
+Header* NewBlock(const Header& like, u64 capacity, const unsigned char* data, u64 count) {
+    const std::size_t bytes = BlockBytes(capacity, ElementSize(&like));
+    if (bytes == 0) return nullptr;
+    auto* h = static_cast<Header*>(std::malloc(bytes));
+    if (!h) return nullptr;
+    std::memcpy(h, &like, sizeof(Header));
+    h->capacity = static_cast<std::uint32_t>(capacity);
+    h->count = static_cast<std::uint32_t>(count);
+    h->self = reinterpret_cast<std::uintptr_t>(HandleOf(h));
+    if (count > 0) std::memcpy(DataOf(h), data, static_cast<std::size_t>(count) * ElementSize(&like));
+    return h;
+}
+
+void Release(Header* h) {
+    h->self = 0;
+    std::free(h);
+}
+
+// Capacity after growing a full array by the growth rule; 0 when it cannot
+// grow. `atLeast` is the capacity the caller needs.
+u64 GrownCapacity(const Header* h, u64 extra, u64 atLeast) {
+    if (extra < 1) return 0;
+    const u64 grown = std::min<u64>(u64{h->capacity} + extra, kMaxDynArrayCapacity);
+    return grown >= atLeast ? grown : 0;
+}
+
+// Makes room for one more element by the growth rule. Answers the block to
+// write into; when that is a new one, *old is the block to release once the
+// caller has finished reading from it. Null when it cannot grow.
+Header* RoomForOne(Header* h, Header** old) {
+    *old = nullptr;
+    if (h->count < h->capacity) return h;
+    u64 extra = static_cast<u64>(h->step);
+    if (h->mode > 1 && h->count >= static_cast<u64>(h->step)) extra = static_cast<u64>(h->mode - 1) * h->count;
+    const u64 capacity = GrownCapacity(h, extra, u64{h->count} + 1);
+    if (capacity == 0) return nullptr;
+    Header* grown = NewBlock(*h, capacity, DataOf(h), h->count);
+    if (grown) *old = h;
+    return grown;
+}
+
+// Resizes the block in place or by moving it; nothing reads from the old one.
+Header* ReallocBlock(Header* h, u64 capacity) {
+    const std::size_t bytes = BlockBytes(capacity, ElementSize(h));
+    if (bytes == 0) return nullptr;
+    auto* moved = static_cast<Header*>(std::realloc(h, bytes));
+    if (!moved) return nullptr;
+    moved->capacity = static_cast<std::uint32_t>(capacity);
+    moved->self = reinterpret_cast<std::uintptr_t>(HandleOf(moved));
+    return moved;
+}
+
+
+struct ArrayFree {
+    void operator()(void* array) const { amDynamicArrayFree(array); }
+};
+using ArrayPtr = std::unique_ptr<void, ArrayFree>;
+
+[[noreturn]] void RefuseStoredArray(const CArchive& ar) {
+    AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+}
+
+void* LoadArray(CArchive& ar, int expectedSize) {
+    DWORD elementSize = 0;
+    ar >> elementSize;
+    if (elementSize == 0) return nullptr;
+    if (expectedSize > 0 && elementSize != static_cast<DWORD>(expectedSize)) RefuseStoredArray(ar);
+    DWORD step = 0;
+    DWORD mode = 0;
+    DWORD count = 0;
+    ar >> step >> mode >> count;
+    if (elementSize > kMaxHeaderField || step > kMaxHeaderField || (mode != 1 && mode != 2) ||
+        count > kMaxDynArrayCapacity)
+        RefuseStoredArray(ar);
+
+    const u64 size = elementSize;
+    const u64 piece = std::max<u64>(1, kReadPiece / size);
+    ArrayPtr array(suDynArrayAlloc(static_cast<UINT>(std::min<u64>(count, piece)), static_cast<int>(step),
+                                   static_cast<int>(mode), static_cast<int>(elementSize)));
+    if (!array) AfxThrowMemoryException();
+    u64 done = 0;
+    while (done < count) {
+        Header* h = HeaderOf(array.get());
+        const u64 want = std::min<u64>(count - done, piece);
+        if (done + want > h->capacity) {
+            // Doubling keeps the copies linear; never past what arrived plus a piece.
+            const u64 capacity = std::min<u64>(count, std::max<u64>(done + want, u64{h->capacity} * 2));
+            Header* moved = ReallocBlock(h, capacity);
+            if (!moved) AfxThrowMemoryException();
+            (void)array.release();
+            array.reset(HandleOf(moved));
+            h = moved;
+        }
+        ar.ReadExact(DataOf(h) + done * size, static_cast<std::size_t>(want * size));
+        done += want;
+        h->count = static_cast<std::uint32_t>(done);
+    }
+    return array.release();
+}
+
+}  // namespace
+
+void* suDynArrayAlloc(UINT capacity, int step, int mode, int elementSize) {
+    if (!ValidParameters(step, mode, elementSize)) return nullptr;
+    Header like{};
+    like.elementSize = static_cast<std::int16_t>(elementSize);
+    like.step = static_cast<std::int16_t>(step);
+    like.mode = static_cast<std::int16_t>(mode);
+    Header* h = NewBlock(like, capacity, nullptr, 0);
+    return h ? HandleOf(h) : nullptr;
+}
+
+void* suDynArrayAllocSpecial(UINT count, int step, int mode, int elementSize) {
+    void* array = suDynArrayAlloc(count, step, mode, elementSize);
+    if (array) HeaderOf(array)->count = count;
+    return array;
+}
+
+void* suDynArrayAlloc1(int capacity, const void* array) {
+    if (capacity < 0 || !array) return nullptr;
+    const Header* h = HeaderOf(array);
+    return suDynArrayAlloc(static_cast<UINT>(capacity), h->step, h->mode, h->elementSize);
+}
+
+void* amDynArrayRealloc(void* array, UINT wanted) {
+    if (!array) return nullptr;
+    Header* h = HeaderOf(array);
+    if (h->capacity >= wanted) return array;
+    if (wanted > kMaxDynArrayCapacity) return nullptr;
+    u64 capacity = wanted;
+    if (h->step > 0) {
+        const u64 step = static_cast<u64>(h->step);
+        const u64 steps = (u64{wanted} - h->capacity + step - 1) / step;
+        capacity = std::min<u64>(h->capacity + steps * step, kMaxDynArrayCapacity);
+    }
+    Header* moved = ReallocBlock(h, capacity);
+    return moved ? HandleOf(moved) : nullptr;
+}
+
+int amDynamicArrayCount(const void* array) {
+    return array ? static_cast<int>(HeaderOf(array)->count) : 0;
+}
+
+void suDynamicGetStats(const void* array, int* step, int* mode, int* elementSize) {
+    if (!array) return;
+    const Header* h = HeaderOf(array);
+    if (step) *step = h->step;
+    if (mode) *mode = h->mode;
+    if (elementSize) *elementSize = h->elementSize;
+}
+
+void* amDynamicArrayFreeExtra(void* array, double fraction) {
+    if (!array) return nullptr;
+    Header* h = HeaderOf(array);
+    if (!((1.0 - fraction) * h->capacity > h->count)) return array;
+    Header* moved = ReallocBlock(h, h->count);
+    return moved ? HandleOf(moved) : array;
+}
+
+void* amDynamicArrayAdd(void* array, const void* element) {
+    if (!array || !element) return nullptr;
+    Header* old = nullptr;
+    Header* h = RoomForOne(HeaderOf(array), &old);
+    if (!h) return nullptr;
+    const std::size_t size = ElementSize(h);
+    std::memcpy(DataOf(h) + u64{h->count} * size, element, size);
+    ++h->count;
+    if (old) Release(old);
+    return HandleOf(h);
+}
+
+void* amDynamicArrayInsertAt(void* array, int index, const void* element) {
+    if (!array || !element || index < 0) return nullptr;
+    Header* given = HeaderOf(array);
+    if (static_cast<u64>(index) > given->count) return nullptr;
+    Header* old = nullptr;
+    Header* h = RoomForOne(given, &old);
+    if (!h) return nullptr;
+    const std::size_t size = ElementSize(h);
+    unsigned char* at = DataOf(h) + static_cast<u64>(index) * size;
+    const auto tail = static_cast<std::size_t>((u64{h->count} - static_cast<u64>(index)) * size);
+    // Staying in place, an element taken from the moved tail moves with it.
+    const auto* source = static_cast<const unsigned char*>(element);
+    if (!old && source >= at && source < at + tail) source += size;
+    std::memmove(at + size, at, tail);
+    std::memmove(at, source, size);
+    ++h->count;
+    if (old) Release(old);
+    return HandleOf(h);
+}
+
+void* amDynamicArraySetAt(void* array, const void* elements, int index, int n) {
+    if (!array || !elements || index < 0 || n < 1) return nullptr;
+    Header* h = HeaderOf(array);
+    if (static_cast<u64>(index) + static_cast<u64>(n) > h->count) return nullptr;
+    const std::size_t size = ElementSize(h);
+    std::memmove(DataOf(h) + static_cast<u64>(index) * size, elements, static_cast<u64>(n) * size);
+    return array;
+}
+
+void amDynamicArrayRemoveAt(void* array, int index, int n) {
+    if (!array || index < 0 || n < 1) return;
+    Header* h = HeaderOf(array);
+    const u64 end = static_cast<u64>(index) + static_cast<u64>(n);
+    if (end > h->count) return;
+    const std::size_t size = ElementSize(h);
+    unsigned char* data = DataOf(h);
+    std::memmove(data + static_cast<u64>(index) * size, data + end * size, (h->count - end) * size);
+    h->count -= static_cast<std::uint32_t>(n);
+}
+
+void* amDynamicArrayResize(void* array, int n) {
+    if (!array) return nullptr;
+    Header* h = HeaderOf(array);
+    if (n >= 0 && static_cast<u64>(n) < h->count) h->count = static_cast<std::uint32_t>(n);
+    return array;
+}
+
+void* amDynamicArrayAppend(void* array, const void* other) {
+    if (!other) return array;
+    if (!array) return nullptr;
+    Header* h = HeaderOf(array);
+    const Header* o = HeaderOf(other);
+    if (o->elementSize != h->elementSize) return nullptr;
+    const u64 n = o->count;
+    if (n == 0) return array;
+    const u64 needed = u64{h->count} + n;
+    if (needed > kMaxDynArrayCapacity) return nullptr;
+    // Read the other's elements before anything is released: it may be this
+    // very array.
+    const unsigned char* source = DataOf(o);
+    Header* old = nullptr;
+    if (needed > h->capacity) {
+        u64 extra = std::max<u64>(static_cast<u64>(h->step), n);
+        if (h->mode > 1 && h->count >= extra) extra = static_cast<u64>(h->mode - 1) * h->count;
+        const u64 capacity = GrownCapacity(h, extra, needed);
+        if (capacity == 0) return nullptr;
+        Header* grown = NewBlock(*h, capacity, DataOf(h), h->count);
+        if (!grown) return nullptr;
+        old = h;
+        h = grown;
+    }
+    const std::size_t size = ElementSize(h);
+    std::memcpy(DataOf(h) + u64{h->count} * size, source, static_cast<std::size_t>(n) * size);
+    h->count = static_cast<std::uint32_t>(needed);
+    if (old) Release(old);
+    return HandleOf(h);
+}
+
+void* amDynamicArrayCopy(const void* array, int exact) {
+    if (!array) return nullptr;
+    Header* h = HeaderOf(array);
+    const u64 capacity = exact ? h->count : h->capacity;
+    Header* copy = NewBlock(*h, capacity, DataOf(h), h->count);
+    return copy ? HandleOf(copy) : nullptr;
+}
+
+void amDynamicArrayFree(void* array) {
+    if (!array) return;
+    Header* h = HeaderOf(array);
+    if (h->self != reinterpret_cast<std::uintptr_t>(array)) return;
+    Release(h);
+}
+
+void amDynamicArrayRangeError() {}
+
+void* su_loadArray(CArchive& ar, int elementSize) {
+    if (elementSize < 1) AfxThrowInvalidArgException();
+    return LoadArray(ar, elementSize);
+}
+
+void* su_loadArrayAnySize(CArchive& ar) { return LoadArray(ar, 0); }
+
+// ---------------------------------------------------------------------------
+// suMemoryBlock
+
+suMemoryBlock* suMemoryBlock::Create(suMemoryBlock* next, std::size_t size) {
+    if (size > std::numeric_limits<std::size_t>::max() - sizeof(suMemoryBlock)) AfxThrowMemoryException();
+    void* raw = std::malloc(sizeof(suMemoryBlock) + size);
+    if (!raw) AfxThrowMemoryException();
+    auto* block = new (raw) suMemoryBlock;
+    block->m_next = next;
+    return block;
+}
+
+void suMemoryBlock::FreeMemoryBlockChain() {
+    // A loop, not recursion: a long chain must not exhaust the stack.
+    suMemoryBlock* block = this;
+    while (block) {
+        suMemoryBlock* next = block->m_next;
+        block->~suMemoryBlock();
+        std::free(block);
+        block = next;
+    }
+}
+
+}  // namespace qmdl
