@@ -146,14 +146,14 @@ int CPStreamCodec::encode(CPEncodeReadFn read, CPEncodeWriteFn write, void* cont
 }
 
 int CPStreamCodec::decode(CPDecodeReadFn read, void* readContext, CPDecodeWriteFn write, void* writeContext,
-                          LONG fullAnswer) {
+                          LONG fullAnswer, CPBlockSink* inPlace) {
     m_caught = nullptr;
     try {
         CPBufferedSource source(read, readContext, fullAnswer);
         BYTE head[sizeof kBlockStreamSignature];
         const DWORD got = source.read(head, sizeof head);
         if (got == sizeof head && std::memcmp(head, kBlockStreamSignature, sizeof head) == 0)
-            return decodeBlocks(source, write, writeContext);
+            return decodeBlocks(source, write, writeContext, inPlace);
         return decodeLegacy(source, head, got, write, writeContext);
     } catch (...) {
         m_caught = std::current_exception();
@@ -161,7 +161,8 @@ int CPStreamCodec::decode(CPDecodeReadFn read, void* readContext, CPDecodeWriteF
     }
 }
 
-int CPStreamCodec::decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write, void* writeContext) {
+int CPStreamCodec::decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write, void* writeContext,
+                                CPBlockSink* inPlace) {
     CPByteBuffer output;
     for (;;) {
         BYTE header[8];
@@ -173,8 +174,14 @@ int CPStreamCodec::decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write,
         if (u == 0 || c == 0 || u > kBlockSize || c > kMaxCodedBlockSize) return kStreamBlocksDamaged;
         const BYTE* data = nullptr;
         if (source.peek(&data, c) != c) return kStreamBlocksDamaged;
-        output.resize(u, false);
         DWORD length = u;
+        if (BYTE* room = inPlace ? inPlace->lend(u) : nullptr) {
+            if (!uncompress(room, &length, data, c)) return kStreamBlocksDamaged;
+            source.take(c);
+            inPlace->publish(u);
+            continue;
+        }
+        output.resize(u, false);
         if (!uncompress(output.data(), &length, data, c)) return kStreamBlocksDamaged;
         source.take(c);
         WritePieces(write, writeContext, output.data(), u);

@@ -41,6 +41,17 @@ enum CPStreamCodecResult : int {
     kStreamInterrupted = 7,
 };
 
+// A receiver that lends the decoder room for whole blocks, so that a block
+// decodes in place instead of passing through the write callback.
+class CPBlockSink {
+public:
+    virtual ~CPBlockSink() = default;
+    // Room for n bytes, or null: then the block goes to the write callback.
+    virtual BYTE* lend(DWORD n) = 0;
+    // The n bytes last lent hold a decoded block.
+    virtual void publish(DWORD n) = 0;
+};
+
 class CPStreamCodec : public CPRawCodecLibDeflate {
 public:
     // Writes the block format. Exceptions of the callbacks and of memory
@@ -52,13 +63,13 @@ public:
     // record are never passed on; bytes passed before stay written.
     // fullAnswer: the size of every answer of read but the last.
     int decode(CPDecodeReadFn read, void* readContext, CPDecodeWriteFn write, void* writeContext,
-               LONG fullAnswer);
+               LONG fullAnswer, CPBlockSink* inPlace = nullptr);
 
     // The exception that ended the last decode, or null.
     std::exception_ptr caughtException() const { return m_caught; }
 
 private:
-    int decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write, void* writeContext);
+    int decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write, void* writeContext, CPBlockSink* inPlace);
     int decodeLegacy(CPBufferedSource& source, const BYTE* head, DWORD headCount, CPDecodeWriteFn write,
                      void* writeContext);
 

@@ -30,7 +30,7 @@ std::shared_ptr<StreamHandOver> MakeHandOver(DWORD capacity) {
 // One reading compressed file's decoding: reads the node's raw bytes in
 // pieces through the file's readFromFile and puts the decoded bytes into
 // the hand-over. It touches the file only until it finishes.
-class DecodingJob final : public DecompressJob {
+class DecodingJob final : public DecompressJob, private CPBlockSink {
 public:
     DecodingJob(suCompressedStream_c* stream, std::shared_ptr<StreamHandOver> handOver)
         : m_stream(stream),
@@ -47,7 +47,7 @@ public:
             } else {
                 SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
                 CPStreamCodec codec;
-                const int rc = codec.decode(In, this, OutBlocks, this, static_cast<LONG>(m_pieceSize));
+                const int rc = codec.decode(In, this, OutBlocks, this, static_cast<LONG>(m_pieceSize), this);
                 if (std::exception_ptr caught = codec.caughtException()) std::rethrow_exception(caught);
                 h.codecCode = rc;
             }
@@ -64,6 +64,10 @@ public:
     }
 
 private:
+    // Blocks decode straight into the hand-over ring.
+    BYTE* lend(DWORD n) override { return m_handOver->lend(n); }
+    void publish(DWORD n) override { m_handOver->publish(n); }
+
     static unsigned In(void* context, const unsigned char** data) {
         auto* job = static_cast<DecodingJob*>(context);
         *data = job->m_piece.get();
@@ -103,7 +107,7 @@ private:
 suCompressedStream_c::suCompressedStream_c(int isStoring, suStorageCompression_e compression)
     : m_storing(isStoring ? 1 : 0),
       m_compression(compression),
-      m_handOver(MakeHandOver(isStoring || compression == suCompressionZip ? kTransferSize : kDecodedSize)) {}
+      m_handOver(MakeHandOver(isStoring || compression == suCompressionZip ? kTransferSize : kDecodedRingSize)) {}
 
 suCompressedStream_c::~suCompressedStream_c() {
     if (m_encoderThread) CloseHandle(m_encoderThread);

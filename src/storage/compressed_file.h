@@ -22,8 +22,10 @@ class suCompressedStream_c : public CFile {
 public:
     // The hand-over buffer of the DCL kind and of writing.
     static constexpr DWORD kTransferSize = 4096;
-    // How far the block-format decoder runs ahead of the caller.
+    // The block-format decoder's input pieces, and its decoded buffer: two
+    // blocks, so that one decodes in place while the caller reads the other.
     static constexpr DWORD kDecodedSize = 1048576;
+    static constexpr DWORD kDecodedRingSize = 2 * kDecodedSize;
 
     ~suCompressedStream_c() override;
 

@@ -8,38 +8,53 @@ namespace qmdl {
 StreamHandOver::StreamHandOver(DWORD capacity)
     : m_capacity(capacity), m_ring(new BYTE[capacity]), m_bufferFree(TRUE) {}
 
-bool StreamHandOver::put(const BYTE* data, DWORD count) {
-    const ULONGLONG written = m_written.load(std::memory_order_relaxed);
-    ULONGLONG w = written;
-    while (count) {
+bool StreamHandOver::waitForRoom(DWORD n) {
+    const ULONGLONG w = m_written.load(std::memory_order_relaxed);
+    for (;;) {
         if (m_consumerStopped.load()) return false;
         const ULONGLONG r = m_read.load(std::memory_order_acquire);
-        const auto room = static_cast<DWORD>(m_capacity - (w - r));
-        if (room == 0) {
-            // Say that we sleep, then look once more: either the consumer
-            // sees the flag or we see its progress.
-            m_producerWaiting.store(true);
-            if (m_read.load() == r && !m_consumerStopped.load()) m_bufferFree.Lock();
-            m_producerWaiting.store(false);
-            continue;
-        }
+        if (m_capacity - (w - r) >= n) return true;
+        // Say that we sleep, then look once more: either the consumer sees
+        // the flag or we see its progress.
+        m_producerWaiting.store(true);
+        if (m_read.load() == r && !m_consumerStopped.load()) m_bufferFree.Lock();
+        m_producerWaiting.store(false);
+    }
+}
+
+void StreamHandOver::published(ULONGLONG w) {
+    m_written.store(w);
+    const DWORD wants = m_consumerWants.load();
+    if (wants) {
+        const ULONGLONG held = w - m_read.load();
+        if ((held >= wants || held == m_capacity) && m_consumerWants.exchange(0)) m_dataReady.SetEvent();
+    }
+}
+
+bool StreamHandOver::put(const BYTE* data, DWORD count) {
+    while (count) {
+        if (!waitForRoom(1)) return false;
+        const ULONGLONG w = m_written.load(std::memory_order_relaxed);
+        const auto room = static_cast<DWORD>(m_capacity - (w - m_read.load(std::memory_order_acquire)));
         const DWORD n = std::min(room, count);
         const auto at = static_cast<DWORD>(w % m_capacity);
         const DWORD first = std::min(n, m_capacity - at);
         std::memcpy(m_ring.get() + at, data, first);
         std::memcpy(m_ring.get(), data + first, n - first);
-        w += n;
-        m_written.store(w);
+        published(w + n);
         data += n;
         count -= n;
-        const DWORD wants = m_consumerWants.load();
-        if (wants) {
-            const ULONGLONG held = w - m_read.load();
-            if ((held >= wants || held == m_capacity) && m_consumerWants.exchange(0)) m_dataReady.SetEvent();
-        }
     }
     return true;
 }
+
+BYTE* StreamHandOver::lend(DWORD n) {
+    const auto at = static_cast<DWORD>(m_written.load(std::memory_order_relaxed) % m_capacity);
+    if (n == 0 || n > m_capacity - at) return nullptr;
+    return waitForRoom(n) ? m_ring.get() + at : nullptr;
+}
+
+void StreamHandOver::publish(DWORD n) { published(m_written.load(std::memory_order_relaxed) + n); }
 
 void StreamHandOver::endInput() {
     m_inputEnded.store(true);
@@ -69,7 +84,10 @@ DWORD StreamHandOver::take(BYTE* out, DWORD count, bool whole) {
             if (m_written.load() != r) continue;
             break;
         }
-        m_consumerWants.store(std::min(count - done, m_capacity));
+        // Sleep until a quarter of the ring is there, at least: a consumer
+        // faster than its producer then wakes a few times a ring, not once
+        // for every small read.
+        m_consumerWants.store(std::min(std::max(count - done, m_capacity / 4), m_capacity));
         if (m_written.load() == r && !m_inputEnded.load()) m_dataReady.Lock();
         m_consumerWants.store(0);
     }

@@ -29,6 +29,11 @@ public:
     // Producer. Copies the bytes in, waiting for room; answers false once
     // the consumer has stopped (the rest is dropped).
     bool put(const BYTE* data, DWORD count);
+    // Producer: room for n bytes in one piece at the write position, waited
+    // for; null when the ring cannot hold them in one piece there, or the
+    // consumer has stopped. publish() hands them over once they are filled.
+    BYTE* lend(DWORD n);
+    void publish(DWORD n);
     // Producer: no more bytes will come.
     void endInput();
 
@@ -51,6 +56,10 @@ public:
     int codecCode = 0;
 
 private:
+    // Waits until n bytes are free; false once the consumer has stopped.
+    bool waitForRoom(DWORD n);
+    void published(ULONGLONG written);
+
     const DWORD m_capacity;
     std::unique_ptr<BYTE[]> m_ring;
     std::atomic<ULONGLONG> m_written{0};  // only the producer writes it

@@ -59,6 +59,43 @@ TEST(BlockCodec, OutputLeavesInPiecesOf2048PerBlock) {
     EXPECT_EQ(run.pieces[514], 904u);
 }
 
+// Blocks decode in place where the sink lends room, through the write
+// callback where it does not; a damaged block is never published.
+TEST(BlockCodec, BlocksDecodeInPlaceWhereRoomIsLent) {
+    struct LendingSink : CPBlockSink {
+        Sink* sink;
+        Bytes room;
+        int asked = 0;
+        BYTE* lend(DWORD n) override {
+            room.resize(n);
+            return ++asked % 2 ? room.data() : nullptr;
+        }
+        void publish(DWORD n) override { Sink::Out(sink, room.data(), n); }
+    };
+    const Bytes data = SampleDocumentBytes(3 * kMiB + 500, 21);
+    Bytes stream = PythonBlockStream(data);
+    Sink sink;
+    LendingSink lending;
+    lending.sink = &sink;
+    Feed feed{&stream, kMiB};
+    CPStreamCodec codec;
+    EXPECT_EQ(codec.decode(Feed::In, &feed, Sink::Out, &sink, static_cast<LONG>(kMiB), &lending), kStreamDecoded);
+    EXPECT_EQ(lending.asked, 4);
+    EXPECT_TRUE(sink.out == data);
+
+    // Damage the third block, which is lent room.
+    std::size_t at = 16;
+    for (int k = 0; k < 2; ++k) at += 8 + LoadLE32(stream.data() + at + 4);
+    stream[at + 8 + 1000] ^= 0x5A;
+    Sink damaged;
+    lending.sink = &damaged;
+    lending.asked = 0;
+    Feed again{&stream, kMiB};
+    EXPECT_EQ(codec.decode(Feed::In, &again, Sink::Out, &damaged, static_cast<LONG>(kMiB), &lending),
+              kStreamBlocksDamaged);
+    EXPECT_TRUE(damaged.out == Bytes(data.begin(), data.begin() + 2 * kMiB));
+}
+
 TEST(BlockCodec, EmptyDataEncodesToSignatureAndTerminator) {
     const EncodeRun run = EncodeBytes({});
     EXPECT_EQ(ToHex(run.out), "23 1D D5 71 DA 81 48 A2 A8 58 98 B2 1B 89 EF 99 00 00 00 00 00 00 00 00");
