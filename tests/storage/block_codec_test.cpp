@@ -34,6 +34,16 @@ Bytes Slice(const Bytes& b, std::size_t from, std::size_t n) {
     return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + n));
 }
 
+TEST(BlockCodec, TheFixtureBuildersFollowTheLayout) {
+    EXPECT_EQ(ToHex(PythonBlockStream({})), "23 1D D5 71 DA 81 48 A2 A8 58 98 B2 1B 89 EF 99 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(ToHex(PythonZlibChain({})), "00 00 00 00");
+    const Bytes one = PythonBlockStream({'A'});
+    ASSERT_EQ(one.size(), 16u + 8u + 9u + 8u);  // zlib: 2 header bytes, 3 of data, 4 of check
+    EXPECT_EQ(ToHex(Slice(one, 16, 10)), "01 00 00 00 09 00 00 00 78 DA");
+    const Bytes chain = PythonZlibChain({{'A', 'B'}});
+    EXPECT_EQ(ToHex(Slice(chain, 0, 6)), "02 00 0A 00 78 DA");
+}
+
 TEST(BlockCodec, DecodesStreamsThatPythonBuildsFromTheLayout) {
     for (std::size_t size : {std::size_t{0}, std::size_t{5000}, kMiB, kMiB + 1, 3 * kMiB + 12345}) {
         SCOPED_TRACE(size);
@@ -112,25 +122,7 @@ TEST(BlockCodec, EncoderOutputDecodesWithPythonBlockByBlock) {
         const Bytes data = SampleDocumentBytes(size, 7);
         const EncodeRun run = EncodeBytes(data);
         for (std::size_t k = 1; k + 1 < run.writes.size(); ++k) EXPECT_LE(run.writes[k], 2048u);
-        const Bytes checked = RunPythonOnBytes(R"(
-assert data[:16] == bytes.fromhex('231DD571DA8148A2A85898B21B89EF99')
-i = 16
-out = b''
-sizes = []
-while True:
-    u, c = struct.unpack_from('<II', data, i)
-    i += 8
-    if u == 0 and c == 0:
-        break
-    piece = zlib.decompress(data[i:i + c])
-    assert len(piece) == u
-    sizes.append(u)
-    out += piece
-    i += c
-assert i == len(data), 'bytes after the terminator'
-assert all(s == 0x100000 for s in sizes[:-1]) and 0 < sizes[-1] <= 0x100000
-)",
-                                               run.out);
+        const Bytes checked = PythonDecodeBlockStream(run.out);
         EXPECT_TRUE(checked == data);
     }
 }

@@ -284,25 +284,6 @@ TEST(CompressedFile, ReadsDclNodes) {
 }
 #endif
 
-Bytes PythonDecodeBlocks(const Bytes& stream) {
-    return RunPythonOnBytes(R"(
-assert data[:16] == bytes.fromhex('231DD571DA8148A2A85898B21B89EF99')
-i = 16
-out = b''
-while True:
-    u, c = struct.unpack_from('<II', data, i)
-    i += 8
-    if u == 0 and c == 0:
-        break
-    piece = zlib.decompress(data[i:i + c])
-    assert len(piece) == u
-    out += piece
-    i += c
-assert i == len(data)
-)",
-                            stream);
-}
-
 TEST(CompressedFile, StoringTenBytesWritesAWholeStream) {
     ProbeFile node;
     suCompressedFile_c file(&node, 1, suCompressionZLB);
@@ -312,7 +293,7 @@ TEST(CompressedFile, StoringTenBytesWritesAWholeStream) {
     const Bytes stream(node.Data(), node.Data() + node.Size());
     EXPECT_EQ(LoadLE32(stream.data() + 16), 10u);
     EXPECT_EQ(stream.size(), 16u + 8u + LoadLE32(stream.data() + 20) + 8u);
-    EXPECT_TRUE(PythonDecodeBlocks(stream) == Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    EXPECT_TRUE(PythonDecodeBlockStream(stream) == Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 }
 
 TEST(CompressedFile, AnArchiveWritesThroughItAndReadsBack) {
@@ -327,7 +308,7 @@ TEST(CompressedFile, AnArchiveWritesThroughItAndReadsBack) {
         file.Close();
     }
     const Bytes stream(node.Data(), node.Data() + node.Size());
-    EXPECT_TRUE(PythonDecodeBlocks(stream) == data);
+    EXPECT_TRUE(PythonDecodeBlockStream(stream) == data);
     ProbeFile back(stream);
     suCompressedFile_c reader(&back, 0, suCompressionZLB);
     EXPECT_TRUE(ReadAll(reader) == data);
@@ -375,12 +356,12 @@ TEST(CompressedFile2, TakesAnyAmountAndCompressesWhenFinished) {
     file.finishCompression();
     EXPECT_THROW(file.Write("x", 1), CFileException);
     file.Close();
-    EXPECT_TRUE(PythonDecodeBlocks(Bytes(node.Data(), node.Data() + node.Size())) == data);
+    EXPECT_TRUE(PythonDecodeBlockStream(Bytes(node.Data(), node.Data() + node.Size())) == data);
 
     // Closed, or destroyed, without finishing: the bytes are still written.
     ProbeFile other;
     { suCompressedFile2_c unfinished(&other, 1, suCompressionZLB); unfinished.Write(data.data(), 9000); }
-    EXPECT_TRUE(PythonDecodeBlocks(Bytes(other.Data(), other.Data() + other.Size())) ==
+    EXPECT_TRUE(PythonDecodeBlockStream(Bytes(other.Data(), other.Data() + other.Size())) ==
                 Bytes(data.begin(), data.begin() + 9000));
 }
 

@@ -80,6 +80,28 @@ out += bytes(8)
                             data);
 }
 
+Bytes PythonDecodeBlockStream(const Bytes& stream) {
+    return RunPythonOnBytes(R"(
+assert data[:16] == bytes.fromhex('231DD571DA8148A2A85898B21B89EF99')
+i = 16
+out = b''
+sizes = []
+while True:
+    u, c = struct.unpack_from('<II', data, i)
+    i += 8
+    if u == 0 and c == 0:
+        break
+    piece = zlib.decompress(data[i:i + c])
+    assert len(piece) == u
+    sizes.append(u)
+    out += piece
+    i += c
+assert i == len(data), 'bytes after the terminator'
+assert all(s == 0x100000 for s in sizes[:-1]) and all(0 < s <= 0x100000 for s in sizes)
+)",
+                            stream);
+}
+
 Bytes PythonZlibChain(const std::vector<Bytes>& pieces) {
     // Pieces travel as one input: u32 length, bytes.
     Bytes input;

@@ -23,6 +23,11 @@ Bytes RunPythonOnBytes(const std::string& body, const Bytes& input = {});
 // terminator.
 Bytes PythonBlockStream(const Bytes& data);
 
+// Python reads a block-format stream block by block, checking the layout
+// (signature, full blocks but the last, terminator as the last bytes), and
+// answers the decoded bytes; a layout fault is a test failure.
+Bytes PythonDecodeBlockStream(const Bytes& stream);
+
 // A legacy chain: one u16 a, u16 b, zlib-data record per piece, then the end
 // record.
 Bytes PythonZlibChain(const std::vector<Bytes>& pieces);
