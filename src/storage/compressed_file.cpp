@@ -59,8 +59,10 @@ public:
             h.pending = std::current_exception();
         }
         m_stream = nullptr;
-        h.endInput();
+        // Finished before the end of the input shows: a caller that has read
+        // to the end then closes a finished job and learns its result.
         h.finish();
+        h.endInput();
     }
 
 private:

@@ -41,7 +41,10 @@ public:
         if (failWrites) AfxThrowFileException(CFileException::diskFull);
         CMemFile::Write(buffer, count);
     }
-    void Close() override { closed = true; }
+    void Close() override {
+        closed = true;
+        if (failClose) AfxThrowFileException(CFileException::hardIO);
+    }
     ULONGLONG position() const { return GetPosition(); }
 
     std::atomic<DWORD> readerThread{0};
@@ -49,6 +52,7 @@ public:
     int failOnRead = 0;
     int reads = 0;
     bool failWrites = false;
+    bool failClose = false;
     bool closed = false;
 };
 
@@ -162,7 +166,7 @@ TEST(CompressedFile, ReadsPastTheEndAnswerFewerThenNothing) {
 }
 
 TEST(CompressedFile, ClosedEarlyStopsTheJobWithoutError) {
-    const Bytes data = SampleDocumentBytes(4 * kMiB, 3);
+    const Bytes data = SampleDocumentBytes(6 * kMiB, 3);
     const Bytes stream = PythonBlockStream(data);
     ProbeFile node(stream);
     {
@@ -334,13 +338,29 @@ TEST(CompressedFile, ExceptionsOfTheEncoderComeFromWriteOrClose) {
 }
 
 TEST(CompressedFile, DestructorsSwallowWhatCloseWouldThrow) {
-    ProbeFile node(FromHex("02 04 00 00"));
-    { suCompressedFile_c file(&node, 0, suCompressionZip); }
-    ProbeFile failing;
-    failing.failWrites = true;
     {
-        suCompressedFile_c file(&failing, 1, suCompressionZLB);
-        file.Write("x", 1);
+        // The codec's failure, known before the destructor runs.
+        ProbeFile node(FromHex("02 04 00 00"));
+        suCompressedFile_c file(&node, 0, suCompressionZip);
+        ReadAll(file);
+    }
+    {
+        // The underlying file's own Close fails.
+        ProbeFile node(PythonBlockStream(SampleDocumentBytes(100)));
+        node.failClose = true;
+        suCompressedFile_c file(&node, 0, suCompressionZLB);
+        ReadAll(file);
+        EXPECT_THROW(suCompressedFile_c(&node, 0, suCompressionZLB).Close(), CFileException);
+    }
+    {
+        // The encoder fails; its exception may already come from Write.
+        ProbeFile node;
+        node.failWrites = true;
+        suCompressedFile_c file(&node, 1, suCompressionZLB);
+        try {
+            file.Write("x", 1);
+        } catch (const CFileException&) {
+        }
     }
     SUCCEED();
 }
