@@ -101,9 +101,9 @@ const BlockStream& Stream() {
     return s;
 }
 
-double BareZlibSeconds(const BlockStream& s) {
+double BareZlibSeconds(const BlockStream& s, int runs) {
     static Bytes out(kBlockSize);
-    return Best(3, [&] {
+    return Best(runs, [&] {
         for (const auto& b : s.blocks) {
             uLongf length = b.u;
             ::uncompress(out.data(), &length, s.stream.data() + b.offset, b.c);
@@ -112,10 +112,10 @@ double BareZlibSeconds(const BlockStream& s) {
     });
 }
 
-double BareLibdeflateSeconds(const BlockStream& s) {
+double BareLibdeflateSeconds(const BlockStream& s, int runs) {
     static Bytes out(kBlockSize);
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    const double t = Best(5, [&] {
+    const double t = Best(runs, [&] {
         for (const auto& b : s.blocks) {
             libdeflate_zlib_decompress(d, s.stream.data() + b.offset, b.c, out.data(), b.u, nullptr);
             benchmark::DoNotOptimize(out.data());
@@ -125,39 +125,94 @@ double BareLibdeflateSeconds(const BlockStream& s) {
     return t;
 }
 
+double ThroughArchiveSeconds(const BlockStream& s, Bytes& buffer, std::size_t* total) {
+    const auto t0 = Clock::now();
+    CMemFile node(s.stream.data(), s.stream.size());
+    suCompressedFile_c file(&node, 0, suCompressionZLB);
+    CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 65536);
+    const auto piece = static_cast<UINT>(buffer.size());
+    *total = 0;
+    for (UINT n; (n = ar.Read(buffer.data(), piece)) > 0;) *total += n;
+    file.Close();
+    return Seconds(t0);
+}
+
+// The baselines run between our runs, so that a busy machine slows both
+// alike; each side keeps its best time.
 void BM_BlockStreamThroughArchive(benchmark::State& state) {
     const BlockStream& s = Stream();
-    const auto piece = static_cast<UINT>(state.range(0));
-    Bytes buffer(piece);
-    double best = 1e9;
+    Bytes buffer(static_cast<std::size_t>(state.range(0)));
+    double best = 1e9, libdeflate = 1e9, zlib = 1e9;
     std::size_t total = 0;
+    int k = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        CMemFile node(s.stream.data(), s.stream.size());
-        suCompressedFile_c file(&node, 0, suCompressionZLB);
-        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 65536);
-        total = 0;
-        for (UINT n; (n = ar.Read(buffer.data(), piece)) > 0;) total += n;
-        file.Close();
-        best = std::min(best, Seconds(t0));
+        best = std::min(best, ThroughArchiveSeconds(s, buffer, &total));
+        state.PauseTiming();
+        libdeflate = std::min(libdeflate, BareLibdeflateSeconds(s, 1));
+        if (k++ % 4 == 0) zlib = std::min(zlib, BareZlibSeconds(s, 1));
+        state.ResumeTiming();
     }
     if (total != kStreamBytes) state.SkipWithError("wrong length");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStreamBytes));
-    state.counters["vs_zlib"] = BareZlibSeconds(s) / best;
-    state.counters["vs_libdeflate"] = BareLibdeflateSeconds(s) / best;
+    state.counters["vs_zlib"] = zlib / best;
+    state.counters["vs_libdeflate"] = libdeflate / best;
 }
-BENCHMARK(BM_BlockStreamThroughArchive)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BlockStreamThroughArchive)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
+
+// The stream codec alone on this thread, its blocks decoded in place into
+// one buffer: what the worker costs beyond libdeflate.
+void BM_StreamCodecDecodeOnly(benchmark::State& state) {
+    const BlockStream& s = Stream();
+    struct Room : CPBlockSink {
+        Bytes bytes = Bytes(kBlockSize);
+        std::size_t total = 0;
+        BYTE* lend(DWORD) override { return bytes.data(); }
+        void publish(DWORD n) override { total += n; }
+    } room;
+    struct Input {
+        const Bytes* stream;
+        std::size_t pos;
+        Bytes piece = Bytes(kBlockSize);
+    } input{&s.stream, 0};
+    double best = 1e9, libdeflate = 1e9;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        input.pos = 0;
+        room.total = 0;
+        CPStreamCodec codec;
+        // As the job reads its node: 1 MiB pieces copied out of the file.
+        codec.decode(
+            [](void* context, const unsigned char** data) -> unsigned {
+                auto* in = static_cast<Input*>(context);
+                const std::size_t n = std::min<std::size_t>(kBlockSize, in->stream->size() - in->pos);
+                std::memcpy(in->piece.data(), in->stream->data() + in->pos, n);
+                in->pos += n;
+                *data = in->piece.data();
+                return static_cast<unsigned>(n);
+            },
+            &input, [](void*, const unsigned char*, unsigned) { return 0; }, nullptr, static_cast<LONG>(kBlockSize),
+            &room);
+        best = std::min(best, Seconds(t0));
+        state.PauseTiming();
+        libdeflate = std::min(libdeflate, BareLibdeflateSeconds(s, 1));
+        state.ResumeTiming();
+    }
+    if (room.total != kStreamBytes) state.SkipWithError("wrong length");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStreamBytes));
+    state.counters["vs_libdeflate"] = libdeflate / best;
+}
+BENCHMARK(BM_StreamCodecDecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 void BM_BareZlibUncompress(benchmark::State& state) {
     const BlockStream& s = Stream();
-    for (auto _ : state) benchmark::DoNotOptimize(BareZlibSeconds(s));
+    for (auto _ : state) benchmark::DoNotOptimize(BareZlibSeconds(s, 3));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 3 * kStreamBytes));
 }
 BENCHMARK(BM_BareZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareLibdeflate(benchmark::State& state) {
     const BlockStream& s = Stream();
-    for (auto _ : state) benchmark::DoNotOptimize(BareLibdeflateSeconds(s));
+    for (auto _ : state) benchmark::DoNotOptimize(BareLibdeflateSeconds(s, 5));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 5 * kStreamBytes));
 }
 BENCHMARK(BM_BareLibdeflate)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -192,10 +192,7 @@ int CPStreamCodec::decodeLegacy(CPBufferedSource& source, const BYTE* head, DWOR
                                 CPDecodeWriteFn write, void* writeContext) {
     CPByteBuffer all;
     all.append(head, headCount);
-    do {
-        all.append(source.held(), source.heldCount());
-        source.takeAll();
-    } while (source.pull());
+    source.collectRest(all);
 
     PieceWriter sink(write, writeContext);
 

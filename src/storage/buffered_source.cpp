@@ -14,35 +14,48 @@ bool CPBufferedSource::pull() {
     const unsigned count = m_read(m_context, &data);
     // An empty answer always ends the input, whatever fullAnswer is.
     if (count == 0 || (m_fullAnswer > 0 && count != static_cast<unsigned>(m_fullAnswer))) m_endOfInput = true;
-    if (count == 0) return false;
-    if (m_head == m_buffer.size()) {
-        m_buffer.clear();
-        m_head = 0;
-    }
-    m_buffer.append(data, count);
-    return true;
+    m_borrowed = data;
+    m_borrowedLeft = count;
+    return count != 0;
 }
 
 void CPBufferedSource::fill(DWORD n) {
-    if (heldCount() >= n || m_endOfInput) return;
-    // Move the taken bytes out before growing, and keep room beyond the
-    // request so that the next requests seldom reallocate.
-    const DWORD have = heldCount();
-    if (m_head) {
-        std::memmove(m_buffer.data(), m_buffer.at(m_head), have);
-        m_buffer.resize(have);
-        m_head = 0;
-    }
-    m_buffer.reserve(static_cast<DWORD>(
-        std::min<ULONGLONG>(0xFFFFFFFFull, static_cast<ULONGLONG>(have) + n + 65536)));
-    while (heldCount() < n && pull()) {
+    while (ownHeld() < n) {
+        if (ownHeld() == 0) {
+            if (m_borrowedLeft >= n) return;  // used in place
+            m_own.clear();
+            m_head = 0;
+        }
+        if (m_borrowedLeft) {
+            if (m_own.size() == 0)
+                m_own.reserve(static_cast<DWORD>(std::min<ULONGLONG>(0xFFFFFFFFull, ULONGLONG{n} + 65536)));
+            const DWORD k = std::min(m_borrowedLeft, n - ownHeld());
+            m_own.append(m_borrowed, k);
+            m_borrowed += k;
+            m_borrowedLeft -= k;
+            continue;
+        }
+        if (!pull()) return;
     }
 }
 
 DWORD CPBufferedSource::peek(const BYTE** bytes, DWORD n) {
     fill(n);
-    *bytes = held();
-    return std::min(n, heldCount());
+    if (ownHeld()) {
+        *bytes = m_own.at(m_head);
+        return std::min(n, ownHeld());
+    }
+    *bytes = m_borrowed;
+    return std::min(n, m_borrowedLeft);
+}
+
+void CPBufferedSource::take(DWORD n) {
+    if (ownHeld()) {
+        m_head += n;
+    } else {
+        m_borrowed += n;
+        m_borrowedLeft -= n;
+    }
 }
 
 DWORD CPBufferedSource::read(BYTE* dest, DWORD n) {
@@ -51,6 +64,15 @@ DWORD CPBufferedSource::read(BYTE* dest, DWORD n) {
     if (got) std::memcpy(dest, bytes, got);
     take(got);
     return got;
+}
+
+void CPBufferedSource::collectRest(CPByteBuffer& out) {
+    out.append(m_own.at(m_head), ownHeld());
+    m_head = m_own.size();
+    do {
+        out.append(m_borrowed, m_borrowedLeft);
+        m_borrowedLeft = 0;
+    } while (pull());
 }
 
 }  // namespace qmdl
