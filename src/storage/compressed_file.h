@@ -51,7 +51,6 @@ public:
     virtual void writeToFile(const void* data, UINT count) = 0;
     virtual UINT readFromFile(void* buffer, UINT count) = 0;
 
-    int isStoring() const { return m_storing; }
     suStorageCompression_e compression() const { return m_compression; }
 
 protected:
@@ -86,8 +85,6 @@ public:
 
     virtual bool compressesAtClose() const { return false; }
     virtual void finishCompression() {}
-
-    CFile* underlyingFile() const { return m_pFile; }
 
 protected:
     enum class Start { now, byDerived };

@@ -202,6 +202,8 @@ TEST(CompressedFile, CodecFailuresReachTheCallerFromClose) {
     std::vector<CodecFailure> cases = {
         {"stream cut before the terminator", damaged, suCompressionZLB, kStreamBlocksDamaged},
         {"block that does not inflate", badBlock, suCompressionZLB, kStreamBlocksDamaged},
+        {"a header claiming gigabytes", FromHex("23 1D D5 71 DA 81 48 A2 A8 58 98 B2 1B 89 EF 99 FF FF FF FF FF FF FF 7F"),
+         suCompressionZLB, kStreamBlocksDamaged},
         {"legacy data that is neither form", FromHex("05 00 03 00 01 02 03"), suCompressionZLB,
          kStreamLegacyDamaged},
         {"DCL header damaged", FromHex("02 04 00 00"), suCompressionZip, -1},
