@@ -18,12 +18,14 @@ std::atomic<QMDLSTGOpenManger*> g_singleton{nullptr};
 // is still open when it unloads.
 static QMDLSTGOpenManger g_openStorageManager;
 
-QMDLSTGOpenManger::QMDLSTGOpenManger() { g_singleton = this; }
+QMDLSTGOpenManger::QMDLSTGOpenManger() : m_previous(g_singleton.exchange(this)) {}
 
+// A manager that goes hands the singleton back to the one it replaced, so
+// that Get never answers a destroyed object.
 QMDLSTGOpenManger::~QMDLSTGOpenManger() {
     closeall();
     QMDLSTGOpenManger* self = this;
-    g_singleton.compare_exchange_strong(self, nullptr);
+    g_singleton.compare_exchange_strong(self, m_previous);
 }
 
 QMDLSTGOpenManger* QMDLSTGOpenManger::Get() { return g_singleton; }

@@ -20,7 +20,7 @@ class suFileStorage;
 
 class QMDLSTGOpenManger {
 public:
-    // Empty; becomes the singleton.
+    // Empty; becomes the singleton until it is destroyed.
     QMDLSTGOpenManger();
     // Closes every storage still registered.
     ~QMDLSTGOpenManger();
@@ -54,6 +54,7 @@ private:
     void registerStorage(const CString& path, suFileStorage* storage);
 
     Map m_storages;
+    QMDLSTGOpenManger* m_previous;
 };
 
 }  // namespace qmdl
