@@ -21,25 +21,13 @@
 #include "platform/ole_storage.h"
 #include "platform/types.h"
 #include "storage/document.h"
+#include "storage/storage_compression.h"
 
 namespace qmdl {
 
 class COleStreamFile;
 class ZipStorage;
 class suStreamsMgr_c;
-
-// The compression of one node and the suffix of its name.
-enum suStorageCompression_e : int {
-    // The node is absent.
-    suCompressionNodeMissing = -1,
-    suCompressionNone = 0,
-    // PKWare DCL implode data, read only: the name + "__Zip".
-    suCompressionZip = 2,
-    // The initial default compression; named like 2.
-    suCompressionDefault = 3,
-    // Block-compressed zlib stream: the name + "__ZLB".
-    suCompressionZLB = 4,
-};
 
 enum suStorageType_e : int {
     suStorageTypeStructured = 0,  // compound file

@@ -7,6 +7,7 @@
 
 #include "platform/ole_stream_file.h"
 #include "storage/com_ref.h"
+#include "storage/compressed_file.h"
 #include "storage/native_path.h"
 
 namespace qmdl {
@@ -262,9 +263,22 @@ int suStructuredStorage::iAttachToCompressedStream(int isStoring, const CString&
         removeOtherForms(storage, name, stored);
         if (!m_pStreamFile->CreateStream(storage, stored, kCreateExclusive)) return 0;
     }
-    // The compressed files come with the codecs.
-    m_pStreamFile->Abort();
-    return 0;
+    // The compressed file stands between the node's stream and the archive:
+    // it decodes ahead of the reader, or encodes what the writer gives it.
+    try {
+        m_pCompressedFile = std::make_unique<suCompressedFile_c>(m_pStreamFile.get(), m_storing,
+                                                                 isStoring ? compression : getNodeCompressionFlag());
+        const UINT mode = (isStoring ? CArchive::store : CArchive::load) | CArchive::bNoFlushOnDelete;
+        m_pArchive = std::make_unique<CArchive>(m_pCompressedFile.get(), mode, kStorageArchiveBuffer);
+    } catch (...) {
+        m_pArchive.reset();
+        m_pCompressedFile.reset();  // ends the work and closes the stream file
+        m_pStreamFile->Abort();
+        m_nodeCompression = suCompressionNone;
+        throw;
+    }
+    m_streamReleased = 0;
+    return 1;
 }
 
 CString suStructuredStorage::iGetStreamName(const CString& name) const {

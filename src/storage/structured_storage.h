@@ -11,8 +11,8 @@
 
 namespace qmdl {
 
-class CFile;
 class COleStreamFile;
+class suCompressedFile_c;
 
 class suStructuredStorage : public suFileStorage {
     DECLARE_DYNAMIC(suStructuredStorage)
@@ -100,7 +100,7 @@ private:
     int m_storageAllocated = 0;
     std::unique_ptr<COleStreamFile> m_pMemoryStreamFile;
     int m_decrypted = 0;
-    std::unique_ptr<CFile> m_pCompressedFile;
+    std::unique_ptr<suCompressedFile_c> m_pCompressedFile;
     int m_lastCompressionRatio = 0;
     LONG m_lastCompressionTime = 0;
     LONG m_failureCode = 0;

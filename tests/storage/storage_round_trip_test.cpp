@@ -10,6 +10,7 @@
 #include "support/bytes.h"
 #include "support/cfb_image.h"
 #include "support/compound_document.h"
+#include "support/compressed_streams.h"
 
 namespace qmdl {
 namespace {
@@ -41,6 +42,7 @@ TEST(StorageRoundTrip, ADocumentWeWriteReadsBackAndOpensInOlefile) {
     test::TempDir dir;
     const std::string path = dir.file("written.kvtprt");
     const Bytes header = test::Pattern(300, 1), preview = test::Pattern(20000, 2), config = test::Pattern(5000, 3);
+    const Bytes lists = test::SampleDocumentBytes(1500000, 4);
     {
         suStorageType_e compound = suStorageTypeStructured;
         std::unique_ptr<suFileStorage> storage(
@@ -50,6 +52,7 @@ TEST(StorageRoundTrip, ADocumentWeWriteReadsBackAndOpensInOlefile) {
         EXPECT_EQ(storage->writeVersion(8000), 1);
         EXPECT_EQ(storage->iWriteVersionNode(CString(u"_DL_VERSION_"), 7500), 1);
         ASSERT_EQ(storage->attachToNode(1, CString(u"Contents"), 0, suCompressionNone), 1);
+        WriteBytes(*storage, CString(u"DisplayLists"), lists, suCompressionZLB);
         WriteBytes(*storage, CString(u"CMgrHdr2"), config);
         ASSERT_EQ(storage->releaseChildStorage(), 1);
         WriteBytes(*storage, CString(u"Header2"), header);
@@ -66,12 +69,16 @@ TEST(StorageRoundTrip, ADocumentWeWriteReadsBackAndOpensInOlefile) {
     EXPECT_EQ(ReadBytes(*storage, CString(u"Preview")), preview);
     ASSERT_EQ(storage->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
     EXPECT_EQ(ReadBytes(*storage, CString(u"CMgrHdr2")), config);
+    EXPECT_EQ(ReadBytes(*storage, CString(u"DisplayLists")), lists);
     storage.reset();
+    const Bytes stored = test::ReadCompoundFile(path)["Contents/DisplayLists__ZLB"];
+    EXPECT_EQ(test::PythonDecodeBlockStream(stored), lists);
 
     if (!test::HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
     EXPECT_EQ(test::OlefileListing(path),
-              "Contents/\n"
+              std::string("Contents/\n") +
               "Contents/CMgrHdr2\t5000\n"
+              "Contents/DisplayLists__ZLB\t" + std::to_string(stored.size()) + "\n"
               "Header2\t300\n"
               "Preview\t20000\n"
               "_DL_VERSION_7500/\n"
