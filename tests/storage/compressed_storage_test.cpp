@@ -22,12 +22,7 @@ using test::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
-Bytes Drain(CArchive* archive) {
-    Bytes out;
-    BYTE piece[65536];
-    for (UINT got; (got = archive->Read(piece, sizeof piece)) > 0;) out.insert(out.end(), piece, piece + got);
-    return out;
-}
+Bytes Drain(CArchive* archive) { return test::DrainArchive(archive); }
 
 class CompressedNodes : public ::testing::Test {
 protected:

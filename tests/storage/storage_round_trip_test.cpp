@@ -32,8 +32,7 @@ Bytes ReadBytes(suFileStorage& storage, const CString& name) {
         ADD_FAILURE() << name.ToUtf8() << " is missing";
         return out;
     }
-    BYTE piece[8192];
-    for (UINT got; (got = storage.getArchive()->Read(piece, sizeof piece)) > 0;) out.insert(out.end(), piece, piece + got);
+    out = test::DrainArchive(storage.getArchive());
     storage.releaseStream();
     return out;
 }

@@ -23,13 +23,7 @@ using test::NodeSpec;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
-// Every byte the archive delivers.
-Bytes Drain(CArchive* archive) {
-    Bytes out;
-    BYTE piece[4096];
-    for (UINT got; (got = archive->Read(piece, sizeof piece)) > 0;) out.insert(out.end(), piece, piece + got);
-    return out;
-}
+Bytes Drain(CArchive* archive) { return test::DrainArchive(archive); }
 
 class CompoundStorage : public ::testing::Test {
 protected:

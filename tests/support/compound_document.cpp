@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/archive.h"
 #include "platform/cstring.h"
 #include "platform/ole_storage.h"
 #include "support/archive_writer.h"
@@ -110,6 +111,13 @@ std::string OlefileListing(const std::string& file) {
     std::string output;
     EXPECT_EQ(RunPython(script, &output), 0) << output;
     return output;
+}
+
+Bytes DrainArchive(CArchive* archive) {
+    Bytes out;
+    BYTE piece[65536];
+    for (UINT got; (got = archive->Read(piece, sizeof piece)) > 0;) out.insert(out.end(), piece, piece + got);
+    return out;
 }
 
 Bytes ArchivedText(const std::u16string& text) {

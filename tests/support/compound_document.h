@@ -10,6 +10,10 @@
 
 #include "support/bytes.h"
 
+namespace qmdl {
+class CArchive;
+}
+
 namespace qmdl::test {
 
 struct NodeSpec {
@@ -29,6 +33,9 @@ std::map<std::string, Bytes> ReadCompoundFile(const std::string& file);
 // missing.
 bool HaveOlefile();
 std::string OlefileListing(const std::string& file);
+
+// Every byte that a loading archive still delivers.
+Bytes DrainArchive(CArchive* archive);
 
 // The bytes of an archive whose only content is the given text in the
 // archive's wide string form.
