@@ -5,6 +5,8 @@
 #include "storage/native_path.h"
 #include "storage/streams_manager.h"
 #include "storage/structured_storage.h"
+#include "storage/zip_storage.h"
+#include "storage/zip_storage_node.h"
 
 namespace qmdl {
 
@@ -17,22 +19,16 @@ std::atomic<int> suFileStorage::s_streamCompression{0};
 namespace {
 
 // ---------------------------------------------------------------------------
-// The zip kind. Until it lands, these answer a plain storage where a zip
-// storage belongs and no file counts as a zip container; the zip kind
-// replaces exactly these three functions.
+// The zip kind.
 
-bool isZipContainerFile(const CString& /*path*/) {
-    return false;  // ZipStorage::isZipFile(path) == 1
+bool isZipContainerFile(const CString& path) { return ZipStorage::isZipFile(path) == 1; }
+
+suFileStorage* createZipStorage(const CString& path, int isStoring, CDocument* doc, ZipStorage* zipNode, int a,
+                                int b) {
+    return new suZipStorage(path, isStoring, doc, zipNode, a, b);
 }
 
-suFileStorage* createZipStorage(const CString& path, int /*isStoring*/, CDocument* doc, ZipStorage* /*zipNode*/,
-                                int /*a*/, int /*b*/) {
-    return new suFileStorage(path, doc);  // new suZipStorage(path, isStoring, doc, zipNode, a, b)
-}
-
-suFileStorage* createZipChildStorage(ZipStorage* /*zipNode*/, CDocument* doc) {
-    return new suFileStorage(CString(), doc);  // new suZipStorage(zipNode, doc)
-}
+suFileStorage* createZipChildStorage(ZipStorage* zipNode, CDocument* doc) { return new suZipStorage(zipNode, doc); }
 
 // ---------------------------------------------------------------------------
 
