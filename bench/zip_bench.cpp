@@ -2,10 +2,13 @@
 // the same program:
 // - the index of a container of 10,000 entries, against a bare walk of its
 //   central directory with the zip core (vs_walk: walk time over index time);
+// - nodeExists over the names of that container, against the same look-ups
+//   in a std::unordered_set of the names (vs_hash_set);
 // - reading a 64 MiB entry, against zlib's raw inflate of the same deflate
 //   data in memory (vs_inflate: inflate time over our time; 1.0 = as fast);
-// - an update that replaces one small stream in a 200 MB container, against
-//   copying the file (vs_copy) and copying it to disk for good (vs_copy_sync).
+// - a storage commit that replaces one small stream in a 200 MB container,
+//   against copying the file (vs_copy) and copying it to disk for good
+//   (vs_copy_sync).
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -14,11 +17,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/cstring.h"
 #include "platform/win32_file.h"
+#include "storage/file_lock_bytes.h"
+#include "storage/file_storage.h"
 #include "storage/zip_container.h"
+#include "storage/zip_storage_node.h"
 #include "support/bytes.h"
 #include "support/cfb_image.h"
 
@@ -112,6 +119,54 @@ void BM_IndexOf10000Entries(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexOf10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Every entry name, every folder, and as many names that are not there.
+std::vector<CString> LookupNames() {
+    std::vector<CString> names;
+    char name[64];
+    for (int k = 0; k < 10000; ++k) {
+        std::snprintf(name, sizeof name, "Contents/Node_%04d/Stream_%d", k / 10, k % 10);
+        names.emplace_back(name);
+        std::snprintf(name, sizeof name, "Contents/Node_%04d/Absent_%d", k / 10, k % 10);
+        names.emplace_back(name);
+        if (k % 10 == 0) {
+            std::snprintf(name, sizeof name, "Contents/Node_%04d", k / 10);
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+void BM_NodeExistsIn10000Entries(benchmark::State& state) {
+    const std::u16string& path = TenThousand();
+    const std::vector<CString> names = LookupNames();
+    std::unordered_set<std::u16string> set;
+    for (const auto& n : names)
+        if (n.Find(u"Absent") < 0) set.insert(n.str());
+    auto* bytes = new suFileLockBytes;
+    bytes->Init(CString(path), 0, 0);
+    {
+        ZipStorage root(CString(path), bytes);
+        double best = 1e9, bestSet = 1e9;
+        for (auto _ : state) {
+            auto t0 = Clock::now();
+            std::size_t found = 0;
+            for (const auto& n : names) found += set.count(n.str());
+            benchmark::DoNotOptimize(found);
+            bestSet = std::min(bestSet, Seconds(t0));
+            t0 = Clock::now();
+            found = 0;
+            for (const auto& n : names) found += root.nodeExists(n, nullptr, 0) ? 1 : 0;
+            benchmark::DoNotOptimize(found);
+            best = std::min(best, Seconds(t0));
+            if (found != set.size()) std::abort();
+        }
+        state.counters["ns_per_lookup"] = best * 1e9 / static_cast<double>(names.size());
+        state.counters["vs_hash_set"] = bestSet / best;
+    }
+    bytes->Release();
+}
+BENCHMARK(BM_NodeExistsIn10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // ---------------------------------------------------------------------------
 
 constexpr std::size_t kBigEntry = 64u << 20;
@@ -196,24 +251,29 @@ double CopySeconds(const std::u16string& from, bool sync) {
     return seconds;
 }
 
-void BM_UpdateOneSmallStreamIn200MB(benchmark::State& state) {
+void BM_CommitOneSmallStreamIn200MB(benchmark::State& state) {
     const std::u16string& path = BigContainer();
     double best = 1e9, bestCopy = 1e9, bestSync = 1e9;
     std::uint8_t round = 0;
     for (auto _ : state) {
         bestCopy = std::min(bestCopy, CopySeconds(path, false));
         bestSync = std::min(bestSync, CopySeconds(path, true));
-        auto a = OpenArchive(path);
+        std::unique_ptr<suFileStorage> storage(
+            suFileStorage::createStorage(CString(path), 1, nullptr, nullptr, 0, 0, nullptr, nullptr));
         const auto t0 = Clock::now();
-        if (a->open(kvtModeUpdate) != kvtOK) std::abort();
-        if (a->writeEntry(u"Contents/Small", test::Bytes(100, ++round)) != kvtOK) std::abort();
-        if (a->close() != kvtOK) std::abort();
+        if (storage->attachToNode(1, CString(u"Contents"), 0, suCompressionNone) != 1) std::abort();
+        if (storage->attachToNode(1, CString(u"Small"), 1, suCompressionNone) != 1) std::abort();
+        const test::Bytes data(100, ++round);
+        storage->getArchive()->Write(data.data(), static_cast<UINT>(data.size()));
+        storage->releaseStream();
+        storage->releaseChildStorage();
+        if (storage->Commit(commitTop, 0) != S_OK) std::abort();
         best = std::min(best, Seconds(t0));
     }
     state.counters["vs_copy"] = bestCopy / best;
     state.counters["vs_copy_sync"] = bestSync / best;
 }
-BENCHMARK(BM_UpdateOneSmallStreamIn200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CommitOneSmallStreamIn200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace qmdl

@@ -15,7 +15,6 @@ const std::u16string kvtContainerAccessKey = u"QMDLReader/zip-container/access/0
 namespace {
 
 constexpr std::size_t kAccessKeyLength = 66;
-constexpr std::u16string_view kTemporaryPrefix = u"~0x04034b60";
 // Names up to this many bytes are indexed (the index reads names into a
 // 512-byte buffer); longer ones are not, rather than cut into other names.
 constexpr std::size_t kMaxIndexedName = 511;
@@ -23,7 +22,7 @@ constexpr std::size_t kMaxIndexedName = 511;
 // stored bytes can give is not reserved up front.
 constexpr ULONGLONG kMaxDeflateRatio = 1032;
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
-constexpr std::size_t kCopyPiece = 65536;
+constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
 
 kvtFileSystem& FileSystemOrDefault(kvtFileSystem* fileSystem) {
     return fileSystem ? *fileSystem : kvtWin32FileSystem();
@@ -262,7 +261,7 @@ int kvtArchiveZlibImpl::open(int mode) {
         break;
     case kvtModeUpdate: {
         std::u16string temporaryPath;
-        auto kept = m_fileSystem.createTemporary(kTemporaryPrefix, &temporaryPath);
+        auto kept = m_fileSystem.createWorkingCopy(m_path, &temporaryPath);
         if (!kept) return kvtOpenFailed;
         std::unique_ptr<kvtArchiveZlibImpl> temporary;
         int opened = kvtOpenFailed;
@@ -528,11 +527,11 @@ int kvtArchiveZlibImpl::finishUpdate() {
         discardWorkingCopy();
         return kvtCloseFailed;
     }
-    const bool replaced = m_fileSystem.replace(m_path, *m_temporary->m_keptFile);
-    const std::u16string temporaryPath = m_temporary->m_path;
+    const bool replaced =
+        m_fileSystem.replaceWith(m_path, m_temporary->m_path, *m_temporary->m_keptFile);
+    // A working copy that could not take the file's place goes.
+    if (!replaced) discardWorkingCopy();
     m_temporary.reset();
-    // A working copy that could not be copied over stays for recovery.
-    if (replaced) m_fileSystem.remove(temporaryPath);
     reindex();
     return replaced ? kvtOK : kvtCloseFailed;
 }

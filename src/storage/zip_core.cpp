@@ -235,6 +235,16 @@ int zipWriteInFileInZip(zipFile zi, const void* data, UINT length) {
     zi->stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     zi->stream.avail_in = length;
     while (zi->stream.avail_in > 0) {
+        // Bytes that need no encoding go straight to the file when nothing
+        // is buffered and there is at least a buffer's worth.
+        if (!zi->deflateStarted && zi->Buffered() == 0 && zi->stream.avail_in >= kBufferSize) {
+            const ULONG n = zi->stream.avail_in;
+            if (!WriteExact(*zi->file, zi->stream.next_in, n)) return ZIP_ERRNO;
+            zi->totalOut += n;
+            zi->stream.next_in += n;
+            zi->stream.avail_in = 0;
+            break;
+        }
         if (zi->stream.avail_out == 0) {
             const int err = zi->FlushBuffer();
             if (err != ZIP_OK) return err;
@@ -722,6 +732,23 @@ int unzReadCurrentFile(unzFile s, void* buffer, UINT length) {
     r.stream.avail_out = length;
     UINT delivered = 0;
     while (r.stream.avail_out > 0) {
+        // Bytes that need no decoding go straight to the caller when the
+        // buffer is empty and the request is large.
+        if (!r.inflateStarted && r.stream.avail_in == 0 && r.stream.avail_out >= kBufferSize && r.restCompressed > 0) {
+            const ULONG n = static_cast<ULONG>(std::min<ULONGLONG>(r.stream.avail_out, r.restCompressed));
+            if (s->file->seek(static_cast<LONGLONG>(r.posInZipfile), ZLIB_FILEFUNC_SEEK_SET) != 0) return UNZ_ERRNO;
+            if (!ReadExact(*s->file, r.stream.next_out, n)) return UNZ_ERRNO;
+            if (!r.raw) {
+                r.crc = UpdateCrc(r.crc, r.stream.next_out, n);
+                r.restUncompressed -= n;
+            }
+            r.posInZipfile += n;
+            r.restCompressed -= n;
+            r.stream.next_out += n;
+            r.stream.avail_out -= n;
+            delivered += n;
+            continue;
+        }
         if (r.stream.avail_in == 0 && r.restCompressed > 0) {
             const ULONG n = static_cast<ULONG>(std::min<ULONGLONG>(kBufferSize, r.restCompressed));
             if (s->file->seek(static_cast<LONGLONG>(r.posInZipfile), ZLIB_FILEFUNC_SEEK_SET) != 0) return UNZ_ERRNO;

@@ -10,22 +10,32 @@
 
 namespace qmdl {
 
-bool kvtReadWholeFile(kvtFile& source, std::vector<BYTE>& out) {
-    out.clear();
-    if (!source.seek(0, kvtSeekBegin, nullptr)) return false;
+bool kvtFileSystem::replace(std::u16string_view target, kvtFile& source) {
+    std::u16string workingPath;
+    const std::unique_ptr<kvtFile> working = createWorkingCopy(target, &workingPath);
+    if (!working) return false;
     constexpr DWORD kPiece = 1 << 20;
+    bool ok = source.seek(0, kvtSeekBegin, nullptr);
     try {
-        for (;;) {
-            const std::size_t at = out.size();
-            out.resize(at + kPiece);
-            DWORD done = 0;
-            if (!source.read(out.data() + at, kPiece, &done)) return false;
-            out.resize(at + done);
-            if (done == 0) return true;
+        std::vector<BYTE> piece(kPiece);
+        while (ok) {
+            DWORD got = 0, written = 0;
+            ok = source.read(piece.data(), kPiece, &got);
+            if (!ok || got == 0) break;
+            ok = working->write(piece.data(), got, &written) && written == got;
         }
     } catch (const std::bad_alloc&) {
-        return false;
+        ok = false;
     }
+    ok = ok && replaceWith(target, workingPath, *working);
+    working->close();
+    if (!ok) remove(workingPath);
+    return ok;
+}
+
+std::u16string kvtFolderOf(std::u16string_view path) {
+    const auto slash = path.find_last_of(u"/\\");
+    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
 }
 
 // ===========================================================================
@@ -168,11 +178,12 @@ bool kvtMemoryFileSystem::stamp(std::u16string_view path, kvtFileStamp* stamp) {
     return true;
 }
 
-std::unique_ptr<kvtFile> kvtMemoryFileSystem::createTemporary(std::u16string_view prefix, std::u16string* path) {
-    if (m_temporaryFails) return nullptr;
+std::unique_ptr<kvtFile> kvtMemoryFileSystem::createWorkingCopy(std::u16string_view target, std::u16string* path) {
+    if (m_workingCopyFails) return nullptr;
     std::u16string name;
     do {
-        name = u"/temp/" + std::u16string(prefix) + Utf8ToUtf16(std::to_string(++m_temporaryCounter)) + u".tmp";
+        name = kvtFolderOf(target) + std::u16string(kvtWorkingCopyPrefix) +
+               Utf8ToUtf16(std::to_string(++m_workingCopyCounter)) + u".tmp";
     } while (exists(name));
     auto node = std::make_shared<Node>();
     node->written = ++m_clock;
@@ -181,12 +192,13 @@ std::unique_ptr<kvtFile> kvtMemoryFileSystem::createTemporary(std::u16string_vie
     return std::make_unique<kvtMemoryFile>(*this, std::move(node), true);
 }
 
-bool kvtMemoryFileSystem::replace(std::u16string_view path, kvtFile& source) {
-    auto node = std::make_shared<Node>();
-    if (!kvtReadWholeFile(source, node->data)) return false;
-    if (m_replaceFails) return false;
+bool kvtMemoryFileSystem::replaceWith(std::u16string_view target, std::u16string_view workingPath, kvtFile& working) {
+    const auto found = m_files.find(workingPath);
+    if (m_replaceFails || found == m_files.end() || !working.flush()) return false;
+    std::shared_ptr<Node> node = found->second;
+    m_files.erase(found);
     node->written = ++m_clock;
-    m_files[std::u16string(path)] = std::move(node);
+    m_files[std::u16string(target)] = std::move(node);
     return true;
 }
 

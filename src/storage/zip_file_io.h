@@ -1,5 +1,6 @@
 // File access of the zip container: a small file-system interface (open,
-// header and stamp queries, exclusive working copies, safe replacement), its
+// header and stamp queries, exclusive working copies that take a file's
+// place in one step), its
 // implementation over the Win32 file calls and one in memory, and the I/O
 // descriptor through which the zip core reads and writes a container behind
 // its 8-byte header.
@@ -20,6 +21,13 @@ namespace qmdl {
 inline constexpr DWORD kvtSeekBegin = 0;
 inline constexpr DWORD kvtSeekCurrent = 1;
 inline constexpr DWORD kvtSeekEnd = 2;
+
+// The name of every working copy begins so.
+inline constexpr std::u16string_view kvtWorkingCopyPrefix = u"~0x04034b60";
+
+// The folder part of a path with its last separator ('/' or '\\'); empty
+// for a bare name.
+std::u16string kvtFolderOf(std::u16string_view path);
 
 enum class kvtOpenMode {
     read,       // existing file, reading
@@ -61,14 +69,20 @@ public:
     virtual DWORD readStart(std::u16string_view path, BYTE* buffer, DWORD size) = 0;
     // Last-write time and size.
     virtual bool stamp(std::u16string_view path, kvtFileStamp* stamp) = 0;
-    // A new file in the temporary folder whose name begins with prefix,
-    // created exclusively (never an existing file) and open for reading and
-    // writing; its path in *path.
-    virtual std::unique_ptr<kvtFile> createTemporary(std::u16string_view prefix, std::u16string* path) = 0;
-    // Makes the file at path hold every byte of source (read from its start),
-    // keeping the file's attributes. On failure the file at path is as it was.
-    virtual bool replace(std::u16string_view path, kvtFile& source) = 0;
+    // A new file beside target (in its folder, so that it can take target's
+    // place in one step), named "~0x04034b60" and a unique part, created
+    // exclusively (never an existing file) and open for reading and writing;
+    // its path in *path.
+    virtual std::unique_ptr<kvtFile> createWorkingCopy(std::u16string_view target, std::u16string* path) = 0;
+    // Puts the working copy in target's place, its bytes on the disk first,
+    // keeping target's attributes. On failure target is as it was and the
+    // working copy stays where it is.
+    virtual bool replaceWith(std::u16string_view target, std::u16string_view workingPath, kvtFile& working) = 0;
     virtual bool remove(std::u16string_view path) = 0;
+
+    // Makes target hold every byte of source (read from its start) through a
+    // working copy; on failure target is as it was and nothing is left.
+    bool replace(std::u16string_view target, kvtFile& source);
 };
 
 // The files of the host, over the Win32 file calls.
@@ -90,13 +104,13 @@ public:
     // Writes fail once this many more bytes have been written (all files).
     void setWriteBudget(ULONGLONG bytes) { m_writeBudget = bytes; }
     void setReplaceFails(bool fails) { m_replaceFails = fails; }
-    void setTemporaryFails(bool fails) { m_temporaryFails = fails; }
+    void setWorkingCopyFails(bool fails) { m_workingCopyFails = fails; }
 
     std::unique_ptr<kvtFile> open(std::u16string_view path, kvtOpenMode mode) override;
     DWORD readStart(std::u16string_view path, BYTE* buffer, DWORD size) override;
     bool stamp(std::u16string_view path, kvtFileStamp* stamp) override;
-    std::unique_ptr<kvtFile> createTemporary(std::u16string_view prefix, std::u16string* path) override;
-    bool replace(std::u16string_view path, kvtFile& source) override;
+    std::unique_ptr<kvtFile> createWorkingCopy(std::u16string_view target, std::u16string* path) override;
+    bool replaceWith(std::u16string_view target, std::u16string_view workingPath, kvtFile& working) override;
     bool remove(std::u16string_view path) override;
 
     struct Node;
@@ -109,13 +123,9 @@ private:
     ULONGLONG m_clock = 0;
     ULONGLONG m_writeBudget = ~ULONGLONG{0};
     bool m_replaceFails = false;
-    bool m_temporaryFails = false;
-    unsigned m_temporaryCounter = 0;
+    bool m_workingCopyFails = false;
+    unsigned m_workingCopyCounter = 0;
 };
-
-// Reads every remaining byte of source into out, from its start; false on a
-// failed read or when memory runs out.
-bool kvtReadWholeFile(kvtFile& source, std::vector<BYTE>& out);
 
 // The container's I/O descriptor. Absolute positions are moved past the
 // header; a file opened for creation gets the header (signature, then

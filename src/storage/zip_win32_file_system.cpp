@@ -2,7 +2,6 @@
 #include <atomic>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "platform/cstring.h"
 #include "platform/win32_file.h"
@@ -13,7 +12,6 @@ namespace qmdl {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD kCopyPiece = 1 << 20;
 
 bool IsOpen(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
@@ -47,20 +45,9 @@ bool ReadFully(HANDLE h, BYTE* buffer, DWORD size, DWORD* got) {
     return true;
 }
 
-bool WriteFully(HANDLE h, const BYTE* data, DWORD size) {
-    DWORD done = 0;
-    while (done < size) {
-        DWORD n = 0;
-        if (!WriteFile(h, data + done, size - done, &n, nullptr) || n == 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 class Win32File final : public kvtFile {
 public:
-    // A scratch file is never synced to disk: only what replaces a document is.
-    Win32File(HANDLE h, bool writable, bool scratch) : m_handle(h), m_writable(writable), m_scratch(scratch) {}
+    Win32File(HANDLE h, bool writable) : m_handle(h), m_writable(writable) {}
     ~Win32File() override { m_handle.reset(); }
 
     bool read(void* buffer, DWORD count, DWORD* done) override {
@@ -83,7 +70,7 @@ public:
     bool setEnd() override { return m_handle.valid() && SetEndOfFile(m_handle.get()); }
     bool flush() override {
         if (!m_handle.valid()) return false;
-        return !m_writable || m_scratch || FlushFileBuffers(m_handle.get());
+        return !m_writable || FlushFileBuffers(m_handle.get());
     }
     bool close() override {
         if (!m_handle.valid()) return true;
@@ -94,13 +81,7 @@ public:
 private:
     Handle m_handle;
     bool m_writable;
-    bool m_scratch;
 };
-
-std::u16string FolderOf(std::u16string_view path) {
-    const auto slash = path.find_last_of(u"/\\");
-    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
-}
 
 // A name that nobody else is likely to pick; exclusivity comes from CREATE_NEW.
 std::u16string UniqueSuffix() {
@@ -145,7 +126,7 @@ public:
         }
         HANDLE h = CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_FLAG_RANDOM_ACCESS, nullptr);
         if (!IsOpen(h)) return nullptr;
-        return std::make_unique<Win32File>(h, mode != kvtOpenMode::read, false);
+        return std::make_unique<Win32File>(h, mode != kvtOpenMode::read);
     }
 
     DWORD readStart(std::u16string_view path, BYTE* buffer, DWORD size) override {
@@ -165,47 +146,22 @@ public:
         return true;
     }
 
-    std::unique_ptr<kvtFile> createTemporary(std::u16string_view prefix, std::u16string* path) override {
-        std::vector<WCHAR> folder(261);
-        DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length >= folder.size()) {
-            folder.resize(length + 1);
-            length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-        }
-        if (length == 0 || length >= folder.size()) return nullptr;
+    std::unique_ptr<kvtFile> createWorkingCopy(std::u16string_view target, std::u16string* path) override {
         std::u16string name;
-        HANDLE h = CreateExclusive(std::u16string(folder.data(), length), prefix, &name);
+        HANDLE h = CreateExclusive(kvtFolderOf(target), kvtWorkingCopyPrefix, &name);
         if (!IsOpen(h)) return nullptr;
         if (path) *path = name;
-        return std::make_unique<Win32File>(h, true, true);
+        return std::make_unique<Win32File>(h, true);
     }
 
-    // The new bytes go to a file of their own beside the target, reach the
-    // disk, and then take the target's name in one step: a failure at any
-    // point leaves the target as it was.
-    bool replace(std::u16string_view path, kvtFile& source) override {
-        const std::u16string target(path);
-        std::u16string sibling;
-        Handle out(CreateExclusive(FolderOf(target), u"~0x04034b60", &sibling));
-        if (!out.valid()) return false;
-        auto fail = [&] {
-            out.reset();
-            DeleteFileW(sibling.c_str());
-            return false;
-        };
-        if (!source.seek(0, kvtSeekBegin, nullptr)) return fail();
-        std::vector<BYTE> piece(kCopyPiece);
-        for (;;) {
-            DWORD got = 0;
-            if (!source.read(piece.data(), kCopyPiece, &got)) return fail();
-            if (got == 0) break;
-            if (!WriteFully(out.get(), piece.data(), got)) return fail();
-        }
-        if (!FlushFileBuffers(out.get()) || !out.reset()) return fail();
-        const DWORD attributes = GetFileAttributesW(target.c_str());
-        if (!MoveFileExW(sibling.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return fail();
-        if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target.c_str(), attributes);
+    // The working copy reaches the disk before it takes the target's name in
+    // one rename: a failure at any point leaves the target as it was.
+    bool replaceWith(std::u16string_view target, std::u16string_view workingPath, kvtFile& working) override {
+        const std::u16string to(target), from(workingPath);
+        if (!working.flush()) return false;
+        const DWORD attributes = GetFileAttributesW(to.c_str());
+        if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
+        if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.c_str(), attributes);
         return true;
     }
 

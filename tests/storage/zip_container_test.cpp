@@ -270,7 +270,7 @@ TEST(ZipContainer, FailedUpdatesLeaveTheFileAsItWas) {
         fs.setFile(kDoc, original);
         auto a = OpenArchive(fs);
         if (what == Break::temporary) {
-            fs.setTemporaryFails(true);
+            fs.setWorkingCopyFails(true);
             EXPECT_EQ(a->open(kvtModeUpdate), kvtOpenFailed);
             EXPECT_EQ(fs.file(kDoc), original);
             continue;
@@ -288,9 +288,7 @@ TEST(ZipContainer, FailedUpdatesLeaveTheFileAsItWas) {
         EXPECT_EQ(a->close(), kvtOK);
         EXPECT_EQ(fs.file(kDoc), original);
         EXPECT_EQ(Read(*a, u"Keep"), Bytes(100, 'k'));
-        // A copy that failed leaves the finished working copy for recovery;
-        // a working copy that could not be finished is removed.
-        EXPECT_EQ(fs.paths().size(), what == Break::replace ? 2u : 1u);
+        EXPECT_EQ(fs.paths(), std::vector<std::u16string>{kDoc}) << "no working copy is left";
     }
 }
 

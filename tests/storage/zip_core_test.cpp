@@ -206,8 +206,12 @@ TEST(ZipCore, RawCopyKeepsMethodLevelAndBytes) {
         int method = -1, level = -1;
         ASSERT_EQ(unzOpenCurrentFile3(uf.get(), &method, &level, 1, nullptr), UNZ_OK);
         levels.push_back(level);
-        const Bytes raw = ReadCurrent(uf.get());
-        EXPECT_EQ(raw.size(), info.compressed_size);
+        // Read in one request: large reads of bytes as stored bypass the buffer.
+        Bytes raw(info.compressed_size + 10);
+        const int got = unzReadCurrentFile(uf.get(), raw.data(), static_cast<UINT>(raw.size()));
+        ASSERT_EQ(got, static_cast<int>(info.compressed_size));
+        raw.resize(static_cast<std::size_t>(got));
+        EXPECT_EQ(unzReadCurrentFile(uf.get(), raw.data(), 1), 0);
         ASSERT_EQ(unzCloseCurrentFile(uf.get()), UNZ_OK);
         zip_fileinfo date;
         date.dosDate = info.dosDate;

@@ -85,27 +85,7 @@ bool HaveUnzip() { return std::system("unzip -v >/dev/null 2>&1") == 0; }
 
 class ZipInterop : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Working copies go to a folder of the test's own.
-        std::filesystem::create_directory(m_dir.file("tmp"));
-        const char* old = std::getenv("TMPDIR");
-        m_oldTmp = old ? old : "";
-        m_hadTmp = old != nullptr;
-        setenv("TMPDIR", m_dir.file("tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadTmp) setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else unsetenv("TMPDIR");
-    }
-    std::size_t WorkingCopies() const {
-        std::size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_dir.file("tmp"))) ++n;
-        return n;
-    }
-
     test::TempDir m_dir;
-    std::string m_oldTmp;
-    bool m_hadTmp = false;
 };
 
 const std::map<std::string, Bytes>& Contents() {
@@ -199,10 +179,10 @@ TEST_F(ZipInterop, PythonZipReadsThroughOurContainer) {
         EXPECT_EQ(PythonListing(back, &status), Listing(expected));
         EXPECT_EQ(status, 0);
     }
-    EXPECT_EQ(WorkingCopies(), 0u);
+    EXPECT_EQ(test::WorkingCopiesIn(m_dir.path()), 0u);
 }
 
-TEST_F(ZipInterop, FailedReplacementLeavesTheDocumentAndTheWorkingCopy) {
+TEST_F(ZipInterop, FailedReplacementLeavesTheDocumentAsItWas) {
     std::filesystem::create_directory(m_dir.file("a"));
     const std::string doc = m_dir.file("a/part.kvtprt");
     {
@@ -220,7 +200,6 @@ TEST_F(ZipInterop, FailedReplacementLeavesTheDocumentAndTheWorkingCopy) {
     std::filesystem::rename(m_dir.file("a"), m_dir.file("b"));
     EXPECT_EQ(a->close(), kvtCloseFailed);
     EXPECT_EQ(test::ReadFileBytes(m_dir.file("b/part.kvtprt")), original);
-    EXPECT_EQ(WorkingCopies(), 1u);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("a")));
 }
 
@@ -232,8 +211,7 @@ TEST_F(ZipInterop, ReplacementLeavesNoSiblingBehind) {
     ASSERT_EQ(a->close(), kvtOK);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_dir.path())) ++files;
-    EXPECT_EQ(files, 2u);  // the document and the folder of working copies
-    EXPECT_EQ(WorkingCopies(), 0u);
+    EXPECT_EQ(files, 1u);  // the document alone
     std::vector<BYTE> bytes;
     EXPECT_EQ(OpenArchive(doc)->readEntry(u"X", bytes), kvtOK);
 }

@@ -12,6 +12,7 @@
 #include "storage/zip_storage_node.h"
 #include "support/bytes.h"
 #include "support/cfb_image.h"
+#include "support/zip_image.h"
 
 namespace qmdl {
 namespace {
@@ -76,23 +77,14 @@ private:
 class ZipNodes : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directory(m_dir.file("tmp"));
-        const char* old = std::getenv("TMPDIR");
-        m_hadTmp = old != nullptr;
-        if (old) m_oldTmp = old;
-        setenv("TMPDIR", m_dir.file("tmp").c_str(), 1);
         m_doc = m_dir.file("part.kvtprt");
     }
     void TearDown() override {
         CZipStorageNodesBoosterCleaner_c cleaner(CZipStorageNodesBoosterCleaner_c::atConstruction, nullptr, 1);
-        if (m_hadTmp) setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else unsetenv("TMPDIR");
     }
 
     test::TempDir m_dir;
     std::string m_doc;
-    std::string m_oldTmp;
-    bool m_hadTmp = false;
 };
 
 const std::map<std::string, Bytes> kDocument = {
@@ -183,9 +175,7 @@ TEST_F(ZipNodes, CommitWritesAddsReplacesAndDestroys) {
     ASSERT_EQ(root.createZipStream(u"Second", StreamOf(Bytes(2, 's'))), ZipStorage::done);
     EXPECT_EQ(root.commit(), ZipStorage::done);
     EXPECT_EQ(ReadContainer(m_doc).at("Second"), Bytes(2, 's'));
-    std::size_t workingCopies = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_dir.file("tmp"))) ++workingCopies;
-    EXPECT_EQ(workingCopies, 0u);
+    EXPECT_EQ(test::WorkingCopiesIn(m_dir.path()), 0u);
 }
 
 TEST_F(ZipNodes, DestroyComparesWholePathComponents) {

@@ -31,17 +31,10 @@ CString U(const std::string& text) { return CString::FromUtf8(text); }
 class ZipDocument : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directory(m_dir.file("tmp"));
-        const char* old = std::getenv("TMPDIR");
-        m_hadTmp = old != nullptr;
-        if (old) m_oldTmp = old;
-        setenv("TMPDIR", m_dir.file("tmp").c_str(), 1);
         m_doc = m_dir.file("part.kvtprt");
     }
     void TearDown() override {
         CZipStorageNodesBoosterCleaner_c cleaner(CZipStorageNodesBoosterCleaner_c::atConstruction, nullptr, 1);
-        if (m_hadTmp) setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else unsetenv("TMPDIR");
     }
 
     std::unique_ptr<suFileStorage> Open(int isStoring, const std::string& path = {}) {
@@ -76,16 +69,8 @@ protected:
         return out;
     }
 
-    std::size_t WorkingCopies() const {
-        std::size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_dir.file("tmp"))) ++n;
-        return n;
-    }
-
     test::TempDir m_dir;
     std::string m_doc;
-    std::string m_oldTmp;
-    bool m_hadTmp = false;
 };
 
 TEST_F(ZipDocument, WrittenReadBackAndUpdated) {
@@ -102,7 +87,7 @@ TEST_F(ZipDocument, WrittenReadBackAndUpdated) {
         Write(*s, nullptr, u"AuxiliaryHeader", Bytes(5, 'a'));
         EXPECT_EQ(s->Commit(commitTop, 0), S_OK);
     }
-    EXPECT_EQ(WorkingCopies(), 0u);
+    EXPECT_EQ(test::WorkingCopiesIn(m_dir.path()), 0u);
     EXPECT_EQ(ZipStorage::isZipFile(U(m_doc)), 1);
     {
         auto s = Open(0);

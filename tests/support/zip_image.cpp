@@ -1,5 +1,6 @@
 #include "support/zip_image.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "support/cfb_image.h"
@@ -13,6 +14,13 @@ std::uint32_t Crc32(const Bytes& data) {
         for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
     return ~crc;
+}
+
+std::size_t WorkingCopiesIn(const std::string& folder) {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind("~0x04034b60", 0) == 0) ++n;
+    return n;
 }
 
 std::string NibbleSwapped(std::string bytes) {

@@ -57,6 +57,10 @@ void SwapNamesInImage(Bytes& image, const ZipTriple& triple, std::size_t base = 
 Bytes ContainerHeader(std::uint32_t signature, std::uint32_t version);
 
 std::uint32_t Crc32(const Bytes& data);
+
+// The working copies of container updates left in a folder (their names
+// begin with "~0x04034b60").
+std::size_t WorkingCopiesIn(const std::string& folder);
 std::string NibbleSwapped(std::string bytes);
 
 }  // namespace qmdl::test
