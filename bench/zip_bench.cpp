@@ -28,6 +28,7 @@
 #include "storage/zip_storage_node.h"
 #include "support/bytes.h"
 #include "support/cfb_image.h"
+#include "support/zip_image.h"
 
 namespace qmdl {
 namespace {
@@ -36,14 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-struct ArchiveDeleter {
-    void operator()(kvtArchive* a) const { releaseArchive(a); }
-};
-using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveDeleter>;
-
-ArchivePtr OpenArchive(const std::u16string& path) {
-    return ArchivePtr(createZlibArchive(path, nullptr, kvtContainerAccessKey));
-}
+using test::OpenArchive;
 
 test::TempDir& Folder() {
     static test::TempDir dir;

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         struct Release {
             void operator()(kvtArchive* a) const { releaseArchive(a); }
         };
-        const std::unique_ptr<kvtArchive, Release> archive(createZlibArchive(kPath, nullptr, kvtContainerAccessKey, &files));
+        const std::unique_ptr<kvtArchive, Release> archive(
+            createZlibArchive(kPath, nullptr, kvtContainerAccessKey, &files));
         ReadAll(*archive);
         archive->dropEntry(u"Contents/*");
         if (archive->open(kvtModeUpdate) == kvtOK) {

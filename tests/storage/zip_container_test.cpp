@@ -20,20 +20,12 @@ using test::Bytes;
 
 const std::u16string kDoc = u"/docs/part.kvtprt";
 
-struct ArchiveDeleter {
-    void operator()(kvtArchive* a) const { releaseArchive(a); }
-};
-using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveDeleter>;
-
-ArchivePtr OpenArchive(kvtMemoryFileSystem& fs, const std::u16string& path = kDoc,
-                       const std::u16string& key = kvtContainerAccessKey) {
-    return ArchivePtr(createZlibArchive(path, nullptr, key, &fs));
+test::ArchivePtr OpenArchive(kvtMemoryFileSystem& fs, const std::u16string& path = kDoc,
+                             const std::u16string& key = kvtContainerAccessKey) {
+    return test::OpenArchive(path, &fs, key);
 }
 
-test::ZipTriple TripleOf(std::size_t index) {
-    const auto& t = kContainerSignatureTriples.at(index);
-    return {t.local, t.central, t.end};
-}
+using test::TripleOf;
 
 struct Item {
     std::string name;  // UTF-8, encoded for the version by the builder
@@ -75,12 +67,7 @@ TEST(ZipContainer, WrittenContainerFollowsTheLayout) {
     ASSERT_EQ(a->close(), kvtOK);
 
     const Bytes file = fs.file(kDoc);
-    const DWORD signature = test::LoadLE32(file.data()) == 0 ? 0 : static_cast<DWORD>(file[0]) << 24 |
-                                                                       static_cast<DWORD>(file[1]) << 16 |
-                                                                       static_cast<DWORD>(file[2]) << 8 | file[3];
-    const auto* found = std::find(kContainerSignatures.begin(), kContainerSignatures.end(), signature);
-    ASSERT_NE(found, kContainerSignatures.end());
-    const std::size_t index = static_cast<std::size_t>(found - kContainerSignatures.begin());
+    const std::size_t index = test::SignatureIndexOf(file);
     EXPECT_LT(index, 999u);  // the last entry is never chosen
     EXPECT_EQ(test::ToHex(Bytes(file.begin() + 4, file.begin() + 8)), "00 00 00 04");
     const test::ZipRecords r = test::WalkZipImage(file, TripleOf(index), 8);
@@ -491,12 +478,7 @@ TEST(ZipContainer, DeflateStreamEndingEarly) {
     ASSERT_EQ(a->writeEntry(u"E", test::Pattern(100000, 2)), kvtOK);
     ASSERT_EQ(a->close(), kvtOK);
     Bytes file = fs.file(kDoc);
-    const auto index = static_cast<std::size_t>(
-        std::find(kContainerSignatures.begin(), kContainerSignatures.end(),
-                  static_cast<DWORD>(file[0]) << 24 | static_cast<DWORD>(file[1]) << 16 |
-                      static_cast<DWORD>(file[2]) << 8 | file[3]) -
-        kContainerSignatures.begin());
-    const test::ZipRecords r = test::WalkZipImage(file, TripleOf(index), 8);
+    const test::ZipRecords r = test::WalkZipImage(file, TripleOf(test::SignatureIndexOf(file)), 8);
     const std::uint32_t half = test::LoadLE32(&file[r.central[0] + 20]) / 2;
     test::Put32(file, r.central[0] + 20, half);
     test::Put32(file, r.local[0] + 18, half);

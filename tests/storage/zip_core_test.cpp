@@ -463,3 +463,26 @@ TEST(ZipCore, DataBeforeTheArchiveIsSkipped) {
 
 }  // namespace
 }  // namespace qmdl
+
+namespace qmdl {
+namespace {
+
+// The fixture builder pinned to the format's layout: one stored entry "a"
+// holding "x" (CRC-32 8CDC1683), dated 1980-01-01.
+TEST(ZipImageBuilder, FollowsTheDocumentedLayout) {
+    const test::Bytes expected = test::FromHex(
+        "50 4B 03 04  14 00  00 00  00 00  00 00 21 00  83 16 DC 8C  01 00 00 00  01 00 00 00  01 00  00 00  61  78"
+        "50 4B 01 02  00 00  14 00  00 00  00 00  00 00 21 00  83 16 DC 8C  01 00 00 00  01 00 00 00"
+        "01 00  00 00  00 00  00 00  00 00  00 00 00 00  00 00 00 00  61"
+        "50 4B 05 06  00 00  00 00  01 00  01 00  2F 00 00 00  20 00 00 00  00 00");
+    test::ZipRecords records;
+    EXPECT_EQ(test::ToHex(test::BuildZipImage({test::StoredEntry("a", {'x'})}, test::kStandardTriple, &records)),
+              test::ToHex(expected));
+    EXPECT_EQ(records.central, std::vector<std::size_t>{32});
+    EXPECT_EQ(records.endRecord, 79u);
+    EXPECT_EQ(test::ToHex(test::ContainerHeader(0x805E0402u, 4)), "80 5E 04 02 00 00 00 04");
+    EXPECT_EQ(test::NibbleSwapped("a/"), "\x16\xF2");
+}
+
+}  // namespace
+}  // namespace qmdl

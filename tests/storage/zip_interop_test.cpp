@@ -22,32 +22,14 @@ namespace {
 
 using test::Bytes;
 
-struct ArchiveDeleter {
-    void operator()(kvtArchive* a) const { releaseArchive(a); }
-};
-using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveDeleter>;
+test::ArchivePtr OpenArchive(const std::string& path) { return test::OpenArchive(Utf8ToUtf16(path)); }
 
-ArchivePtr OpenArchive(const std::string& path) {
-    return ArchivePtr(createZlibArchive(Utf8ToUtf16(path), nullptr, kvtContainerAccessKey));
-}
-
-std::size_t SignatureIndex(const Bytes& file) {
-    const DWORD sig = static_cast<DWORD>(file.at(0)) << 24 | static_cast<DWORD>(file.at(1)) << 16 |
-                      static_cast<DWORD>(file.at(2)) << 8 | file.at(3);
-    const auto found = std::find(kContainerSignatures.begin(), kContainerSignatures.end(), sig);
-    if (found == kContainerSignatures.end()) throw std::runtime_error("not a listed signature");
-    return static_cast<std::size_t>(found - kContainerSignatures.begin());
-}
-
-test::ZipTriple TripleOf(std::size_t index) {
-    const auto& t = kContainerSignatureTriples.at(index);
-    return {t.local, t.central, t.end};
-}
+using test::TripleOf;
 
 // The zip part of a container as an ordinary zip file: header removed,
 // standard signatures, names as plain UTF-8.
 Bytes AsPlainZip(const Bytes& container) {
-    const test::ZipTriple triple = TripleOf(SignatureIndex(container));
+    const test::ZipTriple triple = TripleOf(test::SignatureIndexOf(container));
     Bytes zip(container.begin() + 8, container.end());
     test::SwapNamesInImage(zip, triple);
     test::PatchSignatures(zip, triple, test::kStandardTriple);

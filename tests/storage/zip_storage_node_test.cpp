@@ -19,21 +19,16 @@ namespace {
 
 using test::Bytes;
 
-struct ArchiveDeleter {
-    void operator()(kvtArchive* a) const { releaseArchive(a); }
-};
-using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveDeleter>;
-
 // Writes a container with the given entries.
 void WriteContainer(const std::string& path, const std::map<std::string, Bytes>& entries) {
-    ArchivePtr a(createZlibArchive(Utf8ToUtf16(path), nullptr, kvtContainerAccessKey));
+    const auto a = test::OpenArchive(Utf8ToUtf16(path));
     ASSERT_EQ(a->open(kvtModeWrite), kvtOK);
     for (const auto& [name, data] : entries) ASSERT_EQ(a->writeEntry(Utf8ToUtf16(name), data), kvtOK);
     ASSERT_EQ(a->close(), kvtOK);
 }
 
 std::map<std::string, Bytes> ReadContainer(const std::string& path) {
-    ArchivePtr a(createZlibArchive(Utf8ToUtf16(path), nullptr, kvtContainerAccessKey));
+    const auto a = test::OpenArchive(Utf8ToUtf16(path));
     std::vector<std::u16string> names;
     EXPECT_EQ(a->enumEntries(names), kvtOK);
     std::map<std::string, Bytes> out;

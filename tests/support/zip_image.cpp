@@ -40,6 +40,23 @@ ZipImageEntry StoredEntry(std::string name, const Bytes& data) {
     return e;
 }
 
+namespace {
+
+// Flag, method, DOS time and date, CRC and both sizes: the run of fields that
+// the local header (from 6) and the central record (from 8) share.
+void PutEntryFields(Bytes& h, std::size_t at, const ZipImageEntry& e) {
+    Put16(h, at, e.flag);
+    Put16(h, at + 2, e.method);
+    Put32(h, at + 4, 0x00210000u);  // 1980-01-01 00:00
+    Put32(h, at + 8, e.crc);
+    Put32(h, at + 12, static_cast<std::uint32_t>(e.stored.size()));
+    Put32(h, at + 16, e.uncompressedSize || e.method != 0 ? e.uncompressedSize
+                                                          : static_cast<std::uint32_t>(e.stored.size()));
+    Put16(h, at + 20, static_cast<std::uint16_t>(e.name.size()));
+}
+
+}  // namespace
+
 Bytes BuildZipImage(const std::vector<ZipImageEntry>& entries, const ZipTriple& triple, ZipRecords* records) {
     Bytes out;
     ZipRecords r;
@@ -48,16 +65,7 @@ Bytes BuildZipImage(const std::vector<ZipImageEntry>& entries, const ZipTriple& 
         Bytes h(30, 0);
         Put32(h, 0, triple.local);
         Put16(h, 4, 20);
-        Put16(h, 6, e.flag);
-        Put16(h, 8, e.method);
-        Put32(h, 10, 0x00210000u);  // 1980-01-01 00:00
-        Put32(h, 14, e.crc);
-        Put32(h, 18, static_cast<std::uint32_t>(e.stored.size()));
-        const std::uint32_t size = e.uncompressedSize || e.method != 0 ? e.uncompressedSize
-                                                                        : static_cast<std::uint32_t>(e.stored.size());
-        Put32(h, 22, size);
-        Put16(h, 26, static_cast<std::uint16_t>(e.name.size()));
-        Put16(h, 28, 0);
+        PutEntryFields(h, 6, e);
         out.insert(out.end(), h.begin(), h.end());
         out.insert(out.end(), e.name.begin(), e.name.end());
         out.insert(out.end(), e.stored.begin(), e.stored.end());
@@ -69,15 +77,7 @@ Bytes BuildZipImage(const std::vector<ZipImageEntry>& entries, const ZipTriple& 
         Bytes h(46, 0);
         Put32(h, 0, triple.central);
         Put16(h, 6, 20);
-        Put16(h, 8, e.flag);
-        Put16(h, 10, e.method);
-        Put32(h, 12, 0x00210000u);
-        Put32(h, 16, e.crc);
-        Put32(h, 20, static_cast<std::uint32_t>(e.stored.size()));
-        const std::uint32_t size = e.uncompressedSize || e.method != 0 ? e.uncompressedSize
-                                                                        : static_cast<std::uint32_t>(e.stored.size());
-        Put32(h, 24, size);
-        Put16(h, 28, static_cast<std::uint16_t>(e.name.size()));
+        PutEntryFields(h, 8, e);
         Put32(h, 42, static_cast<std::uint32_t>(r.local[k]));
         out.insert(out.end(), h.begin(), h.end());
         out.insert(out.end(), e.name.begin(), e.name.end());
@@ -138,6 +138,25 @@ void SwapNamesInImage(Bytes& image, const ZipTriple& triple, std::size_t base) {
         swap(r.central[k] + 46, LoadLE16(&image[r.central[k] + 28]));
         swap(r.local[k] + 30, LoadLE16(&image[r.local[k] + 26]));
     }
+}
+
+ArchivePtr OpenArchive(const std::u16string& path, kvtFileSystem* files, const std::u16string& key) {
+    return ArchivePtr(createZlibArchive(path, nullptr, key, files));
+}
+
+std::size_t SignatureIndexOf(const Bytes& container) {
+    if (container.size() < 4) throw std::runtime_error("no container header");
+    const std::uint32_t sig = static_cast<std::uint32_t>(container[0]) << 24 |
+                              static_cast<std::uint32_t>(container[1]) << 16 |
+                              static_cast<std::uint32_t>(container[2]) << 8 | container[3];
+    for (std::size_t k = 0; k < kContainerSignatureCount; ++k)
+        if (kContainerSignatures[k] == sig) return k;
+    throw std::runtime_error("not a listed signature");
+}
+
+ZipTriple TripleOf(std::size_t index) {
+    const auto& t = kContainerSignatureTriples.at(index);
+    return {t.local, t.central, t.end};
 }
 
 Bytes ContainerHeader(std::uint32_t signature, std::uint32_t version) {

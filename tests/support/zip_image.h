@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "storage/zip_container.h"
 #include "support/bytes.h"
 
 namespace qmdl::test {
@@ -55,6 +57,21 @@ void SwapNamesInImage(Bytes& image, const ZipTriple& triple, std::size_t base = 
 
 // The 8-byte container header: signature and version, big-endian.
 Bytes ContainerHeader(std::uint32_t signature, std::uint32_t version);
+
+// The library's archive over a container file (the host's files unless a
+// file system is given), released with the pointer.
+struct ArchiveReleaser {
+    void operator()(kvtArchive* archive) const { releaseArchive(archive); }
+};
+using ArchivePtr = std::unique_ptr<kvtArchive, ArchiveReleaser>;
+ArchivePtr OpenArchive(const std::u16string& path, kvtFileSystem* files = nullptr,
+                       const std::u16string& key = kvtContainerAccessKey);
+
+// The table entry of a container's signature (its first four bytes); throws
+// std::runtime_error when the signature is not listed.
+std::size_t SignatureIndexOf(const Bytes& container);
+// The record signatures of a table entry.
+ZipTriple TripleOf(std::size_t index);
 
 std::uint32_t Crc32(const Bytes& data);
 
