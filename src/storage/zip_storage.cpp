@@ -66,12 +66,15 @@ suZipStorage::~suZipStorage() {
         releaseChildStorage();
     } catch (...) {
     }
-    if (!m_streamReleased) {
+    if (!m_streamReleased || m_pArchive || m_compressedFile) {
         try {
             releaseStream();
         } catch (...) {
         }
     }
+    // The compressed file reads from the stream file: it goes first.
+    m_pArchive.reset();
+    m_compressedFile.reset();
     dropStreamFile();
     if (!m_shared && m_rootNode) m_rootNode->Release();
     m_rootNode = nullptr;
@@ -155,6 +158,7 @@ int suZipStorage::iAttachToStream(int isStoring, const CString& name) {
     }
     const UINT mode = (isStoring ? CArchive::store : CArchive::load) | CArchive::bNoFlushOnDelete;
     m_pArchive = std::make_unique<CArchive>(m_streamFile, mode, kStorageArchiveBuffer);
+    prepareArchive();
     m_streamReleased = 0;
     return 1;
 }
@@ -179,10 +183,20 @@ int suZipStorage::iAttachToCompressedStream(const CString& name, suStorageCompre
                                                                 blocks ? suCompressionNodeMissing : suCompressionZip);
         m_pArchive = std::make_unique<CArchive>(m_compressedFile.get(), CArchive::load | CArchive::bNoFlushOnDelete,
                                                 kStorageArchiveBuffer);
+        prepareArchive();
+        m_streamReleased = 0;
         return 1;
     } catch (const CFileException&) {
         return 0;
     }
+}
+
+// The archive serves the storage's document; one without a file name takes
+// the storage's.
+void suZipStorage::prepareArchive() {
+    m_pArchive->m_pDocument = modelContext();
+    m_pArchive->m_bForceFlat = false;
+    if (m_pArchive->m_strFileName.IsEmpty()) m_pArchive->m_strFileName = m_storageName;
 }
 
 // ---------------------------------------------------------------------------
@@ -245,6 +259,9 @@ int suZipStorage::destroyNode(const CString& name) {
 
 HRESULT suZipStorage::Commit(commitTarget target, DWORD) {
     if (target < commitTop || target > commitChild) return STG_E_INVALIDPARAMETER;
+    // A stream still attached goes first: a written one is flushed into its
+    // stream file, which the commit writes and then deletes.
+    if (m_pArchive || m_compressedFile) releaseStream();
     ZipStorage* node = m_rootNode;
     if (target == commitChild) {
         node = m_childNode;

@@ -56,6 +56,7 @@ private:
     int iAttachToStream(int isStoring, const CString& name);
     int iAttachToCompressedStream(const CString& name, suStorageCompression_e compression);
     int releaseCompressedStream();
+    void prepareArchive();
     void dropStreamFile();
 
     ZipStorage* m_rootNode = nullptr;

@@ -192,8 +192,31 @@ TEST_F(ZipDocument, CommitTargetsAndTheAttachedChild) {
     s->getArchive()->Write("de", 2);
     ASSERT_EQ(s->releaseStream(), 1);
     EXPECT_EQ(s->Commit(commitChild, 0), S_OK);
+    // A stream still attached (here in the child, which stays attached after
+    // its own commit) is released and committed with the rest.
+    ASSERT_EQ(s->attachToNode(1, CString(u"U"), 1, suCompressionNone), 1);
+    s->getArchive()->Write("fg", 2);
+    EXPECT_EQ(s->Commit(commitTop, 0), S_OK);
+    EXPECT_THROW(s->getArchive(), CArchiveException);
     s.reset();
     EXPECT_EQ(Read(*Open(0), u"Contents", u"T"), (Bytes{'d', 'e'}));
+    EXPECT_EQ(Read(*Open(0), u"Contents", u"U"), (Bytes{'f', 'g'}));
+}
+
+TEST_F(ZipDocument, ArchivesServeTheStoragesDocument) {
+    WriteContainerFile(m_doc, {{"Contents/X", Bytes(3, 'x')}, {"Y__ZLB", test::PythonBlockStream(Bytes(4, 'y'))}});
+    CDocument document;
+    std::unique_ptr<suFileStorage> s(
+        suFileStorage::createStorage(U(m_doc), 0, &document, nullptr, 0, 1, nullptr, nullptr));
+    ASSERT_EQ(s->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
+    ASSERT_EQ(s->attachToNode(0, CString(u"X"), 1, suCompressionNone), 1);
+    EXPECT_EQ(s->getArchive()->m_pDocument, &document);
+    EXPECT_EQ(s->getArchive()->m_strFileName, U(m_doc));
+    EXPECT_EQ(s->releaseStream(), 1);
+    EXPECT_EQ(s->releaseChildStorage(), 1);
+    ASSERT_EQ(s->attachToNode(0, CString(u"Y"), 1, suCompressionNone), 1);
+    EXPECT_EQ(s->getArchive()->m_pDocument, &document);
+    EXPECT_EQ(test::DrainArchive(s->getArchive()), Bytes(4, 'y'));
 }
 
 TEST_F(ZipDocument, FailedCommitAnswersFailureAndKeepsTheDocument) {
