@@ -110,6 +110,7 @@ void BM_IndexOf10000Entries(benchmark::State& state) {
         best = std::min(best, Seconds(t0));
     }
     state.counters["vs_walk"] = bestWalk / best;
+    state.counters["index_ms"] = best * 1e3;
 }
 BENCHMARK(BM_IndexOf10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -214,6 +215,7 @@ void BM_Read64MiBEntry(benchmark::State& state) {
         best = std::min(best, Seconds(t0));
     }
     state.counters["vs_inflate"] = bestInflate / best;
+    state.counters["read_ms"] = best * 1e3;
 }
 BENCHMARK(BM_Read64MiBEntry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -265,6 +267,8 @@ void BM_CommitOneSmallStreamIn200MB(benchmark::State& state) {
         best = std::min(best, Seconds(t0));
     }
     state.counters["vs_copy"] = bestCopy / best;
+    state.counters["commit_ms"] = best * 1e3;
+    state.counters["copy_ms"] = bestCopy * 1e3;
     state.counters["vs_copy_sync"] = bestSync / best;
 }
 BENCHMARK(BM_CommitOneSmallStreamIn200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
