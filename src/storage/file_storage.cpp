@@ -198,4 +198,17 @@ void suFileStorage::setStreamCompression(int compression) { s_streamCompression 
 
 int suFileStorage::getStreamCompression() { return s_streamCompression; }
 
+DWORD suFileStorage::versionOfNodeName(const CString& name) {
+    const std::u16string_view digits = name.view().substr(static_cast<std::size_t>(name.ReverseFind(u'_') + 1));
+    std::size_t k = 0;
+    while (k < digits.size() && (digits[k] == u' ' || (digits[k] >= u'\t' && digits[k] <= u'\r'))) ++k;
+    const bool negative = k < digits.size() && digits[k] == u'-';
+    if (k < digits.size() && (digits[k] == u'+' || digits[k] == u'-')) ++k;
+    long long value = 0;
+    for (; k < digits.size() && digits[k] >= u'0' && digits[k] <= u'9'; ++k)
+        value = std::min(value * 10 + (digits[k] - u'0'), 0x80000000LL);
+    const long long saturated = negative ? -value : std::min(value, 0x7FFFFFFFLL);
+    return static_cast<DWORD>(static_cast<int>(saturated));
+}
+
 }  // namespace qmdl

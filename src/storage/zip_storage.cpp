@@ -17,21 +17,6 @@ bool BeginsWith(const CString& text, const CString& prefix) {
     return text.view().substr(0, static_cast<std::size_t>(prefix.GetLength())) == prefix.view();
 }
 
-// The number after the last '_' of a version node's name, read the way the
-// C library's _wtoi reads: blanks, a sign, digits, saturating.
-DWORD VersionOfNode(const CString& name) {
-    const std::u16string_view digits = name.view().substr(static_cast<std::size_t>(name.ReverseFind(u'_') + 1));
-    std::size_t k = 0;
-    while (k < digits.size() && (digits[k] == u' ' || (digits[k] >= u'\t' && digits[k] <= u'\r'))) ++k;
-    const bool negative = k < digits.size() && digits[k] == u'-';
-    if (k < digits.size() && (digits[k] == u'+' || digits[k] == u'-')) ++k;
-    long long value = 0;
-    for (; k < digits.size() && digits[k] >= u'0' && digits[k] <= u'9'; ++k)
-        value = std::min(value * 10 + (digits[k] - u'0'), 0x80000000LL);
-    const long long saturated = negative ? -value : std::min(value, 0x7FFFFFFFLL);
-    return static_cast<DWORD>(static_cast<int>(saturated));
-}
-
 }  // namespace
 
 suZipStorage::suZipStorage(const CString& path, int isStoring, CDocument* document, ZipStorage* node, int, int)
@@ -293,7 +278,7 @@ DWORD suZipStorage::iLoadVersionNode(const CString& prefix) const {
     const auto table = m_rootNode->nodesTable();
     if (!table) return 0;
     for (const CString& name : table->nodeNames())
-        if (BeginsWith(name, prefix)) return VersionOfNode(name);
+        if (BeginsWith(name, prefix)) return versionOfNodeName(name);
     return 0;
 }
 
