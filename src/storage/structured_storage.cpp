@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ole_stream_file.h"
-#include "storage/com_ref.h"
+#include "platform/com_ref.h"
 #include "storage/compressed_file.h"
 #include "storage/native_path.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com_ref.h"
 #include "platform/ole_storage.h"
 #include "support/bytes.h"
 
@@ -57,29 +58,7 @@ Bytes Pattern(std::size_t size, std::uint32_t seed);
 
 // Releases a COM-style pointer at scope end.
 template <class T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    explicit ComPtr(T* p) : m_p(p) {}
-    ~ComPtr() { reset(); }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ComPtr(ComPtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
-    void reset() {
-        if (m_p) m_p->Release();
-        m_p = nullptr;
-    }
-    T* get() const { return m_p; }
-    T* operator->() const { return m_p; }
-    T** out() {
-        reset();
-        return &m_p;
-    }
-    explicit operator bool() const { return m_p != nullptr; }
-
-private:
-    T* m_p = nullptr;
-};
+using ComPtr = ComRef<T>;
 
 // Whole-stream helpers over the interfaces; they fail the test on error.
 Bytes ReadAll(IStream* stream);
