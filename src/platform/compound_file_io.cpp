@@ -35,15 +35,11 @@ HRESULT StgErrorFromErrno(int error) {
     }
 }
 
-namespace {
-
 std::string FolderOf(const std::string& path) {
     const auto cut = path.rfind('/');
     if (cut == std::string::npos) return ".";
     return cut == 0 ? "/" : path.substr(0, cut);
 }
-
-}  // namespace
 
 HRESULT FileLockBytes::Open(const std::string& path, bool writable, int create, FileLockBytes** out) {
     *out = nullptr;

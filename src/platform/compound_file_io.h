@@ -9,6 +9,9 @@
 
 namespace qmdl::cfb {
 
+// The folder part of a path ("." when there is none).
+std::string FolderOf(const std::string& path);
+
 // The STG_E_ code that an errno value stands for.
 HRESULT StgErrorFromErrno(int error);
 

@@ -24,11 +24,6 @@ constexpr DWORD kShareMask = 0x70;
 bool WantsWrite(DWORD mode) { return (mode & kAccessMask) != STGM_READ; }
 bool ValidAccess(DWORD mode) { return (mode & kAccessMask) != 3; }
 
-std::string FolderOf(const std::string& path) {
-    const auto cut = path.rfind('/');
-    if (cut == std::string::npos) return ".";
-    return cut == 0 ? "/" : path.substr(0, cut);
-}
 std::string BaseOf(const std::string& path) {
     const auto cut = path.rfind('/');
     return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -452,7 +447,8 @@ public:
         : m_context(std::move(context)), m_parent(parent), m_counted(std::move(counted)), m_mode(mode) {
         if (m_parent) m_parent->AddRef();
         ++m_counted->openCount;
-        if (Transacted()) {
+        // A read-only view never changes, so it needs no private copy.
+        if (Transacted() && WantsWrite(m_mode)) {
             m_node = DeepCopy(*m_counted);
             if (!m_parent) m_baseline = DeepCopy(*m_counted);
         } else {
@@ -572,7 +568,7 @@ public:
     HRESULT Revert() override {
         HRESULT hr = Check();
         if (FAILED(hr)) return hr;
-        if (!Transacted()) return S_OK;
+        if (!Transacted() || !WantsWrite(m_mode)) return S_OK;
         for (auto& [name, child] : m_node->children) Detach(*child);
         m_node = DeepCopy(m_parent ? *m_counted : *m_baseline);
         if (!m_parent) m_context->MarkClean();

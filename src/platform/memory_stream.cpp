@@ -213,8 +213,10 @@ HRESULT CreateMemoryLockBytes(const BYTE* init, SIZE_T size, ILockBytes** bytes)
     *bytes = nullptr;
     if (size > kMaxMemoryBytes) return E_OUTOFMEMORY;
     try {
+        std::vector<BYTE> data;
+        if (init && size) data.assign(init, init + size);
         auto* object = new MemoryLockBytes;
-        if (init && size) object->m_data.assign(init, init + size);
+        object->m_data = std::move(data);
         *bytes = object;
         return S_OK;
     } catch (const std::bad_alloc&) {
