@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "platform/module_path.h"
+#include "platform/win32_file.h"
 
 namespace qmdl {
 
@@ -23,6 +23,20 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 CString ToNative(CString path) {
     path.Replace(u'\\', u'/');
     return path;
+}
+
+DWORD Attributes(const CString& nativePath) {
+    return nativePath.IsEmpty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(nativePath.GetString());
+}
+
+bool IsFile(const CString& nativePath) {
+    const DWORD a = Attributes(nativePath);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFolder(const CString& nativePath) {
+    const DWORD a = Attributes(nativePath);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int LastSeparator(const CString& path) {
@@ -113,7 +127,7 @@ bool StaysInside(const CString& tail) {
 bool TryCandidate(const CString& folder, const CString& tail, CString& found) {
     if (!StaysInside(tail)) return false;
     const CString candidate = ToNative(folder + tail);
-    if (!FileExists(candidate)) return false;
+    if (!IsFile(candidate)) return false;
     found = candidate;
     return true;
 }
@@ -147,9 +161,9 @@ EString suPathParts::getFileName() const { return EString(m_title.ToCString() + 
 
 EString suPathParts::getFolder() const { return EString(m_drive.ToCString() + m_folder.ToCString()); }
 
-bool fileExists(const EString& path) { return FileExists(ToNative(path.ToCString())); }
+bool fileExists(const EString& path) { return IsFile(ToNative(path.ToCString())); }
 
-bool dirExists(const CString& path) { return DirExists(ToNative(path)); }
+bool dirExists(const CString& path) { return IsFolder(ToNative(path)); }
 
 EString popPathComponent(EString& path, bool fromStart, wchar_t separator) {
     const CString text = path.ToCString();
@@ -197,7 +211,7 @@ bool resolveReferencedFilePath(const EString& referencingPath, EString& referenc
     // working directory.
     if (ClimbsUp(stored) || HasDrive(stored)) return false;
     const CString native = ToNative(stored);
-    if (!FileExists(native)) return false;
+    if (!IsFile(native)) return false;
     referencedPath = EString(native);
     return true;
 }
