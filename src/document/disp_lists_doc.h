@@ -33,8 +33,8 @@ class CDispListsDoc {
 public:
     // One user texture: the bytes of a "Texture_N" stream.
     struct UserTexture {
-        DWORD size = 0;
-        std::unique_ptr<BYTE[]> bytes;
+        DWORD size = 0;  // bytes read
+        std::vector<BYTE> bytes;
     };
 
     CDispListsDoc();

@@ -9,6 +9,11 @@
 #include "platform/ole_storage.h"
 #include "support/archive_writer.h"
 
+#if __has_include("storage/zip_storage.h") && __has_include("storage/zip_signatures.h")
+#include "storage/zip_signatures.h"
+#define QMDL_HAVE_ZIP_STORAGE 1
+#endif
+
 namespace qmdl::test {
 
 namespace {
@@ -209,6 +214,25 @@ Bytes DocumentBuilder::zipContainer(const ZipFormat& format) const {
 
 void DocumentBuilder::writeZipContainer(const std::string& path, const ZipFormat& format) const {
     if (!WriteFileBytes(path, zipContainer(format))) Fail("cannot write " + path);
+}
+
+bool HaveZipStorage() {
+#ifdef QMDL_HAVE_ZIP_STORAGE
+    return true;
+#else
+    return false;
+#endif
+}
+
+ZipFormat LibraryZipFormat() {
+    ZipFormat format;
+#ifdef QMDL_HAVE_ZIP_STORAGE
+    format.containerSignature = kContainerSignatures[0];
+    format.localSignature = kContainerSignatureTriples[0].local;
+    format.centralSignature = kContainerSignatureTriples[0].central;
+    format.endSignature = kContainerSignatureTriples[0].end;
+#endif
+    return format;
 }
 
 Bytes BuildZipContainer(const std::vector<ZipEntry>& entries, const ZipFormat& format) {

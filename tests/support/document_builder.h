@@ -92,6 +92,14 @@ private:
     DocStorage m_root;
 };
 
+// Whether the library has its zip-container storage, and the zip format of
+// the library's own containers (the first entry of its signature table).
+// Without the zip storage the format is empty and zip fixtures are skipped
+// with kNoZipStorage.
+bool HaveZipStorage();
+ZipFormat LibraryZipFormat();
+inline constexpr const char* kNoZipStorage = "the library has no zip-container storage yet";
+
 // One zip entry as the container stores it; for tests of the layout itself.
 struct ZipEntry {
     std::string name;  // UTF-8, before any nibble swap
