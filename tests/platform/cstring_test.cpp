@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <fstream>
 
 #include "platform/code_page.h"
 #include "platform/exceptions.h"
@@ -44,23 +42,12 @@ TEST(CStringFormat, ConversionsFlagsAndArgumentKinds) {
 }
 
 TEST(CStringFormat, NumbersIgnoreTheProcessLocale) {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
     test::TempDir dir;
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        // Minimal machines have no such locale: compile one for this test.
-        const std::string command = "localedef -i de_DE -f UTF-8 " + dir.path() + "/de_DE.UTF-8 >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && !std::ifstream(dir.path() + "/de_DE.UTF-8/LC_NUMERIC"))
-            GTEST_SKIP() << "no locale with a decimal comma here";
-        setenv("LOCPATH", dir.path().c_str(), 1);
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no locale with a decimal comma here";
-    }
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    EXPECT_STREQ(probe, "1,5") << "the process locale really uses a decimal comma";
+    if (test::UseDecimalCommaLocale(dir).empty()) GTEST_SKIP() << "no locale with a decimal comma here";
     CString s;
     s.Format(u"%.2f", 1.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(s, CString(u"1.50"));
 }
 

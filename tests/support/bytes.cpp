@@ -1,5 +1,6 @@
 #include "support/bytes.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+std::string UseDecimalCommaLocale(const TempDir& dir) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+        if (std::setlocale(LC_ALL, name)) return name;
+    // Minimal machines have no such locale: compile one for this process.
+    const std::string command = "localedef -i de_DE -f UTF-8 " + dir.path() + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !std::ifstream(dir.path() + "/de_DE.UTF-8/LC_NUMERIC")) return {};
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) return {};
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    return std::string(probe) == "1,5" ? "de_DE.UTF-8" : std::string();
 }
 
 int RunPython(const std::string& script, std::string* output) {

@@ -37,6 +37,11 @@ private:
     std::string m_path;
 };
 
+// Switches the process's LC_ALL to a locale with a decimal comma (de_DE),
+// compiling one into `dir` with localedef when the system has none. Answers
+// the locale's name, or an empty string when no such locale can be had.
+std::string UseDecimalCommaLocale(const TempDir& dir);
+
 // Runs /usr/bin/python3 with a script; answers its exit code and stdout.
 int RunPython(const std::string& script, std::string* output = nullptr);
 

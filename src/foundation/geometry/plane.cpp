@@ -1,0 +1,16 @@
+#include "foundation/geometry/plane.h"
+
+#include "foundation/archive.h"
+
+namespace qmdl {
+
+void mgPlane_c::restore(CArchive& ar) {
+    mgPoint_c origin;
+    mgUnitVector_c normal;
+    origin.restore(ar);
+    normal.restore(ar);
+    m_origin = origin;
+    m_normal = normal;
+}
+
+}  // namespace qmdl
