@@ -35,10 +35,12 @@ struct WaitLink {
 
 // What the kernel knows of one thread, whoever started it.
 struct ThreadRecord {
+    // Trivially destructible on purpose: it stays usable while the main
+    // thread runs static destructors (the pool's shutdown at unload waits).
+    // The mutexes it owns are abandoned by ThreadExitHook instead.
     ThreadRecord() = default;
     ThreadRecord(const ThreadRecord&) = delete;
     ThreadRecord& operator=(const ThreadRecord&) = delete;
-    ~ThreadRecord();
 
     DWORD id = 0;                           // assigned on first use
     ThreadObject* object = nullptr;         // set while a CreateThread thread runs
@@ -77,6 +79,20 @@ DWORD NewThreadId() { return g_nextThreadId.fetch_add(1, std::memory_order_relax
 
 thread_local ThreadRecord t_thread;
 thread_local DWORD t_lastError = ERROR_SUCCESS;
+
+// Abandons the thread's mutexes when the thread ends.
+struct ThreadExitHook {
+    ~ThreadExitHook();
+    bool armed = false;
+};
+thread_local ThreadExitHook t_exitHook;
+
+// The calling thread's record, with its exit hook in place: every path by
+// which a thread can come to own a mutex goes through here first.
+ThreadRecord& CurrentRecord() {
+    t_exitHook.armed = true;
+    return t_thread;
+}
 
 HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(~static_cast<std::uintptr_t>(1));
 
@@ -282,7 +298,7 @@ HANDLE Created(KernelObject* object) {
 }
 
 void RunThread(ThreadObject& thread) {
-    ThreadRecord& self = t_thread;
+    ThreadRecord& self = CurrentRecord();
     self.id = thread.id;
     self.object = &thread;
     {
@@ -326,9 +342,9 @@ bool IsValidPriority(int priority) {
 
 }  // namespace
 
-ThreadRecord::~ThreadRecord() {
+ThreadExitHook::~ThreadExitHook() {
     std::lock_guard guard(StateLock());
-    Abandon(*this);
+    Abandon(t_thread);
 }
 
 }  // namespace kernel_detail
@@ -407,7 +423,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, const wchar_t*) {
     MutexObject* m = new (std::nothrow) MutexObject;
     if (m && initialOwner) {
         std::lock_guard guard(StateLock());
-        m->Take(t_thread);
+        m->Take(CurrentRecord());
     }
     return Created(m);
 }
@@ -499,7 +515,7 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
 HANDLE GetCurrentThread() { return kCurrentThread; }
 
 DWORD GetCurrentThreadId() {
-    ThreadRecord& self = t_thread;
+    ThreadRecord& self = CurrentRecord();
     if (self.id == 0) self.id = NewThreadId();
     return self.id;
 }
@@ -536,7 +552,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     }
 
     const WaitReferences references(objects, count);  // outlives the lock below
-    ThreadRecord& self = t_thread;
+    ThreadRecord& self = CurrentRecord();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock lock(StateLock());
     DWORD result = WAIT_FAILED;
