@@ -1,0 +1,105 @@
+#include "platform/no_follow_file.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/kernel.h"
+#include "platform/win32_file.h"
+
+namespace qmdl {
+
+namespace {
+
+BOOL FailErrno(int error) {
+    // A link at the last component answers ELOOP under O_NOFOLLOW.
+    SetLastError(error == ELOOP ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(error));
+    return FALSE;
+}
+
+int OpenOnce(const std::string& path, int flags) {
+    int fd;
+    do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+BOOL NoFollowFile::Open(const CString& path, bool writable, Disposition disposition) {
+    Close();
+    if (path.IsEmpty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string native = path.ToUtf8();
+    const int access = writable ? O_RDWR : O_RDONLY;
+    int fd = OpenOnce(native, access);
+    if (fd < 0 && errno == ENOENT && disposition == Disposition::openAlways) {
+        // Exclusive creation: a name that appeared meanwhile (a link
+        // included) is opened as it is, never replaced.
+        fd = OpenOnce(native, access | O_CREAT | O_EXCL);
+        if (fd < 0 && errno == EEXIST) fd = OpenOnce(native, access);
+    }
+    if (fd < 0) return FailErrno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    m_fd = fd;
+    return TRUE;
+}
+
+BOOL NoFollowFile::ReadAt(ULONGLONG offset, void* buffer, DWORD count, DWORD* read) {
+    if (read) *read = 0;
+    if (m_fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(m_fd, static_cast<BYTE*>(buffer) + done, count - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (read) *read = done;
+            return FailErrno(errno);
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (read) *read = done;
+    return TRUE;
+}
+
+BOOL NoFollowFile::WriteAt(ULONGLONG offset, const void* data, DWORD count) {
+    if (m_fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(m_fd, static_cast<const BYTE*>(data) + done, count - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FailErrno(errno);
+        }
+        done += static_cast<DWORD>(n);
+    }
+    return TRUE;
+}
+
+BOOL NoFollowFile::Close() {
+    if (m_fd < 0) return TRUE;
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0 ? TRUE : FailErrno(errno);
+}
+
+}  // namespace qmdl

@@ -1,0 +1,205 @@
+#include "storage/file_storage.h"
+
+#include "platform/kernel.h"
+#include "platform/win32_file.h"
+#include "storage/native_path.h"
+#include "storage/streams_manager.h"
+#include "storage/structured_storage.h"
+
+namespace qmdl {
+
+IMPLEMENT_DYNAMIC(suFileStorage, CObject)
+
+std::atomic<int> suFileStorage::s_defaultStorageType{suStorageTypeStructured};
+std::atomic<int> suFileStorage::s_defaultCompression{suCompressionDefault};
+std::atomic<int> suFileStorage::s_streamCompression{0};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The zip kind. Until it lands, these answer a plain storage where a zip
+// storage belongs and no file counts as a zip container; the zip kind
+// replaces exactly these three functions.
+
+bool isZipContainerFile(const CString& /*path*/) {
+    return false;  // ZipStorage::isZipFile(path) == 1
+}
+
+suFileStorage* createZipStorage(const CString& path, int /*isStoring*/, CDocument* doc, ZipStorage* /*zipNode*/,
+                                int /*a*/, int /*b*/) {
+    return new suFileStorage(path, doc);  // new suZipStorage(path, isStoring, doc, zipNode, a, b)
+}
+
+suFileStorage* createZipChildStorage(ZipStorage* /*zipNode*/, CDocument* doc) {
+    return new suFileStorage(CString(), doc);  // new suZipStorage(zipNode, doc)
+}
+
+// ---------------------------------------------------------------------------
+
+bool IsMissingPathError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
+
+suFileStorage::EnsureCleanupStream::~EnsureCleanupStream() {
+    if (!m_storage) return;
+    try {
+        m_storage->releaseStream();
+    } catch (...) {
+    }
+}
+
+suFileStorage::EnsureCleanupStreamAndChildStorage::~EnsureCleanupStreamAndChildStorage() {
+    if (!m_storage) return;
+    try {
+        m_storage->releaseStream();
+    } catch (...) {
+    }
+    try {
+        m_storage->releaseChildStorage();
+    } catch (...) {
+    }
+}
+
+suStorageCleaner::~suStorageCleaner() {
+    delete m_storage;
+    m_storage = nullptr;
+}
+
+suFileStorage::suFileStorage() = default;
+
+suFileStorage::suFileStorage(const CString& storageName, CDocument* document)
+    : m_pDocument(document), m_storageName(storageName), m_pStreamsMgr(std::make_unique<suStreamsMgr_c>()) {}
+
+suFileStorage::~suFileStorage() = default;
+
+void suFileStorage::Serialize(CArchive&) {}
+
+int suFileStorage::isZipStorage() { return 0; }
+int suFileStorage::isStructuredStorage() { return 0; }
+int suFileStorage::isValid() { return 0; }
+int suFileStorage::attachToNode(int, const CString&, int, suStorageCompression_e) { return 0; }
+int suFileStorage::releaseStream() { return 0; }
+int suFileStorage::releaseChildStorage() { return 0; }
+int suFileStorage::destroyNode(const CString&) { return 0; }
+int suFileStorage::forceDestroyNode(const CString&) { return 0; }
+int suFileStorage::renameNode(const CString&, const CString&) { return 0; }
+int suFileStorage::destroyAllStreams(const CString&) { return 0; }
+int suFileStorage::syncStreams(const CStringArray&) { return 0; }
+int suFileStorage::syncStreamsForConfigs(const CMapStringToString&) { return 0; }
+HRESULT suFileStorage::Commit(commitTarget, DWORD) { return STG_E_UNIMPLEMENTEDFUNCTION; }
+int suFileStorage::encryptAndReleaseStream(const char*) { return 0; }
+int suFileStorage::decryptAndAttachStream(const CString&, const char*) { return 0; }
+suStorageCompression_e suFileStorage::isNodeCompressed(const CString&) { return suCompressionNodeMissing; }
+void suFileStorage::showDetailsOfCompression() {}
+int suFileStorage::lastCompressionRatio() const { return 0; }
+LONG suFileStorage::lastCompressionTime() const { return 0; }
+suStorageCompression_e suFileStorage::getCompressionFlag() { return suCompressionNodeMissing; }
+COleStreamFile* suFileStorage::getOleStreamFile() { return nullptr; }
+CMemFile* suFileStorage::getCMemFile() { return nullptr; }
+IStorage* suFileStorage::getChildStorage() { return nullptr; }
+void suFileStorage::setChildStorage(IStorage*) {}
+CException* suFileStorage::getException() { return m_pException.get(); }
+IStorage* suFileStorage::getRootStorage() { return nullptr; }
+IStorage* suFileStorage::getTopStorage() { return nullptr; }
+int suFileStorage::topStorageIsPresent() { return 0; }
+int suFileStorage::getAllConfigStreamMap(CMapStringToString&) { return 0; }
+HRESULT suFileStorage::writeClassStg(const GUID&) { return S_OK; }
+HRESULT suFileStorage::readClassStg(GUID*) { return S_OK; }
+void suFileStorage::resetStorageAllocated() {}
+void suFileStorage::setStorageAllocated() {}
+int suFileStorage::getStorageAllocated() { return 0; }
+int suFileStorage::detachChildStorageNoRelease() { return 0; }
+LONG suFileStorage::askFailureCode() { return 0; }
+ZipStorage* suFileStorage::getRootZipStorage() { return nullptr; }
+ZipStorage* suFileStorage::getChildZipStorage() { return nullptr; }
+void suFileStorage::setChildZipStorage(ZipStorage*) {}
+int suFileStorage::isSharedStorage() { return 0; }
+void suFileStorage::setIsSharedStorage(int) {}
+void suFileStorage::setNodeCompressionFlag(suStorageCompression_e) {}
+void suFileStorage::setNodeMissing() {}
+void suFileStorage::setNodeZipCompressed() {}
+void suFileStorage::setNodeZLBCompressed() {}
+suStorageCompression_e suFileStorage::getNodeCompressionFlag() { return suCompressionNodeMissing; }
+bool suFileStorage::isNodeMissing() { return false; }
+bool suFileStorage::isNodeZipCompressed() { return false; }
+bool suFileStorage::isNodeZLBCompressed() { return false; }
+DWORD suFileStorage::iLoadVersionNode(const CString&) const { return 0; }
+int suFileStorage::iWriteVersionNode(const CString&, UINT) { return 0; }
+
+suFileStorage* suFileStorage::createStorage(const CString& path, int isStoring, CDocument* doc, IStorage* storage,
+                                            int a, int b, ZipStorage* zipNode, suStorageType_e* wantedType) {
+    setDefaultStorageType(suStorageTypeZip);
+    if (storage) return new suStructuredStorage(path, isStoring, doc, storage, a, b);
+    if (zipNode) return createZipStorage(path, isStoring, doc, zipNode, a, b);
+    if (path.IsEmpty()) return new suFileStorage(path, doc);
+
+    const CString native = suNativePath(path);
+    const DWORD attributes = GetFileAttributesW(native);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return new suFileStorage(path, doc);
+        if (StgIsStorageFile(native) == S_OK) return new suStructuredStorage(path, isStoring, doc, nullptr, a, b);
+        if (isZipContainerFile(path)) return createZipStorage(path, isStoring, doc, nullptr, a, b);
+        return new suFileStorage(path, doc);
+    }
+    // A path that cannot be examined for another reason than its absence
+    // (no permission on a folder, a name too long) is not created over.
+    if (!IsMissingPathError(GetLastError()) || isStoring != 1) return new suFileStorage(path, doc);
+    const int type = wantedType ? *wantedType : getDefaultStorageType();
+    if (type == suStorageTypeZip) return createZipStorage(path, isStoring, doc, nullptr, a, b);
+    if (type == suStorageTypeStructured) return new suStructuredStorage(path, isStoring, doc, nullptr, a, b);
+    return new suFileStorage(path, doc);
+}
+
+suFileStorage* suFileStorage::createStorage(IStorage* storage, CDocument* doc, ZipStorage* zipNode) {
+    if (storage) return new suStructuredStorage(storage, doc);
+    if (zipNode) return createZipChildStorage(zipNode, doc);
+    return nullptr;
+}
+
+CArchive* suFileStorage::getArchive() {
+    if (!m_pArchive) AfxThrowArchiveException(CArchiveException::genericException);
+    return m_pArchive.get();
+}
+
+DWORD suFileStorage::getUncompressedStreamSize() const {
+    if (!m_pArchive) return 0;
+    return static_cast<DWORD>(m_pArchive->GetFile()->GetLength());
+}
+
+DWORD suFileStorage::loadVersion() const { return iLoadVersionNode(kFileVersionPrefix); }
+
+DWORD suFileStorage::loadDLVersion() const { return iLoadVersionNode(kDLVersionPrefix); }
+
+int suFileStorage::writeVersion(UINT version) {
+    WriteStreamStatusLog(L"suStructuredStorage::writeVersion(), moVersionIn : %d", version);
+    return iWriteVersionNode(kFileVersionPrefix, version);
+}
+
+CString suFileStorage::GetStreamDescription(CString name) {
+    return CString(u"\nError description: ") + suStreamsMgr_c::description(name);
+}
+
+int suFileStorage::IsStreamFoundInDataBase(CString name) { return suStreamsMgr_c::isKnown(name); }
+
+int suFileStorage::IsCriticalStream(CString name) { return suStreamsMgr_c::isCritical(name); }
+
+void suFileStorage::setDefaultStorageType(suStorageType_e type) { s_defaultStorageType = type; }
+
+suStorageType_e suFileStorage::getDefaultStorageType() {
+    return static_cast<suStorageType_e>(s_defaultStorageType.load());
+}
+
+void suFileStorage::setDefaultCompression(suStorageCompression_e compression) {
+    WriteStreamStatusLog(L"suFileStorage::setDefaultCompression(), type : %d", compression);
+    s_defaultCompression = compression;
+}
+
+suStorageCompression_e suFileStorage::getDefaultCompression() {
+    return static_cast<suStorageCompression_e>(s_defaultCompression.load());
+}
+
+void suFileStorage::setStreamCompression(int compression) { s_streamCompression = compression; }
+
+int suFileStorage::getStreamCompression() { return s_streamCompression; }
+
+}  // namespace qmdl

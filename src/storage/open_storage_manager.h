@@ -1,0 +1,60 @@
+// The document storages that the library has open, one per file, so that a
+// document reached by several readers (a drawing and the models it
+// references) is opened once and closed in one place. A process-wide
+// singleton, used from one thread at a time.
+//
+// A storage is found under the exact path it was registered with, or under
+// any path that names the same file (the same device and file index): paths
+// that differ only in letter case name different files here, and are never
+// merged.
+#pragma once
+
+#include <map>
+
+#include "platform/cstring.h"
+#include "platform/file_identity.h"
+
+namespace qmdl {
+
+class suFileStorage;
+
+class QMDLSTGOpenManger {
+public:
+    // Empty; becomes the singleton until it is destroyed.
+    QMDLSTGOpenManger();
+    // Closes every storage still registered.
+    ~QMDLSTGOpenManger();
+    // The map owns its storages: a copy would delete them twice.
+    QMDLSTGOpenManger(const QMDLSTGOpenManger&) = delete;
+    QMDLSTGOpenManger& operator=(const QMDLSTGOpenManger&) = delete;
+
+    static QMDLSTGOpenManger* Get();
+
+    suFileStorage* GetFile(const CString& path) const;
+    // The valid storage registered for path's file, else a new one for
+    // reading, registered under path (an invalid one registered there is
+    // deleted). Null when it is not valid or cannot be made; never throws.
+    suFileStorage* open(const CString& path);
+    // Registers a valid storage under path; the manager then owns it.
+    void add(const CString& path, suFileStorage* storage);
+    void close(const CString& path);
+    void closeall();
+    // Whether the document holds a non-empty "Ostrel" stream in "Contents".
+    bool is_ostrel_embedded(const CString& path) const;
+
+private:
+    struct Entry {
+        suFileStorage* storage = nullptr;
+        bool identified = false;
+        FileIdentity identity;
+    };
+    using Map = std::map<CString, Entry>;
+
+    Map::const_iterator find(const CString& path) const;
+    void registerStorage(const CString& path, suFileStorage* storage);
+
+    Map m_storages;
+    QMDLSTGOpenManger* m_previous;
+};
+
+}  // namespace qmdl
