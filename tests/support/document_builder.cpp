@@ -9,9 +9,9 @@
 #include "platform/ole_storage.h"
 #include "support/archive_writer.h"
 
-#if __has_include("storage/zip_storage.h") && __has_include("storage/zip_signatures.h")
+// Set by the build when the library has its zip storage.
+#ifdef QMDL_HAVE_ZIP_STORAGE
 #include "storage/zip_signatures.h"
-#define QMDL_HAVE_ZIP_STORAGE 1
 #endif
 
 namespace qmdl::test {
