@@ -18,9 +18,7 @@ namespace {
 using test::DocumentBuilder;
 
 std::string WriteDocument(const test::TempDir& dir, const std::string& name, DWORD fileVersion = 8000) {
-    DocumentBuilder doc;
-    doc.fileVersion(fileVersion).dlVersion(fileVersion).history({});
-    doc.root().stream(u"Header2", {}).stream(u"Preview", {});
+    DocumentBuilder doc = DocumentBuilder::Standard(fileVersion, fileVersion);
     doc.displayLists({0, 0, 0, 0});
     const std::string path = dir.file(name);
     doc.writeCompoundFile(path);

@@ -35,23 +35,8 @@ void PrintTo(Container c, std::ostream* os) { *os << Name(c); }
 // An empty container's stream: the container's first DWORD, 0.
 Bytes EmptyLists() { return {0, 0, 0, 0}; }
 
-std::u16string Decimal(DWORD v) { return Utf8ToUtf16(std::to_string(v)); }
-
-// A document as the programs write it: the version nodes (a zip container
-// holds a folder only through the entries below it, so each node carries a
-// stream), "Contents" and the root streams that a compound file needs
-// beside them: its version nodes are read only from a root of more than
-// three elements.
 DocumentBuilder Document(DWORD fileVersion, DWORD dlVersion) {
-    DocumentBuilder doc;
-    doc.fileVersion(fileVersion).history({});
-    if (dlVersion != 0) {
-        doc.dlVersion(dlVersion);
-        doc.root().storage(u"_DL_VERSION_" + Decimal(dlVersion)).stream(u"Stamp", {});
-    }
-    doc.root().stream(u"Header2", {}).stream(u"Preview", {});
-    doc.contents();
-    return doc;
+    return DocumentBuilder::Standard(fileVersion, dlVersion);
 }
 
 class ReadFileTest : public ::testing::TestWithParam<Container> {
@@ -193,10 +178,9 @@ TEST_P(ReadFileTest, NoDisplayListsStream) {
     EXPECT_EQ(Read(Write(withOther)), QMXDLReader_FileLoad_NoDisplayLists);
 
     // No "Contents" at all: the stream is then looked for at the root.
-    DocumentBuilder bare;
-    bare.fileVersion(8000).history({}).dlVersion(8000);
-    bare.root().storage(u"_DL_VERSION_8000").stream(u"Stamp", {});
-    bare.root().stream(u"Header2", {}).stream(u"Preview", {});
+    DocumentBuilder bare = Document(8000, 8000);
+    bare.root().storages.erase(bare.root().storages.begin() + 2);
+    ASSERT_EQ(bare.root().storages.size(), 2u);
     EXPECT_EQ(Read(Write(bare)), QMXDLReader_FileLoad_NoDisplayLists);
 }
 
@@ -214,11 +198,8 @@ TEST_P(ReadFileTest, TruncatedDisplayListsIsAReadError) {
 // Damage to the history, the configuration header or the texture map is no
 // reason to refuse the rest.
 TEST_P(ReadFileTest, HistoryAndConfigurationFailuresDoNotStopTheRead) {
-    DocumentBuilder doc;
-    doc.fileVersion(8000).history({0xFF, 0xFF, 0xFF});
-    doc.dlVersion(8000);
-    doc.root().storage(u"_DL_VERSION_8000").stream(u"Stamp", {});
-    doc.root().stream(u"Header2", {}).stream(u"Preview", {});
+    DocumentBuilder doc = Document(8000, 8000);
+    doc.root().storage(u"_MO_VERSION_8000").streams[0].data = {0xFF, 0xFF, 0xFF};
     doc.auxiliaryHeader({1});
     doc.contentsStream(u"CMgrHdr2", {0xFF}).displayLists(EmptyLists());
     EXPECT_EQ(Read(Write(doc)), QMXDLReader_FileLoad_EmptyDocument);

@@ -149,6 +149,18 @@ DocStorage& DocStorage::stream(const std::u16string& streamName, const Bytes& by
     return *this;
 }
 
+DocumentBuilder DocumentBuilder::Standard(std::uint32_t fileVersion, std::uint32_t dlVersion) {
+    DocumentBuilder doc;
+    doc.fileVersion(fileVersion).history({});
+    if (dlVersion != 0) {
+        doc.dlVersion(dlVersion);
+        doc.root().storage(u"_DL_VERSION_" + Decimal(dlVersion)).stream(u"Stamp", {});
+    }
+    doc.root().stream(u"Header2", {}).stream(u"Preview", {});
+    doc.contents();
+    return doc;
+}
+
 DocumentBuilder& DocumentBuilder::fileVersion(std::uint32_t version) {
     m_fileVersionNode = u"_MO_VERSION_" + Decimal(version);
     m_root.storage(m_fileVersionNode);

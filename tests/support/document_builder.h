@@ -56,6 +56,15 @@ struct ZipFormat {
 
 class DocumentBuilder {
 public:
+    // A document as the programs write it, without display lists: the
+    // version nodes (the display-list node only when dlVersion is not 0),
+    // each holding a stream, since a zip container keeps a folder only
+    // through the entries below it ("History" in the file-version node,
+    // "Stamp" in the other); "Contents"; and the root streams "Header2" and
+    // "Preview": a compound file's version nodes are read only from a root of
+    // more than three elements.
+    static DocumentBuilder Standard(std::uint32_t fileVersion, std::uint32_t dlVersion);
+
     // The version nodes: child storages "_MO_VERSION_%d" and "_DL_VERSION_%d"
     // of the root.
     DocumentBuilder& fileVersion(std::uint32_t version);

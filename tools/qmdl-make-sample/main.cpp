@@ -11,10 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        qmdl::test::DocumentBuilder doc;
-        doc.fileVersion(8000).history({});
-        doc.dlVersion(8000);
-        doc.root().stream(u"Header2", {}).stream(u"Preview", {});
+        auto doc = qmdl::test::DocumentBuilder::Standard(8000, 8000);
         // A part whose display lists hold nothing yet.
         doc.displayLists({0, 0, 0, 0}, qmdl::test::StreamForm::zlb);
         doc.textureNames({u"sample.png"}).texture(0, {0x89, 'P', 'N', 'G'});
