@@ -35,6 +35,8 @@ namespace qmdl {
 
 static_assert(std::endian::native == std::endian::little, "the archive reads little-endian images in place");
 
+class CDocument;
+
 class CArchive {
 public:
     enum Mode : UINT { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
@@ -128,6 +130,11 @@ public:
     Take GetCurrentTake() const { return m_currentTake; }
 
     CString m_strFileName;
+    // The document that the archive's storage serves (not owned), for the
+    // records that reach back to it; null when there is none.
+    CDocument* m_pDocument = nullptr;
+    // The framework's force-flat flag: kept for callers, not consulted here.
+    bool m_bForceFlat = false;
 
 private:
     struct Entry {

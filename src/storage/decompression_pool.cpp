@@ -17,12 +17,6 @@ suCriticalSection_c& InstanceLock() {
     return *lock;
 }
 
-// The library shuts its pool down when it is unloaded, so that no worker
-// outlives the code it runs.
-struct ShutDownAtUnload {
-    ~ShutDownAtUnload() { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); }
-} g_shutDownAtUnload;
-
 }  // namespace
 
 DecompressThreadPoolMgr* DecompressThreadPoolMgr::getOrCreate() {

@@ -20,7 +20,7 @@
 #include "platform/maps.h"
 #include "platform/ole_storage.h"
 #include "platform/types.h"
-#include "storage/document.h"
+#include "foundation/document.h"
 #include "storage/storage_compression.h"
 
 namespace qmdl {

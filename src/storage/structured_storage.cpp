@@ -232,6 +232,7 @@ int suStructuredStorage::attachToStream(int isStoring, const CString& name) {
     try {
         const UINT mode = (isStoring ? CArchive::store : CArchive::load) | CArchive::bNoFlushOnDelete;
         m_pArchive = std::make_unique<CArchive>(m_pStreamFile.get(), mode, kStorageArchiveBuffer);
+        m_pArchive->m_pDocument = modelContext();
     } catch (...) {
         m_pStreamFile->Abort();
         throw;
@@ -270,6 +271,7 @@ int suStructuredStorage::iAttachToCompressedStream(int isStoring, const CString&
                                                                  isStoring ? compression : getNodeCompressionFlag());
         const UINT mode = (isStoring ? CArchive::store : CArchive::load) | CArchive::bNoFlushOnDelete;
         m_pArchive = std::make_unique<CArchive>(m_pCompressedFile.get(), mode, kStorageArchiveBuffer);
+        m_pArchive->m_pDocument = modelContext();
     } catch (...) {
         m_pArchive.reset();
         m_pCompressedFile.reset();  // ends the work and closes the stream file
@@ -546,6 +548,7 @@ int suStructuredStorage::decryptAndAttachStream(const CString& name, const char*
         m_decrypted = 1;
         m_pArchive = std::make_unique<CArchive>(m_pMemoryStreamFile.get(), CArchive::load | CArchive::bNoFlushOnDelete,
                                                 kStorageArchiveBuffer);
+        m_pArchive->m_pDocument = modelContext();
     } catch (...) {
         m_pStreamFile->Abort();
         m_pMemoryStreamFile->Abort();
