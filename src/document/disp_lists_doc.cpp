@@ -142,8 +142,9 @@ QMXDLReader_FileLoadResult CDispListsDoc::ReadFile(const CString& path, DWORD& v
     m_fileName = path;
     QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
     if (!manager) return QMXDLReader_FileLoad_CannotOpenStorage;
-    // The system's own rule closes the storage only after a complete read;
-    // every other result left it registered with whatever was attached.
+    // Closed on every result, not only after a complete read: a storage left
+    // registered would keep whatever was attached (a parked compressed stream
+    // holds the pool's worker) and be handed to the next open of the path.
     const CloseInManager closeAtEnd(*manager, path);
     if (!manager->open(path)) return QMXDLReader_FileLoad_CannotOpenStorage;
     suFileStorage* storage = manager->GetFile(path);
