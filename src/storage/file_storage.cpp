@@ -5,6 +5,8 @@
 #include "storage/native_path.h"
 #include "storage/streams_manager.h"
 #include "storage/structured_storage.h"
+#include "storage/zip_storage.h"
+#include "storage/zip_storage_node.h"
 
 namespace qmdl {
 
@@ -17,22 +19,16 @@ std::atomic<int> suFileStorage::s_streamCompression{0};
 namespace {
 
 // ---------------------------------------------------------------------------
-// The zip kind. Until it lands, these answer a plain storage where a zip
-// storage belongs and no file counts as a zip container; the zip kind
-// replaces exactly these three functions.
+// The zip kind.
 
-bool isZipContainerFile(const CString& /*path*/) {
-    return false;  // ZipStorage::isZipFile(path) == 1
+bool isZipContainerFile(const CString& path) { return ZipStorage::isZipFile(path) == 1; }
+
+suFileStorage* createZipStorage(const CString& path, int isStoring, CDocument* doc, ZipStorage* zipNode, int a,
+                                int b) {
+    return new suZipStorage(path, isStoring, doc, zipNode, a, b);
 }
 
-suFileStorage* createZipStorage(const CString& path, int /*isStoring*/, CDocument* doc, ZipStorage* /*zipNode*/,
-                                int /*a*/, int /*b*/) {
-    return new suFileStorage(path, doc);  // new suZipStorage(path, isStoring, doc, zipNode, a, b)
-}
-
-suFileStorage* createZipChildStorage(ZipStorage* /*zipNode*/, CDocument* doc) {
-    return new suFileStorage(CString(), doc);  // new suZipStorage(zipNode, doc)
-}
+suFileStorage* createZipChildStorage(ZipStorage* zipNode, CDocument* doc) { return new suZipStorage(zipNode, doc); }
 
 // ---------------------------------------------------------------------------
 
@@ -201,5 +197,18 @@ suStorageCompression_e suFileStorage::getDefaultCompression() {
 void suFileStorage::setStreamCompression(int compression) { s_streamCompression = compression; }
 
 int suFileStorage::getStreamCompression() { return s_streamCompression; }
+
+DWORD suFileStorage::versionOfNodeName(const CString& name) {
+    const std::u16string_view digits = name.view().substr(static_cast<std::size_t>(name.ReverseFind(u'_') + 1));
+    std::size_t k = 0;
+    while (k < digits.size() && (digits[k] == u' ' || (digits[k] >= u'\t' && digits[k] <= u'\r'))) ++k;
+    const bool negative = k < digits.size() && digits[k] == u'-';
+    if (k < digits.size() && (digits[k] == u'+' || digits[k] == u'-')) ++k;
+    long long value = 0;
+    for (; k < digits.size() && digits[k] >= u'0' && digits[k] <= u'9'; ++k)
+        value = std::min(value * 10 + (digits[k] - u'0'), 0x80000000LL);
+    const long long saturated = negative ? -value : std::min(value, 0x7FFFFFFFLL);
+    return static_cast<DWORD>(static_cast<int>(saturated));
+}
 
 }  // namespace qmdl

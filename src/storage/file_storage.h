@@ -196,6 +196,11 @@ public:
     static void WriteStreamStatusLog(const wchar_t* /*format*/, const Args&... /*args*/) {}
 
 protected:
+    // The version that a version node's name holds: the number after its
+    // last '_', read as the C library's _wtoi reads (blanks, a sign, digits,
+    // saturating at the int range).
+    static DWORD versionOfNodeName(const CString& name);
+
     CString m_currentStreamName;  // as asked, without suffix
     CDocument* m_pDocument = nullptr;
     std::unique_ptr<CArchive> m_pArchive;

@@ -87,26 +87,6 @@ CString ConfigKey(const CString& lowerName) {
 
 bool IsConfigElement(const CString& lowerName) { return BeginsWith(lowerName, CString(u"config")); }
 
-// The C library's _wtoi: blanks, a sign, digits; saturates at the int range.
-int WToI(const CString& text) {
-    const std::u16string& s = text.str();
-    std::size_t k = 0;
-    while (k < s.size() && (s[k] == u' ' || (s[k] >= u'\t' && s[k] <= u'\r'))) ++k;
-    bool negative = false;
-    if (k < s.size() && (s[k] == u'+' || s[k] == u'-')) negative = s[k++] == u'-';
-    long long value = 0;
-    for (; k < s.size() && s[k] >= u'0' && s[k] <= u'9'; ++k) {
-        value = value * 10 + (s[k] - u'0');
-        if (value > 0x80000000LL) value = 0x80000000LL;
-    }
-    if (negative) return static_cast<int>(-value);
-    return value > 0x7FFFFFFFLL ? 0x7FFFFFFF : static_cast<int>(value);
-}
-
-DWORD VersionOfNodeName(const CString& name) {
-    return static_cast<DWORD>(WToI(name.Mid(name.ReverseFind(u'_') + 1)));
-}
-
 enum class Probe { absent, opened, headRead };
 
 // Whether name opens as a stream of storage, and whether its first 4 bytes
@@ -463,7 +443,7 @@ DWORD suStructuredStorage::iLoadVersionNode(const CString& prefix) const {
     // Only a root of more than three elements is taken for a document.
     if (names.size() <= 3) return 0;
     for (const CString& name : names)
-        if (BeginsWith(name, prefix)) return VersionOfNodeName(name);
+        if (BeginsWith(name, prefix)) return versionOfNodeName(name);
     return 0;
 }
 

@@ -26,8 +26,7 @@ Kind KindOf(suFileStorage& storage) {
     return Kind::plain;
 }
 
-// The zip kind answers plain storages until it lands in the tree.
-constexpr Kind kZipKind = Kind::plain;
+constexpr Kind kZipKind = Kind::zip;
 
 TEST(PlainStorage, AnswersEveryNodeOperationWithFailure) {
     suFileStorage storage(CString(u"/no/where.kvtprt"), nullptr);

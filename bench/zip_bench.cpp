@@ -1,0 +1,279 @@
+// The zip container on real files, each benchmark against a baseline run in
+// the same program:
+// - the index of a container of 10,000 entries, against a bare walk of its
+//   central directory with the zip core (vs_walk: walk time over index time);
+// - nodeExists over the names of that container, against the same look-ups
+//   in a std::unordered_set of the names (vs_hash_set);
+// - reading a 64 MiB entry, against zlib's raw inflate of the same deflate
+//   data in memory (vs_inflate: inflate time over our time; 1.0 = as fast);
+// - a storage commit that replaces one small stream in a 200 MB container,
+//   against copying the file (vs_copy) and copying it to disk for good
+//   (vs_copy_sync).
+#include <benchmark/benchmark.h>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/cstring.h"
+#include "platform/win32_file.h"
+#include "storage/file_lock_bytes.h"
+#include "storage/file_storage.h"
+#include "storage/zip_container.h"
+#include "storage/zip_storage_node.h"
+#include "support/bytes.h"
+#include "support/cfb_image.h"
+#include "support/zip_image.h"
+
+namespace qmdl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+using test::OpenArchive;
+
+test::TempDir& Folder() {
+    static test::TempDir dir;
+    return dir;
+}
+
+std::u16string WriteContainer(const std::string& name, const std::vector<std::pair<std::u16string, test::Bytes>>& entries) {
+    const std::u16string path = Utf8ToUtf16(Folder().file(name));
+    auto a = OpenArchive(path);
+    if (a->open(kvtModeWrite) != kvtOK) std::abort();
+    for (const auto& [entry, data] : entries)
+        if (a->writeEntry(entry, data) != kvtOK) std::abort();
+    if (a->close() != kvtOK) std::abort();
+    return path;
+}
+
+// Text-like data that deflate at level 1 shrinks about four times.
+test::Bytes Compressible(std::size_t size) {
+    test::Bytes out(size);
+    const test::Bytes noise = test::Pattern(size / 8 + 1, 77);
+    static const char words[] = "vertex normal face edge loop body tessellation display list component ";
+    for (std::size_t k = 0; k < size; ++k)
+        out[k] = (k % 8 == 7) ? noise[k / 8] : static_cast<std::uint8_t>(words[(k * 7 / 8) % (sizeof words - 1)]);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+const std::u16string& TenThousand() {
+    static const std::u16string path = [] {
+        std::vector<std::pair<std::u16string, test::Bytes>> entries;
+        char name[64];
+        for (int k = 0; k < 10000; ++k) {
+            std::snprintf(name, sizeof name, "Contents/Node_%04d/Stream_%d", k / 10, k % 10);
+            entries.emplace_back(Utf8ToUtf16(name), test::Bytes(16, static_cast<std::uint8_t>(k)));
+        }
+        return WriteContainer("ten-thousand.kvtasm", entries);
+    }();
+    return path;
+}
+
+double BareWalkSeconds(const std::u16string& path) {
+    BYTE header[8];
+    kvtWin32FileSystem().readStart(path, header, 8);
+    const DWORD sig = static_cast<DWORD>(header[0]) << 24 | static_cast<DWORD>(header[1]) << 16 |
+                      static_cast<DWORD>(header[2]) << 8 | header[3];
+    const kvtSignatureTriple* triple = sigMapGenerator::getSigMap().find(sig);
+    kvtArchiveIo io(kvtWin32FileSystem(), sig, 4);
+    const auto t0 = Clock::now();
+    unzFilePtr uf(unzOpen2(path, &io, triple->local, triple->central, triple->end));
+    int count = 0;
+    char name[512];
+    for (int err = unzGoToFirstFile(uf.get()); err == UNZ_OK; err = unzGoToNextFile(uf.get())) {
+        unz_file_info info;
+        unzGetCurrentFileInfo(uf.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        ++count;
+    }
+    benchmark::DoNotOptimize(count);
+    return Seconds(t0);
+}
+
+void BM_IndexOf10000Entries(benchmark::State& state) {
+    const std::u16string& path = TenThousand();
+    double best = 1e9, bestWalk = 1e9;
+    for (auto _ : state) {
+        bestWalk = std::min(bestWalk, BareWalkSeconds(path));
+        const auto t0 = Clock::now();
+        auto a = OpenArchive(path);
+        benchmark::DoNotOptimize(a.get());
+        best = std::min(best, Seconds(t0));
+    }
+    state.counters["vs_walk"] = bestWalk / best;
+    state.counters["index_ms"] = best * 1e3;
+}
+BENCHMARK(BM_IndexOf10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Every entry name, every folder, and as many names that are not there.
+std::vector<CString> LookupNames() {
+    std::vector<CString> names;
+    char name[64];
+    for (int k = 0; k < 10000; ++k) {
+        std::snprintf(name, sizeof name, "Contents/Node_%04d/Stream_%d", k / 10, k % 10);
+        names.emplace_back(name);
+        std::snprintf(name, sizeof name, "Contents/Node_%04d/Absent_%d", k / 10, k % 10);
+        names.emplace_back(name);
+        if (k % 10 == 0) {
+            std::snprintf(name, sizeof name, "Contents/Node_%04d", k / 10);
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+void BM_NodeExistsIn10000Entries(benchmark::State& state) {
+    const std::u16string& path = TenThousand();
+    const std::vector<CString> names = LookupNames();
+    std::unordered_set<std::u16string> set;
+    for (const auto& n : names)
+        if (n.Find(u"Absent") < 0) set.insert(n.str());
+    auto* bytes = new suFileLockBytes;
+    bytes->Init(CString(path), 0, 0);
+    {
+        ZipStorage root(CString(path), bytes);
+        double best = 1e9, bestSet = 1e9;
+        for (auto _ : state) {
+            auto t0 = Clock::now();
+            std::size_t found = 0;
+            for (const auto& n : names) found += set.count(n.str());
+            benchmark::DoNotOptimize(found);
+            bestSet = std::min(bestSet, Seconds(t0));
+            t0 = Clock::now();
+            found = 0;
+            for (const auto& n : names) found += root.nodeExists(n, nullptr, 0) ? 1 : 0;
+            benchmark::DoNotOptimize(found);
+            best = std::min(best, Seconds(t0));
+            if (found != set.size()) std::abort();
+        }
+        state.counters["ns_per_lookup"] = best * 1e9 / static_cast<double>(names.size());
+        state.counters["vs_hash_set"] = bestSet / best;
+    }
+    bytes->Release();
+}
+BENCHMARK(BM_NodeExistsIn10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// ---------------------------------------------------------------------------
+
+constexpr std::size_t kBigEntry = 64u << 20;
+
+const test::Bytes& BigData() {
+    static const test::Bytes data = Compressible(kBigEntry);
+    return data;
+}
+
+test::Bytes RawDeflate(const test::Bytes& data) {
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, 0);
+    test::Bytes out(deflateBound(&z, data.size()));
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+double InflateSeconds(const test::Bytes& deflated, std::vector<std::uint8_t>& out) {
+    const auto t0 = Clock::now();
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = const_cast<Bytef*>(deflated.data());
+    z.avail_in = static_cast<uInt>(deflated.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+    inflateEnd(&z);
+    benchmark::DoNotOptimize(out.data());
+    return Seconds(t0);
+}
+
+// The baseline runs in every iteration too, so that both see the same machine.
+void BM_Read64MiBEntry(benchmark::State& state) {
+    static const std::u16string path = WriteContainer("big-entry.kvtprt", {{u"Contents/DisplayLists__ZLB", BigData()}});
+    const test::Bytes deflated = RawDeflate(BigData());
+    std::vector<std::uint8_t> plain(kBigEntry);
+    auto a = OpenArchive(path);
+    double best = 1e9, bestInflate = 1e9;
+    std::vector<BYTE> bytes;  // its memory serves every read
+    for (auto _ : state) {
+        bestInflate = std::min(bestInflate, InflateSeconds(deflated, plain));
+        const auto t0 = Clock::now();
+        if (a->readEntry(u"Contents/DisplayLists__ZLB", bytes) != kvtOK || bytes.size() != kBigEntry) std::abort();
+        benchmark::DoNotOptimize(bytes.data());
+        best = std::min(best, Seconds(t0));
+    }
+    state.counters["vs_inflate"] = bestInflate / best;
+    state.counters["read_ms"] = best * 1e3;
+}
+BENCHMARK(BM_Read64MiBEntry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ---------------------------------------------------------------------------
+
+const std::u16string& BigContainer() {
+    static const std::u16string path = [] {
+        std::vector<std::pair<std::u16string, test::Bytes>> entries;
+        for (int k = 0; k < 100; ++k)
+            entries.emplace_back(Utf8ToUtf16("Contents/Part_" + std::to_string(k)),
+                                 test::Pattern(2u << 20, static_cast<std::uint32_t>(k)));
+        entries.emplace_back(u"Contents/Small", test::Bytes(100, 's'));
+        return WriteContainer("two-hundred.kvtasm", entries);
+    }();
+    return path;
+}
+
+double CopySeconds(const std::u16string& from, bool sync) {
+    const std::u16string to = Utf8ToUtf16(Folder().file("copy.bin"));
+    const auto t0 = Clock::now();
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) std::abort();
+    if (sync) {
+        HANDLE h = CreateFileW(to.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        FlushFileBuffers(h);
+        CloseHandle(h);
+    }
+    const double seconds = Seconds(t0);
+    DeleteFileW(to.c_str());
+    return seconds;
+}
+
+void BM_CommitOneSmallStreamIn200MB(benchmark::State& state) {
+    const std::u16string& path = BigContainer();
+    double best = 1e9, bestCopy = 1e9, bestSync = 1e9;
+    std::uint8_t round = 0;
+    for (auto _ : state) {
+        bestCopy = std::min(bestCopy, CopySeconds(path, false));
+        bestSync = std::min(bestSync, CopySeconds(path, true));
+        std::unique_ptr<suFileStorage> storage(
+            suFileStorage::createStorage(CString(path), 1, nullptr, nullptr, 0, 0, nullptr, nullptr));
+        const auto t0 = Clock::now();
+        if (storage->attachToNode(1, CString(u"Contents"), 0, suCompressionNone) != 1) std::abort();
+        if (storage->attachToNode(1, CString(u"Small"), 1, suCompressionNone) != 1) std::abort();
+        const test::Bytes data(100, ++round);
+        storage->getArchive()->Write(data.data(), static_cast<UINT>(data.size()));
+        storage->releaseStream();
+        storage->releaseChildStorage();
+        if (storage->Commit(commitTop, 0) != S_OK) std::abort();
+        best = std::min(best, Seconds(t0));
+    }
+    state.counters["vs_copy"] = bestCopy / best;
+    state.counters["commit_ms"] = best * 1e3;
+    state.counters["copy_ms"] = bestCopy * 1e3;
+    state.counters["vs_copy_sync"] = bestSync / best;
+}
+BENCHMARK(BM_CommitOneSmallStreamIn200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace qmdl
+
+BENCHMARK_MAIN();
