@@ -41,9 +41,6 @@ DocumentBuilder Document(DWORD fileVersion, DWORD dlVersion) {
 
 class ReadFileTest : public ::testing::TestWithParam<Container> {
 protected:
-    void SetUp() override {
-        if (GetParam() == Container::zip && !test::HaveZipStorage()) GTEST_SKIP() << test::kNoZipStorage;
-    }
     void TearDown() override { SetQMDL_Callbacks(nullptr); }
 
     std::string Write(const DocumentBuilder& doc, const std::string& name = "model.kvtprt") {

@@ -7,6 +7,8 @@
 
 #include "support/archive_writer.h"
 #include "support/bytes.h"
+#include "support/compound_document.h"
+#include "support/compressed_streams.h"
 
 namespace qmdl::test {
 namespace {
@@ -43,41 +45,29 @@ TEST(DocumentBuilder, ZlbGoldens) {
                             "03000000 0B000000 78DA4B4C4A0600024D0127 0000000000000000")));
 }
 
-// Block lengths of a block-compressed stream, checked by Python's zlib.
+// Python's zlib decodes the blocks and checks their layout; for the same
+// input its encoder gives the same bytes.
 TEST(DocumentBuilder, ZlbBlocksCutAtOneMebibyte) {
     for (const std::size_t size : {std::size_t{0x100000}, std::size_t{0x100001}}) {
-        Bytes data(size);
-        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+        SCOPED_TRACE(size);
+        const Bytes data = SampleDocumentBytes(size);
         const Bytes zlb = ZlbStream(data);
-        TempDir dir;
-        ASSERT_TRUE(WriteFileBytes(dir.file("s"), zlb));
-        ASSERT_TRUE(WriteFileBytes(dir.file("d"), data));
-        std::string out;
-        ASSERT_EQ(RunPython("import zlib, struct\n"
-                            "b = open(r'" + dir.file("s") + "','rb').read()\n"
-                            "assert b[:16].hex().upper() == '" + kZlbSignatureHex + "'\n"
-                            "p, out, sizes = 16, b'', []\n"
-                            "while True:\n"
-                            "    u, c = struct.unpack_from('<II', b, p); p += 8\n"
-                            "    if u == 0: break\n"
-                            "    piece = zlib.decompress(b[p:p+c]); p += c\n"
-                            "    assert len(piece) == u\n"
-                            "    sizes.append(u); out += piece\n"
-                            "assert p == len(b)\n"
-                            "assert out == open(r'" + dir.file("d") + "','rb').read()\n"
-                            "print(sizes)\n",
-                            &out),
-                  0)
-            << out;
-        EXPECT_EQ(out, size == 0x100000 ? "[1048576]\n" : "[1048576, 1]\n");
+        EXPECT_TRUE(PythonDecodeBlockStream(zlb) == data);
+        // The first block is a full one; the second, when there is one, holds the rest.
+        EXPECT_EQ(LoadLE32(&zlb[16]), 0x100000u);
+        const std::size_t second = 24 + LoadLE32(&zlb[20]);
+        EXPECT_EQ(LoadLE32(&zlb[second]), size - 0x100000);
     }
+    const Bytes small = SampleDocumentBytes(5000);
+    EXPECT_TRUE(ZlbStream(small) == PythonBlockStream(small));
 }
 
 TEST(DocumentBuilder, ZipContainerGoldenStored) {
     // One stored entry "a/b" holding "xyz", version 4 (names nibble-swapped).
-    const Bytes bytes = BuildZipContainer({{"a/b", {'x', 'y', 'z'}}}, TestFormat(4, false));
+    DocumentBuilder doc;
+    doc.root().storage(u"a").stream(u"b", {'x', 'y', 'z'});
     const std::string crc = "67BA8EEB";  // CRC-32 of "xyz", little-endian
-    const std::string time = "0000 2150";
+    const std::string time = "0000 2100";  // 1980-01-01 00:00
     const Bytes golden = FromHex(
         "11223344 00000004"                                    // container header, big-endian
         "D4C3B2A1 1400 0000 0000 " + time + crc + "03000000 03000000 0300 0000"
@@ -85,9 +75,9 @@ TEST(DocumentBuilder, ZipContainerGoldenStored) {
         "D8C7B6A5 0000 1400 0000 0000 " + time + crc + "03000000 03000000 0300 0000 0000"
         "0000 0000 00000000 00000000 16F226"                   // central record
         "DCCBBAA9 0000 0000 0100 0100 31000000 24000000 0000");  // end record
-    EXPECT_EQ(ToHex(bytes), ToHex(golden));
+    EXPECT_EQ(ToHex(doc.zipContainer(TestFormat(4, false))), ToHex(golden));
     // Up to version 2 the names are plain.
-    const Bytes plain = BuildZipContainer({{"a/b", {'x', 'y', 'z'}}}, TestFormat(2, false));
+    const Bytes plain = doc.zipContainer(TestFormat(2, false));
     EXPECT_EQ(PyHex(Bytes(plain.begin() + 38, plain.begin() + 41)), "612f62");
     EXPECT_EQ(PyHex(Bytes(plain.begin() + 4, plain.begin() + 8)), "00000002");
 }
@@ -134,7 +124,7 @@ TEST(DocumentBuilder, DocumentAsZipContainerReadsWithZipfile) {
 }
 
 TEST(DocumentBuilder, DocumentAsCompoundFileReadsWithOlefile) {
-    if (RunPython("import olefile\n") != 0) GTEST_SKIP() << "python3-olefile is not installed";
+    if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
     DocumentBuilder doc;
     doc.fileVersion(8000).dlVersion(8000).displayLists({1, 2, 3}).auxiliaryHeader({4});
     doc.textureNames({u"a", u"b"}).texture(1, {7, 7}, StreamForm::zlb);

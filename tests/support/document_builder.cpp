@@ -6,13 +6,10 @@
 #include <stdexcept>
 
 #include "platform/cstring.h"
-#include "platform/ole_storage.h"
-#include "support/archive_writer.h"
-
-// Set by the build when the library has its zip storage.
-#ifdef QMDL_HAVE_ZIP_STORAGE
 #include "storage/zip_signatures.h"
-#endif
+#include "support/archive_writer.h"
+#include "support/compound_document.h"
+#include "support/zip_image.h"
 
 namespace qmdl::test {
 
@@ -22,24 +19,11 @@ constexpr std::uint8_t kZlbSignature[16] = {0x23, 0x1D, 0xD5, 0x71, 0xDA, 0x81, 
                                             0xA8, 0x58, 0x98, 0xB2, 0x1B, 0x89, 0xEF, 0x99};
 constexpr std::size_t kZlbBlock = 0x100000;
 
-// The DOS date and time of every entry: 2020-01-01 00:00:00.
-constexpr std::uint16_t kDosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
-constexpr std::uint16_t kDosTime = 0;
-
 void Fail(const std::string& what) { throw std::runtime_error("document builder: " + what); }
 
-void PutLE16(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
 void PutLE32(Bytes& out, std::uint32_t v) {
-    PutLE16(out, v & 0xFFFF);
-    PutLE16(out, v >> 16);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
-void PutBE32(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 std::u16string StoredName(const std::u16string& name, StreamForm form) {
     return form == StreamForm::zlb ? name + u"__ZLB" : name;
@@ -64,59 +48,42 @@ Bytes RawDeflate(const Bytes& data) {
     return out;
 }
 
-std::uint32_t Crc32(const Bytes& data) {
-    return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
+// One entry as the container stores it: the name nibble-swapped from
+// version 3 on, the data deflated (flag bits 1-2 of level 1) or stored.
+ZipImageEntry Entry(const std::string& name, const Bytes& data, const ZipFormat& format) {
+    const bool folder = !name.empty() && name.back() == '/';
+    ZipImageEntry e = StoredEntry(format.version >= 3 ? NibbleSwapped(name) : name, data);
+    if (format.deflate && !folder) {
+        e.stored = RawDeflate(data);
+        e.method = 8;
+        e.flag = 6;
+    }
+    return e;
 }
 
-// Every stream and every empty storage of the tree as zip entries, depth
-// first: "Contents/DisplayLists", "_DL_VERSION_628/".
-void CollectEntries(const DocStorage& storage, const std::string& prefix, std::vector<ZipEntry>& out) {
-    for (const DocStream& s : storage.streams) out.push_back({prefix + Utf16ToUtf8(s.name), s.data});
+// Every stream and every empty storage of the tree, depth first:
+// "Contents/DisplayLists", "_DL_VERSION_628/".
+void CollectEntries(const DocStorage& storage, const std::string& prefix, const ZipFormat& format,
+                    std::vector<ZipImageEntry>& out) {
+    for (const DocStream& s : storage.streams) out.push_back(Entry(prefix + Utf16ToUtf8(s.name), s.data, format));
     for (const DocStorage& child : storage.storages) {
         const std::string folder = prefix + Utf16ToUtf8(child.name) + "/";
         if (child.streams.empty() && child.storages.empty()) {
-            out.push_back({folder, {}});
+            out.push_back(Entry(folder, {}, format));
         } else {
-            CollectEntries(child, folder, out);
+            CollectEntries(child, folder, format, out);
         }
     }
 }
 
-class ComStorage {
-public:
-    ComStorage() = default;
-    ~ComStorage() {
-        if (m_p) m_p->Release();
-    }
-    ComStorage(const ComStorage&) = delete;
-    ComStorage& operator=(const ComStorage&) = delete;
-    IStorage** out() { return &m_p; }
-    IStorage* operator->() const { return m_p; }
-    IStorage* get() const { return m_p; }
-
-private:
-    IStorage* m_p = nullptr;
-};
-
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-
-void WriteTree(IStorage* target, const DocStorage& storage) {
-    for (const DocStream& s : storage.streams) {
-        IStream* stream = nullptr;
-        if (FAILED(target->CreateStream(s.name.c_str(), kCreateMode, 0, 0, &stream)))
-            Fail("CreateStream " + Utf16ToUtf8(s.name));
-        ULONG written = 0;
-        const HRESULT hr = s.data.empty() ? S_OK
-                                          : stream->Write(s.data.data(), static_cast<ULONG>(s.data.size()), &written);
-        stream->Release();
-        if (FAILED(hr) || written != s.data.size()) Fail("Write " + Utf16ToUtf8(s.name));
-    }
+// The tree as the compound-file writer's node list: each storage
+// ("Contents/"), then its streams and storages, depth first.
+void CollectNodes(const DocStorage& storage, const std::string& prefix, std::vector<NodeSpec>& out) {
+    for (const DocStream& s : storage.streams) out.push_back({prefix + Utf16ToUtf8(s.name), s.data});
     for (const DocStorage& child : storage.storages) {
-        ComStorage sub;
-        if (FAILED(target->CreateStorage(child.name.c_str(), kCreateMode, 0, 0, sub.out())))
-            Fail("CreateStorage " + Utf16ToUtf8(child.name));
-        WriteTree(sub.get(), child);
-        if (FAILED(sub->Commit(STGC_DEFAULT))) Fail("Commit " + Utf16ToUtf8(child.name));
+        const std::string folder = prefix + Utf16ToUtf8(child.name) + "/";
+        out.push_back({folder, {}});
+        CollectNodes(child, folder, out);
     }
 }
 
@@ -211,106 +178,33 @@ DocumentBuilder& DocumentBuilder::auxiliaryHeader(const Bytes& bytes) {
 }
 
 void DocumentBuilder::writeCompoundFile(const std::string& path) const {
-    const std::u16string widePath = Utf8ToUtf16(path);
-    ComStorage root;
-    if (FAILED(StgCreateDocfile(widePath.c_str(), kCreateMode, 0, root.out()))) Fail("StgCreateDocfile " + path);
-    WriteTree(root.get(), m_root);
-    if (FAILED(root->Commit(STGC_DEFAULT))) Fail("Commit " + path);
+    std::vector<NodeSpec> nodes;
+    CollectNodes(m_root, "", nodes);
+    WriteCompoundFile(path, nodes);
 }
 
 Bytes DocumentBuilder::zipContainer(const ZipFormat& format) const {
-    std::vector<ZipEntry> entries;
-    CollectEntries(m_root, "", entries);
-    return BuildZipContainer(entries, format);
+    std::vector<ZipImageEntry> entries;
+    CollectEntries(m_root, "", format, entries);
+    Bytes out = ContainerHeader(format.containerSignature, format.version);
+    const Bytes image =
+        BuildZipImage(entries, ZipTriple{format.localSignature, format.centralSignature, format.endSignature});
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
 }
 
 void DocumentBuilder::writeZipContainer(const std::string& path, const ZipFormat& format) const {
     if (!WriteFileBytes(path, zipContainer(format))) Fail("cannot write " + path);
 }
 
-bool HaveZipStorage() {
-#ifdef QMDL_HAVE_ZIP_STORAGE
-    return true;
-#else
-    return false;
-#endif
-}
-
-ZipFormat LibraryZipFormat() {
+ZipFormat LibraryZipFormat(std::size_t index) {
     ZipFormat format;
-#ifdef QMDL_HAVE_ZIP_STORAGE
-    format.containerSignature = kContainerSignatures[0];
-    format.localSignature = kContainerSignatureTriples[0].local;
-    format.centralSignature = kContainerSignatureTriples[0].central;
-    format.endSignature = kContainerSignatureTriples[0].end;
-#endif
+    format.containerSignature = kContainerSignatures.at(index);
+    const ZipTriple triple = TripleOf(index);
+    format.localSignature = triple.local;
+    format.centralSignature = triple.central;
+    format.endSignature = triple.end;
     return format;
-}
-
-Bytes BuildZipContainer(const std::vector<ZipEntry>& entries, const ZipFormat& format) {
-    Bytes out;
-    PutBE32(out, format.containerSignature);
-    PutBE32(out, format.version);
-    Bytes central;
-    for (const ZipEntry& entry : entries) {
-        // Offsets inside the archive count from the first byte after the
-        // container's header.
-        const std::uint32_t offset = static_cast<std::uint32_t>(out.size() - 8);
-        Bytes name(entry.name.begin(), entry.name.end());
-        if (format.version >= 3) {
-            for (std::uint8_t& b : name) b = static_cast<std::uint8_t>((b << 4) | (b >> 4));
-        }
-        const bool folder = !entry.name.empty() && entry.name.back() == '/';
-        const bool deflate = format.deflate && !folder;
-        const Bytes stored = deflate ? RawDeflate(entry.data) : entry.data;
-        const std::uint16_t method = deflate ? 8 : 0;
-        const std::uint16_t flag = deflate ? 6 : 0;  // bits 1-2 for level 1
-        const std::uint32_t crc = Crc32(entry.data);
-
-        PutLE32(out, format.localSignature);
-        PutLE16(out, 20);
-        PutLE16(out, flag);
-        PutLE16(out, method);
-        PutLE16(out, kDosTime);
-        PutLE16(out, kDosDate);
-        PutLE32(out, crc);
-        PutLE32(out, static_cast<std::uint32_t>(stored.size()));
-        PutLE32(out, static_cast<std::uint32_t>(entry.data.size()));
-        PutLE16(out, static_cast<std::uint32_t>(name.size()));
-        PutLE16(out, 0);
-        Append(out, name);
-        Append(out, stored);
-
-        PutLE32(central, format.centralSignature);
-        PutLE16(central, 0);  // made by
-        PutLE16(central, 20);
-        PutLE16(central, flag);
-        PutLE16(central, method);
-        PutLE16(central, kDosTime);
-        PutLE16(central, kDosDate);
-        PutLE32(central, crc);
-        PutLE32(central, static_cast<std::uint32_t>(stored.size()));
-        PutLE32(central, static_cast<std::uint32_t>(entry.data.size()));
-        PutLE16(central, static_cast<std::uint32_t>(name.size()));
-        PutLE16(central, 0);  // extra
-        PutLE16(central, 0);  // comment
-        PutLE16(central, 0);  // disk
-        PutLE16(central, 0);  // internal attributes
-        PutLE32(central, 0);  // external attributes
-        PutLE32(central, offset);
-        Append(central, name);
-    }
-    const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size() - 8);
-    Append(out, central);
-    PutLE32(out, format.endSignature);
-    PutLE16(out, 0);
-    PutLE16(out, 0);
-    PutLE16(out, static_cast<std::uint32_t>(entries.size()));
-    PutLE16(out, static_cast<std::uint32_t>(entries.size()));
-    PutLE32(out, static_cast<std::uint32_t>(central.size()));
-    PutLE32(out, centralOffset);
-    PutLE16(out, 0);
-    return out;
 }
 
 }  // namespace qmdl::test

@@ -1,11 +1,10 @@
 // A builder of whole display-list documents for fixtures: a tree of storages
 // and streams with the document's well-known nodes, written as a compound
-// file (through the engine's IStorage interfaces) or as a zip container whose
-// bytes are laid out here from the container's documented format, so that
-// fixtures do not depend on the library's own zip writer.
+// file (through the engine's IStorage interfaces) or as a zip container laid
+// out byte by byte from the container's documented format, so that fixtures
+// do not depend on the library's own zip writer.
 //
-// Free of GoogleTest: the sample-document tool links it too. Failures throw
-// std::runtime_error.
+// Failures throw std::runtime_error.
 #pragma once
 
 #include <cstdint>
@@ -89,10 +88,13 @@ public:
     DocStorage& root() { return m_root; }
     const DocStorage& root() const { return m_root; }
 
-    // Creates (or replaces) a compound file at path.
+    // Creates (or replaces) a compound file at path; failures are test
+    // failures.
     void writeCompoundFile(const std::string& path) const;
-    // The zip container's bytes; empty storages become folder entries
-    // ("name/"), which the container's name table does not list.
+    // The zip container's bytes: the 8-byte header, then the entries depth
+    // first ("Contents/DisplayLists"), raw deflate at level 1 or stored, in
+    // the layout of the zip image builder. Empty storages become folder
+    // entries ("name/"), which the container's name table does not list.
     Bytes zipContainer(const ZipFormat& format) const;
     void writeZipContainer(const std::string& path, const ZipFormat& format) const;
 
@@ -101,19 +103,8 @@ private:
     DocStorage m_root;
 };
 
-// Whether the library has its zip-container storage, and the zip format of
-// the library's own containers (the first entry of its signature table).
-// Without the zip storage the format is empty and zip fixtures are skipped
-// with kNoZipStorage.
-bool HaveZipStorage();
-ZipFormat LibraryZipFormat();
-inline constexpr const char* kNoZipStorage = "the library has no zip-container storage yet";
-
-// One zip entry as the container stores it; for tests of the layout itself.
-struct ZipEntry {
-    std::string name;  // UTF-8, before any nibble swap
-    Bytes data;
-};
-Bytes BuildZipContainer(const std::vector<ZipEntry>& entries, const ZipFormat& format);
+// The zip format of the library's own containers: a container signature of
+// its table (entry index) with its record signatures, version 4.
+ZipFormat LibraryZipFormat(std::size_t index = 0);
 
 }  // namespace qmdl::test
