@@ -1,0 +1,67 @@
+// The document object that the reader hands to the host: kind, name and
+// file version of one opened file, and the objects through which the host
+// walks the rest, built on first use and owned by the document.
+#pragma once
+
+#include <memory>
+
+#include "api/api_string.h"
+#include "api/api_values.h"
+#include "api/child_interfaces.h"
+#include "platform/types.h"
+
+namespace qmdl {
+
+class CDispListsDoc;
+
+class QMXIDLDocument {
+public:
+    virtual ~QMXIDLDocument() = default;
+    virtual DWORD GetVersion() = 0;
+    virtual bool IsPart() = 0;
+    virtual bool IsAssembly() = 0;
+    virtual bool IsDrawing() = 0;
+    virtual QMXDLAPIString GetName() = 0;
+    virtual QMXIDLComponentTree* GetComponentTree() = 0;
+    virtual QMXIDLAnnotationNode* GetAnnotations() = 0;
+    virtual QMXIDLDrawing* GetDrawing() = 0;
+    virtual QMXDLAPICamera* GetCamera() = 0;
+};
+
+class QMXDLDocument final : public QMXIDLDocument {
+public:
+    // Takes the document.
+    QMXDLDocument(std::unique_ptr<CDispListsDoc> document, DWORD version);
+    QMXDLDocument(const QMXDLDocument&) = delete;
+    QMXDLDocument& operator=(const QMXDLDocument&) = delete;
+    // Frees the camera, the component tree, the drawing, the document and
+    // last the annotation tree.
+    ~QMXDLDocument() override;
+
+    DWORD GetVersion() override { return m_version; }
+    bool IsPart() override;
+    bool IsAssembly() override;
+    bool IsDrawing() override;
+    QMXDLAPIString GetName() override;
+    QMXIDLComponentTree* GetComponentTree() override;
+    QMXIDLAnnotationNode* GetAnnotations() override;
+    QMXIDLDrawing* GetDrawing() override;
+    QMXDLAPICamera* GetCamera() override;
+
+    CDispListsDoc* getDispListsDoc() const { return m_document.get(); }
+
+private:
+    std::unique_ptr<CDispListsDoc> m_document;
+    DWORD m_version;
+    std::unique_ptr<QMXIDLComponentTree> m_componentTree;
+    std::unique_ptr<QMXIDLAnnotationNode> m_annotations;
+    std::unique_ptr<QMXIDLDrawing> m_drawing;
+    std::unique_ptr<QMXDLAPICamera> m_camera;
+};
+
+// The base name of a document path: the text between the last folder
+// separator and the last full stop after it. C:\work\bracket.rev.kvtprt gives
+// bracket.rev; a name whose only full stop comes first (.kvtprt) is kept whole.
+CString DocumentBaseName(const CString& path);
+
+}  // namespace qmdl

@@ -1,0 +1,24 @@
+// The library's application object: the framework's application with
+// nothing of its own. One global instance, constructed after every other
+// global of the library.
+#pragma once
+
+#include "platform/win_app.h"
+
+namespace qmdl {
+
+class QMDLReaderApp : public CWinApp {
+public:
+    QMDLReaderApp() = default;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    const AFX_MSGMAP* GetMessageMap() const override;
+
+    static const AFX_MSGMAP* GetThisMessageMap();
+};
+
+// The one instance.
+QMDLReaderApp& theApp();
+
+}  // namespace qmdl

@@ -1,0 +1,19 @@
+// The container of an assembly document. It holds no records yet: they come
+// with the restore of the display-list records, and until then it stays
+// empty.
+#pragma once
+
+#include "document/display_lists_base.h"
+
+namespace qmdl {
+
+class CAssmDisplayLists : public CDisplayListsBase {
+public:
+    explicit CAssmDisplayLists(CDispListsDoc* document) : CDisplayListsBase(document) {}
+
+    bool IsEmpty() const override { return true; }
+    CDisplayListType GetType() const override { return AssemblyDisplayList; }
+    void getVisPropsForDelete(suObArray&) override {}
+};
+
+}  // namespace qmdl
