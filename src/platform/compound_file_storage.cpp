@@ -1,3 +1,4 @@
+#include "platform/com_object.h"
 #include "platform/compound_file_storage.h"
 
 #include <algorithm>
@@ -199,27 +200,10 @@ struct EnumItem {
     DWORD stateBits;
 };
 
-class Enumerator final : public IEnumSTATSTG {
+class Enumerator final : public ComObject<IEnumSTATSTG, IID_IEnumSTATSTG> {
 public:
     explicit Enumerator(std::shared_ptr<const std::vector<EnumItem>> items) : m_items(std::move(items)) {}
     virtual ~Enumerator() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumSTATSTG) {
-            *object = static_cast<IEnumSTATSTG*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT Next(ULONG count, STATSTG* elements, ULONG* fetched) override {
         if (fetched) *fetched = 0;
@@ -267,7 +251,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<const std::vector<EnumItem>> m_items;
     std::size_t m_position = 0;
 };
@@ -276,27 +259,10 @@ private:
 
 class Storage;
 
-class Stream final : public IStream {
+class Stream final : public ComObject<IStream, IID_ISequentialStream, IID_IStream> {
 public:
     Stream(std::shared_ptr<Context> context, Storage* parent, std::shared_ptr<Node> node, DWORD mode);
     virtual ~Stream();
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
         if (read) *read = 0;
@@ -431,7 +397,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<Context> m_context;
     Storage* m_parent;
     std::shared_ptr<Node> m_node;
@@ -439,7 +404,7 @@ private:
     ULONGLONG m_position = 0;
 };
 
-class Storage final : public IStorage {
+class Storage final : public ComObject<IStorage, IID_IStorage> {
 public:
     // node: what this object shows; counted: the node of the parent's tree
     // that it holds open (the same node unless transacted).
@@ -463,23 +428,6 @@ public:
         m_baseline.reset();
         m_counted.reset();
         if (m_parent) m_parent->Release();
-    }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IStorage) {
-            *object = static_cast<IStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** stream) override {
@@ -800,7 +748,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<Context> m_context;
     Storage* m_parent;
     std::shared_ptr<Node> m_counted;

@@ -1,3 +1,4 @@
+#include "platform/com_object.h"
 #include "platform/memory_stream.h"
 
 #include <algorithm>
@@ -44,27 +45,10 @@ ULONG ReadBytes(const std::vector<BYTE>& data, ULONGLONG offset, void* target, U
     return n;
 }
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public ComObject<IStream, IID_ISequentialStream, IID_IStream> {
 public:
     explicit MemoryStream(std::shared_ptr<std::vector<BYTE>> data) : m_data(std::move(data)) {}
     virtual ~MemoryStream() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
         if (!buffer && count) return STG_E_INVALIDPOINTER;
@@ -139,31 +123,13 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<std::vector<BYTE>> m_data;
     ULONGLONG m_position = 0;
 };
 
-class MemoryLockBytes final : public ILockBytes {
+class MemoryLockBytes final : public ComObject<ILockBytes, IID_ILockBytes> {
 public:
     virtual ~MemoryLockBytes() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ILockBytes) {
-            *object = static_cast<ILockBytes*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) override {
         if (!buffer && count) return STG_E_INVALIDPOINTER;
@@ -193,7 +159,6 @@ public:
     std::vector<BYTE> m_data;
 
 private:
-    std::atomic<ULONG> m_refs{1};
 };
 
 }  // namespace
