@@ -6,24 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "piece_feed.h"
 #include "storage/block_codec.h"
 
 namespace {
 
-struct Feed {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t piece;
-    std::size_t pos = 0;
-};
-
-unsigned In(void* context, const unsigned char** out) {
-    auto* f = static_cast<Feed*>(context);
-    const std::size_t n = f->piece < f->size - f->pos ? f->piece : f->size - f->pos;
-    *out = f->data + f->pos;
-    f->pos += n;
-    return static_cast<unsigned>(n);
-}
 
 struct Counter {
     std::size_t bytes = 0;
@@ -51,12 +38,12 @@ struct Lender : qmdl::CPBlockSink {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     static const std::size_t pieces[] = {1, 7, 2048, 4096, 65536, 0x100000};
-    Feed feed{data + 1, size - 1, pieces[data[0] % 6]};
+    PieceFeed feed{data + 1, size - 1, pieces[data[0] % 6]};
     Counter counter;
     Lender lender;
     lender.counter = &counter;
     qmdl::CPStreamCodec codec;
-    const int rc = codec.decode(In, &feed, Out, &counter, static_cast<qmdl::LONG>(feed.piece),
+    const int rc = codec.decode(PieceFeedIn, &feed, Out, &counter, static_cast<qmdl::LONG>(feed.piece),
                                 data[0] & 0x80 ? &lender : nullptr);
     if (rc != qmdl::kStreamDecoded && rc != qmdl::kStreamBlocksDamaged && rc != qmdl::kStreamLegacyDamaged &&
         rc != qmdl::kStreamInterrupted)

@@ -4,24 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "piece_feed.h"
 #include "storage/implode_decoder.h"
 
 namespace {
 
-struct Feed {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t piece;
-    std::size_t pos = 0;
-};
-
-unsigned In(void* context, const unsigned char** out) {
-    auto* f = static_cast<Feed*>(context);
-    const std::size_t n = f->piece < f->size - f->pos ? f->piece : f->size - f->pos;
-    *out = f->data + f->pos;
-    f->pos += n;
-    return static_cast<unsigned>(n);
-}
 
 struct Sink {
     std::size_t pieces = 0;
@@ -41,9 +28,9 @@ int Out(void* context, const unsigned char* data, unsigned length) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     static const std::size_t pieces[] = {1, 3, 2048, 1u << 20};
-    Feed feed{data + 1, size - 1, pieces[data[0] & 3]};
+    PieceFeed feed{data + 1, size - 1, pieces[data[0] & 3]};
     Sink sink{0, data[0] & 0x80 ? std::size_t{2} : static_cast<std::size_t>(-1)};
-    const int rc = qmdl::blast(In, &feed, Out, &sink);
+    const int rc = qmdl::blast(PieceFeedIn, &feed, Out, &sink);
     if (rc < -3 || rc > 2) std::abort();
     return 0;
 }
