@@ -10,6 +10,7 @@
 #include "platform/cstring.h"
 #include "platform/ole_storage.h"
 #include "support/bytes.h"
+#include "support/compound_document.h"
 #include "support/cfb_image.h"
 
 namespace qmdl {
@@ -22,28 +23,6 @@ constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 bool HaveOlefile() { return test::RunPython("import olefile\n") == 0; }
 bool HaveGsf() { return std::system("gsf --help >/dev/null 2>&1") == 0; }
-
-// path ("a/b/c") -> bytes of every stream, by walking our interfaces.
-void Collect(IStorage* storage, const std::string& prefix, std::map<std::string, Bytes>& out,
-             std::vector<std::string>* storages = nullptr) {
-    ComPtr<IEnumSTATSTG> e;
-    ASSERT_EQ(storage->EnumElements(0, nullptr, 0, e.out()), S_OK);
-    STATSTG st{};
-    while (e->Next(1, &st, nullptr) == S_OK) {
-        const std::u16string name = st.pwcsName;
-        CoTaskMemFree(st.pwcsName);
-        const std::string path = prefix + Utf16ToUtf8(name);
-        if (st.type == STGTY_STREAM) {
-            out[path] = test::ReadStream(storage, name);
-            EXPECT_EQ(out[path].size(), st.cbSize.QuadPart);
-        } else {
-            if (storages) storages->push_back(path);
-            ComPtr<IStorage> sub;
-            ASSERT_EQ(storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.out()), S_OK);
-            Collect(sub.get(), path + "/", out, storages);
-        }
-    }
-}
 
 class InteropSectorSizes : public ::testing::TestWithParam<ULONG> {};
 
@@ -166,14 +145,19 @@ TEST(CompoundFileInterop, WeReadWhatGsfWrites) {
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     ASSERT_EQ(StgIsStorageFile(Utf8ToUtf16(out).c_str()), S_OK);
-    ComPtr<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(Utf8ToUtf16(out).c_str(), nullptr, STGM_READ | STGM_TRANSACTED | STGM_NOSNAPSHOT, nullptr, 0, root.out()), S_OK);
-    std::map<std::string, Bytes> found;
+    std::map<std::string, Bytes> found = test::ReadCompoundFile(out);
     std::vector<std::string> storages;
-    Collect(root.get(), "", found, &storages);
+    for (auto it = found.begin(); it != found.end();) {
+        if (it->first.back() != '/') {
+            ++it;
+            continue;
+        }
+        storages.push_back(it->first);
+        it = found.erase(it);
+    }
     EXPECT_EQ(found.size(), expected.size());
     for (const auto& [name, bytes] : expected) EXPECT_TRUE(found.count(name) && found[name] == bytes) << name;
-    EXPECT_EQ(storages, (std::vector<std::string>{"sub", "sub/deeper"}));
+    EXPECT_EQ(storages, (std::vector<std::string>{"sub/", "sub/deeper/"}));
 }
 
 }  // namespace

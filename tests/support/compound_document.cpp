@@ -54,6 +54,7 @@ void Collect(IStorage* storage, const std::string& prefix, std::map<std::string,
         const std::string path = prefix + Utf16ToUtf8(name);
         if (st.type == STGTY_STREAM) {
             out[path] = ReadStream(storage, name);
+            EXPECT_EQ(out[path].size(), st.cbSize.QuadPart) << path;
         } else {
             out[path + "/"] = {};
             ComPtr<IStorage> sub;
