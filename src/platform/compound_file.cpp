@@ -193,6 +193,29 @@ HRESULT Image::WalkToEnd(DWORD start, std::vector<DWORD>& chain) const {
     return S_OK;
 }
 
+namespace {
+
+// The `needed` entries of a chain through `table` from `start`; every entry
+// must lie below `limit`, and none may repeat.
+HRESULT WalkTable(const std::vector<DWORD>& table, std::size_t limit, DWORD start, ULONGLONG needed,
+                  std::vector<DWORD>& chain) {
+    if (needed > limit) return STG_E_DOCFILECORRUPT;
+    try {
+        chain.reserve(static_cast<std::size_t>(needed));
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    DWORD s = start;
+    for (ULONGLONG k = 0; k < needed; ++k) {
+        if (s >= limit) return STG_E_DOCFILECORRUPT;
+        chain.push_back(s);
+        s = table[s];
+    }
+    return HasRepeats(chain, limit) ? STG_E_DOCFILECORRUPT : S_OK;
+}
+
+}  // namespace
+
 HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<DWORD>& chain) const {
     chain.clear();
     if (size == 0) return S_OK;
@@ -202,33 +225,9 @@ HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<
         if (FAILED(m_miniStatus)) return m_miniStatus;
         const ULONGLONG available =
             std::min<ULONGLONG>(m_miniFat.size(), static_cast<ULONGLONG>(m_miniStream.size()) * m_sectorSize / unit);
-        if (needed > available) return STG_E_DOCFILECORRUPT;
-        try {
-            chain.reserve(static_cast<std::size_t>(needed));
-        } catch (const std::bad_alloc&) {
-            return STG_E_INSUFFICIENTMEMORY;
-        }
-        DWORD s = start;
-        for (ULONGLONG k = 0; k < needed; ++k) {
-            if (s >= available) return STG_E_DOCFILECORRUPT;
-            chain.push_back(s);
-            s = m_miniFat[s];
-        }
-        return HasRepeats(chain, static_cast<std::size_t>(available)) ? STG_E_DOCFILECORRUPT : S_OK;
+        return WalkTable(m_miniFat, static_cast<std::size_t>(available), start, needed, chain);
     }
-    if (needed > m_fileSectors) return STG_E_DOCFILECORRUPT;
-    try {
-        chain.reserve(static_cast<std::size_t>(needed));
-    } catch (const std::bad_alloc&) {
-        return STG_E_INSUFFICIENTMEMORY;
-    }
-    DWORD s = start;
-    for (ULONGLONG k = 0; k < needed; ++k) {
-        if (s >= m_fileSectors || s >= m_fat.size()) return STG_E_DOCFILECORRUPT;
-        chain.push_back(s);
-        s = m_fat[s];
-    }
-    return HasRepeats(chain, m_fileSectors) ? STG_E_DOCFILECORRUPT : S_OK;
+    return WalkTable(m_fat, std::min<std::size_t>(m_fileSectors, m_fat.size()), start, needed, chain);
 }
 
 HRESULT Image::ReadChain(const std::vector<DWORD>& chain, bool mini, ULONGLONG offset, void* buffer,
