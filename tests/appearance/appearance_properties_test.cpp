@@ -10,17 +10,17 @@
 #include "appearance/system_texture_name.h"
 #include "appearance_records_compare.h"
 #include "record_reading.h"
-#include "support/appearance_records.h"
+#include "fixtures/appearance_records.h"
 
 namespace qmdl {
 namespace {
 
-using test::AppearanceRecord;
-using test::ArchiveWriter;
+using fixtures::AppearanceRecord;
+using fixtures::ArchiveWriter;
 
 uoGMAppearanceProperties readAppearance(const AppearanceRecord& r, int version) {
     ArchiveWriter w;
-    test::writeAppearance(w, r, version);
+    fixtures::writeAppearance(w, r, version);
     uoGMAppearanceProperties a;
     EXPECT_EQ(test::readAt(w.bytes(), version, [&](CArchive& ar) { a.restore(ar); }), 0u);
     return a;
@@ -96,8 +96,8 @@ TEST(AppearanceRecord, SaveWritesTheLeadingPart) {
     }
     // The record of the first version with a reflectivity ends there.
     ArchiveWriter expected;
-    test::writeAppearance(expected, r, 4178);
-    EXPECT_EQ(test::ToHex(test::Bytes(file.Data(), file.Data() + file.Size())), test::ToHex(expected.bytes()));
+    fixtures::writeAppearance(expected, r, 4178);
+    EXPECT_EQ(fixtures::ToHex(fixtures::Bytes(file.Data(), file.Data() + file.Size())), fixtures::ToHex(expected.bytes()));
 }
 
 TEST(AppearanceProperties, Defaults) {

@@ -9,9 +9,12 @@
 
 #include "appearance/appearance_properties.h"
 #include "appearance/material_texture_properties.h"
-#include "support/appearance_records.h"
+#include "fixtures/appearance_records.h"
 
 namespace qmdl::test {
+
+using fixtures::AppearanceRecord;
+using fixtures::TextureRecord;
 
 inline void expectFloats3(const float* held, const float (&stored)[3], const float (&fallback)[3], bool present,
                           const char* what) {

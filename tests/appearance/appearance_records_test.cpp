@@ -2,9 +2,9 @@
 // record layouts.
 #include <gtest/gtest.h>
 
-#include "support/appearance_records.h"
+#include "fixtures/appearance_records.h"
 
-namespace qmdl::test {
+namespace qmdl::fixtures {
 namespace {
 
 std::string hexOf(const ArchiveWriter& w) { return ToHex(w.bytes()); }
@@ -73,4 +73,4 @@ TEST(AppearanceRecordsGolden, Appearance) {
 }
 
 }  // namespace
-}  // namespace qmdl::test
+}  // namespace qmdl::fixtures

@@ -8,13 +8,13 @@
 #include "appearance/appearance_properties.h"
 #include "appearance/material_texture_properties.h"
 #include "record_reading.h"
-#include "support/appearance_records.h"
+#include "fixtures/appearance_records.h"
 
 namespace qmdl {
 namespace {
 
-using test::ArchiveWriter;
-using test::Bytes;
+using fixtures::ArchiveWriter;
+using fixtures::Bytes;
 
 using Restore = std::function<void(CArchive&)>;
 
@@ -35,7 +35,7 @@ void expectEveryCutFails(const Bytes& full, int version, const Restore& restore)
 TEST(AppearanceBadInput, TextureCutAnywhere) {
     for (int v : {3869, 8000}) {
         ArchiveWriter w;
-        test::writeTexture(w, test::TextureRecord(), v);
+        fixtures::writeTexture(w, fixtures::TextureRecord(), v);
         expectEveryCutFails(w.bytes(), v, [](CArchive& ar) { uoMaterialTextureProperties().restore(ar); });
     }
 }
@@ -43,7 +43,7 @@ TEST(AppearanceBadInput, TextureCutAnywhere) {
 TEST(AppearanceBadInput, AppearanceCutAnywhere) {
     for (int v : {4177, 8000}) {
         ArchiveWriter w;
-        test::writeAppearance(w, test::AppearanceRecord(), v);
+        fixtures::writeAppearance(w, fixtures::AppearanceRecord(), v);
         expectEveryCutFails(w.bytes(), v, [](CArchive& ar) { uoGMAppearanceProperties().restore(ar); });
     }
 }

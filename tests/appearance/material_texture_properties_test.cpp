@@ -7,17 +7,17 @@
 #include "appearance/material_texture_properties.h"
 #include "appearance_records_compare.h"
 #include "record_reading.h"
-#include "support/appearance_records.h"
+#include "fixtures/appearance_records.h"
 
 namespace qmdl {
 namespace {
 
-using test::ArchiveWriter;
-using test::TextureRecord;
+using fixtures::ArchiveWriter;
+using fixtures::TextureRecord;
 
 uoMaterialTextureProperties readTexture(const TextureRecord& r, int version) {
     ArchiveWriter w;
-    test::writeTexture(w, r, version);
+    fixtures::writeTexture(w, r, version);
     uoMaterialTextureProperties t;
     t.setTextureDecalType(5);
     t.setTextureFeatOwnerId(6);
@@ -59,8 +59,8 @@ TEST(TextureRecord, SaveWritesTheNewestLayout) {
         ar.Close();
     }
     ArchiveWriter expected;
-    test::writeTexture(expected, r, 3870);
-    EXPECT_EQ(test::ToHex(test::Bytes(file.Data(), file.Data() + file.Size())), test::ToHex(expected.bytes()));
+    fixtures::writeTexture(expected, r, 3870);
+    EXPECT_EQ(fixtures::ToHex(fixtures::Bytes(file.Data(), file.Data() + file.Size())), fixtures::ToHex(expected.bytes()));
 }
 
 TEST(TextureProperties, Defaults) {

@@ -10,9 +10,11 @@
 
 #include "foundation/archive.h"
 #include "foundation/version_registry.h"
-#include "support/bytes.h"
+#include "fixtures/bytes.h"
 
 namespace qmdl::test {
+
+using fixtures::Bytes;
 
 // Runs read(ar) over the bytes with the version registered for the archive;
 // answers how many bytes were left unread.
