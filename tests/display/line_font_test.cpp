@@ -10,18 +10,18 @@
 #include "display/line_font_defaults.h"
 #include "display/line_font_mgr.h"
 #include "display/line_viz.h"
-#include "support/display_records.h"
-#include "support/versioned_archive.h"
+#include "fixtures/display_records.h"
+#include "fixtures/versioned_archive.h"
 
 namespace qmdl {
 namespace {
 
-using test::ArchiveWriter;
-using test::Bytes;
-using test::FromHex;
-using test::LineFontEntry;
-using test::LineFontFields;
-using test::VersionedArchive;
+using fixtures::ArchiveWriter;
+using fixtures::Bytes;
+using fixtures::FromHex;
+using fixtures::LineFontEntry;
+using fixtures::LineFontFields;
+using fixtures::VersionedArchive;
 
 std::u16string Name(const uiLFConfig_c& c) { return c.getName().str(); }
 

@@ -8,18 +8,18 @@
 
 #include "foundation/archive.h"
 #include "platform/file.h"
-#include "support/display_records.h"
-#include "support/versioned_archive.h"
+#include "fixtures/display_records.h"
+#include "fixtures/versioned_archive.h"
 
 namespace qmdl {
 namespace {
 
-using test::ArchiveWriter;
-using test::Bytes;
-using test::FromHex;
-using test::LineWidthFields;
-using test::VersionedArchive;
-using test::WeightForm;
+using fixtures::ArchiveWriter;
+using fixtures::Bytes;
+using fixtures::FromHex;
+using fixtures::LineWidthFields;
+using fixtures::VersionedArchive;
+using fixtures::WeightForm;
 
 TEST(LineWidth, PixelsOfCustomWidths) {
     const struct {
