@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "platform/exceptions.h"
-#include "support/local_time.h"
+#include "fixtures/local_time.h"
 
 namespace qmdl {
 namespace {
@@ -21,9 +21,9 @@ struct LocalDate {
 // at least read back as the same local date through the C library.
 void expectLocalTime(const LocalDate& d) {
     SCOPED_TRACE(::testing::Message() << d.year << "-" << d.month << "-" << d.day << " " << d.hour << ":"
-                                      << d.minute << ":" << d.second << " in '" << test::CurrentZone() << "'");
+                                      << d.minute << ":" << d.second << " in '" << fixtures::CurrentZone() << "'");
     const CTime t(d.year, d.month, d.day, d.hour, d.minute, d.second);
-    if (const auto expected = test::LocalSecondsInKnownZone(d.year, d.month, d.day, d.hour, d.minute, d.second)) {
+    if (const auto expected = fixtures::LocalSecondsInKnownZone(d.year, d.month, d.day, d.hour, d.minute, d.second)) {
         EXPECT_EQ(t.GetTime(), *expected);
     }
     std::tm tm{};

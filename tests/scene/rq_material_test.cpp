@@ -7,9 +7,9 @@
 
 #include "scene/color.h"
 #include "scene_test_archive.h"
-#include "support/archive_writer.h"
-#include "support/rq_material_records.h"
-#include "support/scene_data_records.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/rq_material_records.h"
+#include "fixtures/scene_data_records.h"
 
 namespace qmdl {
 namespace {
@@ -17,10 +17,10 @@ namespace {
 using scene_test::readAt;
 using scene_test::storeAt;
 using scene_test::u16;
-using test::ArchiveWriter;
-using test::RQMaterialValues;
+using fixtures::ArchiveWriter;
+using fixtures::RQMaterialValues;
 
-void expectTriple(const mgVector_c& v, const test::Triple& t, const char* what) {
+void expectTriple(const mgVector_c& v, const fixtures::Triple& t, const char* what) {
     EXPECT_EQ(v.x(), t[0]) << what;
     EXPECT_EQ(v.y(), t[1]) << what;
     EXPECT_EQ(v.z(), t[2]) << what;
@@ -149,7 +149,7 @@ TEST_P(RQMaterialVersions, WrapperReadsEveryFieldOfTheVersion) {
     const int version = GetParam();
     ArchiveWriter w;
     w.object("moRQMaterialProperties_c");
-    const RQMaterialValues expected = test::encodeRQMaterialWrapper(w, test::distinctRQMaterial(1), version);
+    const RQMaterialValues expected = fixtures::encodeRQMaterialWrapper(w, fixtures::distinctRQMaterial(1), version);
     moRQMaterialProperties_c* m = nullptr;
     EXPECT_EQ(readAt(w.bytes(), version, [&](CArchive& ar) { ar >> m; }), 0u);
     ASSERT_NE(m, nullptr);
@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Gates, RQMaterialVersions,
 // Stated values of old files, not the constructor's.
 TEST(RQMaterial, OldWrapperGetsTheStatedValues) {
     ArchiveWriter w;
-    RQMaterialValues in = test::distinctRQMaterial(2);
-    test::encodeRQMaterialWrapper(w, in, 3200);
+    RQMaterialValues in = fixtures::distinctRQMaterial(2);
+    fixtures::encodeRQMaterialWrapper(w, in, 3200);
     moRQMaterialProperties_c m;
     // Values that a version without the fields must overwrite.
     m.setCausticsCast(5);
@@ -188,11 +188,11 @@ TEST(RQMaterial, OldWrapperGetsTheStatedValues) {
 
 TEST(RQMaterial, ColourFormZeroMeansFormFourInWhite) {
     for (int version : {3000, 8000}) {
-        RQMaterialValues in = test::distinctRQMaterial(3);
+        RQMaterialValues in = fixtures::distinctRQMaterial(3);
         in.colorForm = 0;
         in.color1 = 0x123456;
         ArchiveWriter w;
-        const RQMaterialValues expected = test::encodeRQMaterialWrapper(w, in, version);
+        const RQMaterialValues expected = fixtures::encodeRQMaterialWrapper(w, in, version);
         ASSERT_EQ(expected.colorForm, 4);
         moRQMaterialProperties_c m;
         readAt(w.bytes(), version, [&](CArchive& ar) { m.Serialize(ar); });
@@ -209,13 +209,13 @@ TEST(RQMaterial, ObjectListsAreReadAndDropped) {
     ArchiveWriter w;
     w.object("moRQMaterialProperties_c");
     std::uint32_t colourIndex = 0;
-    test::ObjectList first{2, [&](ArchiveWriter& a) {
+    fixtures::ObjectList first{2, [&](ArchiveWriter& a) {
                                colourIndex = a.object("color");
-                               test::encodeColor(a, {0.25, 0.5, 0.75});
+                               fixtures::encodeColor(a, {0.25, 0.5, 0.75});
                                a.null();
                            }};
-    test::ObjectList second{1, [&](ArchiveWriter& a) { a.ref(colourIndex); }};
-    test::encodeRQMaterialWrapper(w, test::distinctRQMaterial(4), 8000, first, second);
+    fixtures::ObjectList second{1, [&](ArchiveWriter& a) { a.ref(colourIndex); }};
+    fixtures::encodeRQMaterialWrapper(w, fixtures::distinctRQMaterial(4), 8000, first, second);
     w.ref(colourIndex);
     moRQMaterialProperties_c* m = nullptr;
     CObject* later = nullptr;
@@ -228,14 +228,14 @@ TEST(RQMaterial, ObjectListsAreReadAndDropped) {
                      }),
               0u);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->getCenterPoint().x(), test::distinctRQMaterial(4).centerPoint[0]);
+    EXPECT_EQ(m->getCenterPoint().x(), fixtures::distinctRQMaterial(4).centerPoint[0]);
     delete m;
 }
 
 TEST(RQMaterial, WrongClassInTheTagIsRefused) {
     ArchiveWriter w;
     w.object("color");
-    test::encodeColor(w, {});
+    fixtures::encodeColor(w, {});
     moRQMaterialProperties_c* m = nullptr;
     try {
         readAt(w.bytes(), 8000, [&](CArchive& ar) { ar >> m; });
@@ -249,12 +249,12 @@ TEST(RQMaterial, EveryTruncationFailsWithoutLeaks) {
     ArchiveWriter w;
     w.object("moRQMaterialProperties_c");
     std::size_t nestedTag = 0;
-    test::ObjectList list{1, [&](ArchiveWriter& a) {
+    fixtures::ObjectList list{1, [&](ArchiveWriter& a) {
                               nestedTag = a.size();
                               a.object("rqWallInfo_c");
                               a.wstr(u"x").wstr(u"").i32(1).i32(2).i32(3).i32(4);
                           }};
-    test::encodeRQMaterialWrapper(w, test::distinctRQMaterial(5), 8000, list);
+    fixtures::encodeRQMaterialWrapper(w, fixtures::distinctRQMaterial(5), 8000, list);
     scene_test::expectEveryTruncationFails(
         w.bytes(), 8000,
         [](CArchive& ar) {
@@ -270,7 +270,7 @@ class RQRecordVersions : public ::testing::TestWithParam<int> {};
 TEST_P(RQRecordVersions, RecordLayoutReadsEveryFieldOfTheVersion) {
     const int version = GetParam();
     ArchiveWriter w;
-    const RQMaterialValues expected = test::encodeRQMaterialRecord(w, test::distinctRQMaterial(6), version);
+    const RQMaterialValues expected = fixtures::encodeRQMaterialRecord(w, fixtures::distinctRQMaterial(6), version);
     RQMaterialProperties_c r;
     EXPECT_EQ(readAt(w.bytes(), version, [&](CArchive& ar) { r.Serialize(ar); }), 0u);
     expectRecord(r, expected);
@@ -284,14 +284,14 @@ TEST(RQMaterial, RecordStoresItsLayout) {
     for (int version : {3000, 3997, 4019, 4152, 8000}) {
         SCOPED_TRACE(version);
         ArchiveWriter source;
-        RQMaterialValues in = test::distinctRQMaterial(7);
-        test::encodeRQMaterialRecord(source, in, 8000);
+        RQMaterialValues in = fixtures::distinctRQMaterial(7);
+        fixtures::encodeRQMaterialRecord(source, in, 8000);
         RQMaterialProperties_c r;
         readAt(source.bytes(), 8000, [&](CArchive& ar) { r.Serialize(ar); });
         ArchiveWriter expected;
-        test::encodeRQMaterialRecord(expected, in, version, true);
-        EXPECT_EQ(test::ToHex(storeAt(version, [&](CArchive& ar) { r.Serialize(ar); })),
-                  test::ToHex(expected.bytes()));
+        fixtures::encodeRQMaterialRecord(expected, in, version, true);
+        EXPECT_EQ(fixtures::ToHex(storeAt(version, [&](CArchive& ar) { r.Serialize(ar); })),
+                  fixtures::ToHex(expected.bytes()));
     }
 }
 

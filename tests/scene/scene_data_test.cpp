@@ -11,8 +11,8 @@
 #include "scene/color.h"
 #include "scene/wall_info.h"
 #include "scene_test_archive.h"
-#include "support/archive_writer.h"
-#include "support/scene_data_records.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/scene_data_records.h"
 
 namespace qmdl {
 namespace {
@@ -20,11 +20,11 @@ namespace {
 using scene_test::readAt;
 using scene_test::storeAt;
 using scene_test::u16;
-using test::ArchiveWriter;
-using test::SceneDataValues;
-using test::WallInfoValues;
+using fixtures::ArchiveWriter;
+using fixtures::SceneDataValues;
+using fixtures::WallInfoValues;
 
-void expectColor(const color& c, const test::ColorValues& v, const char* what) {
+void expectColor(const color& c, const fixtures::ColorValues& v, const char* what) {
     EXPECT_EQ(c.red, v.red) << what;
     EXPECT_EQ(c.green, v.green) << what;
     EXPECT_EQ(c.blue, v.blue) << what;
@@ -108,12 +108,12 @@ TEST(SceneColor, ColorRefTruncatesAndClamps) {
 }
 
 TEST(SceneColor, StoresAndReadsThreeDoubles) {
-    const test::Bytes golden = test::FromHex("000000000000F03F 000000000000E03F 0000000000000000");
+    const fixtures::Bytes golden = fixtures::FromHex("000000000000F03F 000000000000E03F 0000000000000000");
     ArchiveWriter w;
-    test::encodeColor(w, {1.0, 0.5, 0.0});
-    EXPECT_EQ(test::ToHex(w.bytes()), test::ToHex(golden));
+    fixtures::encodeColor(w, {1.0, 0.5, 0.0});
+    EXPECT_EQ(fixtures::ToHex(w.bytes()), fixtures::ToHex(golden));
     color stored(1.0, 0.5, 0.0);
-    EXPECT_EQ(test::ToHex(storeAt(8000, [&](CArchive& ar) { stored.Serialize(ar); })), test::ToHex(golden));
+    EXPECT_EQ(fixtures::ToHex(storeAt(8000, [&](CArchive& ar) { stored.Serialize(ar); })), fixtures::ToHex(golden));
     color read;
     EXPECT_EQ(readAt(golden, 8000, [&](CArchive& ar) { read.Serialize(ar); }), 0u);
     expectColor(read, {1.0, 0.5, 0.0}, "read");
@@ -123,7 +123,7 @@ TEST(SceneWallInfo, MappingFitToSizeFrom3601) {
     for (int version : {3600, 3601, 8000}) {
         SCOPED_TRACE(version);
         ArchiveWriter w;
-        const WallInfoValues expected = test::encodeWallInfo(w, test::distinctWallInfo(4), version);
+        const WallInfoValues expected = fixtures::encodeWallInfo(w, fixtures::distinctWallInfo(4), version);
         rqWallInfo_c info;
         info.mappingFitToSize = 77;  // a version without the field sets it to 0
         EXPECT_EQ(readAt(w.bytes(), version, [&](CArchive& ar) { info.Serialize(ar); }), 0u);
@@ -139,10 +139,10 @@ TEST(SceneWallInfo, GoldenAndStoreForm) {
     v.value3 = 0x01020304;
     v.mappingFitToSize = 5;
     // Wide "A", empty wide string, four ints.
-    const test::Bytes golden = test::FromHex("FFFEFF 01 4100  FFFEFF 00  01000000 FFFFFFFF 04030201 05000000");
+    const fixtures::Bytes golden = fixtures::FromHex("FFFEFF 01 4100  FFFEFF 00  01000000 FFFFFFFF 04030201 05000000");
     ArchiveWriter w;
-    test::encodeWallInfo(w, v, 3601);
-    EXPECT_EQ(test::ToHex(w.bytes()), test::ToHex(golden));
+    fixtures::encodeWallInfo(w, v, 3601);
+    EXPECT_EQ(fixtures::ToHex(w.bytes()), fixtures::ToHex(golden));
     rqWallInfo_c info;
     info.text1 = u"A";
     info.value1 = 1;
@@ -151,7 +151,7 @@ TEST(SceneWallInfo, GoldenAndStoreForm) {
     info.value4 = 9;  // never stored
     info.mappingFitToSize = 5;
     // The store form has the field whatever the version.
-    EXPECT_EQ(test::ToHex(storeAt(3000, [&](CArchive& ar) { info.Serialize(ar); })), test::ToHex(golden));
+    EXPECT_EQ(fixtures::ToHex(storeAt(3000, [&](CArchive& ar) { info.Serialize(ar); })), fixtures::ToHex(golden));
 }
 
 TEST(SceneWallInfo, CopyLeavesValue4) {
@@ -196,7 +196,7 @@ TEST_P(SceneDataVersions, ReadsEveryFieldOfTheVersion) {
     const int version = GetParam();
     ArchiveWriter w;
     w.object("rqSceneData_c");
-    const SceneDataValues expected = test::encodeSceneData(w, test::distinctSceneData(1, 3), version);
+    const SceneDataValues expected = fixtures::encodeSceneData(w, fixtures::distinctSceneData(1, 3), version);
     rqSceneData_c* d = nullptr;
     EXPECT_EQ(readAt(w.bytes(), version, [&](CArchive& ar) { ar >> d; }), 0u);
     ASSERT_NE(d, nullptr);
@@ -209,9 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Gates, SceneDataVersions,
                                            6109, 8000));
 
 TEST(SceneData, OldFilesKeyWallInfosByPosition) {
-    SceneDataValues v = test::distinctSceneData(2, 3);
+    SceneDataValues v = fixtures::distinctSceneData(2, 3);
     ArchiveWriter w;
-    test::encodeSceneData(w, v, 3575);
+    fixtures::encodeSceneData(w, v, 3575);
     rqSceneData_c d;
     readAt(w.bytes(), 3575, [&](CArchive& ar) { d.Serialize(ar); });
     ASSERT_EQ(d.wallInfos().size(), 3u);
@@ -226,10 +226,10 @@ TEST(SceneData, OldFilesKeyWallInfosByPosition) {
 // A key stored twice keeps the later record; the earlier one is freed (the
 // sanitizer run shows a leak otherwise).
 TEST(SceneData, RepeatedKeyReplacesAndFreesTheEarlierEntry) {
-    SceneDataValues v = test::distinctSceneData(3, 0);
-    v.wallInfos = {{7, test::distinctWallInfo(1)}, {2, test::distinctWallInfo(2)}, {7, test::distinctWallInfo(3)}};
+    SceneDataValues v = fixtures::distinctSceneData(3, 0);
+    v.wallInfos = {{7, fixtures::distinctWallInfo(1)}, {2, fixtures::distinctWallInfo(2)}, {7, fixtures::distinctWallInfo(3)}};
     ArchiveWriter w;
-    const SceneDataValues expected = test::encodeSceneData(w, v, 8000);
+    const SceneDataValues expected = fixtures::encodeSceneData(w, v, 8000);
     rqSceneData_c d;
     EXPECT_EQ(readAt(w.bytes(), 8000, [&](CArchive& ar) { d.Serialize(ar); }), 0u);
     expectSceneData(d, expected);
@@ -242,11 +242,11 @@ TEST(SceneData, StoresTheLayoutFrom6109) {
     for (int version : {6109, 8000}) {
         SCOPED_TRACE(version);
         ArchiveWriter w;
-        const SceneDataValues values = test::encodeSceneData(w, test::distinctSceneData(4, 2), version);
+        const SceneDataValues values = fixtures::encodeSceneData(w, fixtures::distinctSceneData(4, 2), version);
         rqSceneData_c first;
         readAt(w.bytes(), version, [&](CArchive& ar) { first.Serialize(ar); });
-        const test::Bytes stored = storeAt(version, [&](CArchive& ar) { first.Serialize(ar); });
-        EXPECT_EQ(test::ToHex(stored), test::ToHex(w.bytes()));
+        const fixtures::Bytes stored = storeAt(version, [&](CArchive& ar) { first.Serialize(ar); });
+        EXPECT_EQ(fixtures::ToHex(stored), fixtures::ToHex(w.bytes()));
         rqSceneData_c second;
         EXPECT_EQ(readAt(stored, version, [&](CArchive& ar) { second.Serialize(ar); }), 0u);
         expectSceneData(second, values);
@@ -256,8 +256,8 @@ TEST(SceneData, StoresTheLayoutFrom6109) {
 TEST(SceneData, StoreBelow4501LeavesOutTheBrightness) {
     rqSceneData_c d;
     d.setHXRenderingBrightness(3.0);
-    const test::Bytes at4500 = storeAt(4500, [&](CArchive& ar) { d.Serialize(ar); });
-    const test::Bytes at4501 = storeAt(4501, [&](CArchive& ar) { d.Serialize(ar); });
+    const fixtures::Bytes at4500 = storeAt(4500, [&](CArchive& ar) { d.Serialize(ar); });
+    const fixtures::Bytes at4501 = storeAt(4501, [&](CArchive& ar) { d.Serialize(ar); });
     ASSERT_EQ(at4501.size(), at4500.size() + 24);
     // The last two ints follow the brightness doubles.
     EXPECT_TRUE(std::equal(at4500.end() - 8, at4500.end(), at4501.end() - 8));
@@ -318,7 +318,7 @@ TEST(SceneData, AssignmentCopiesRatherThanMerges) {
 TEST(SceneData, EveryTruncationFailsWithoutLeaks) {
     ArchiveWriter w;
     w.object("rqSceneData_c");
-    test::encodeSceneData(w, test::distinctSceneData(5, 2), 8000);
+    fixtures::encodeSceneData(w, fixtures::distinctSceneData(5, 2), 8000);
     scene_test::expectEveryTruncationFails(
         w.bytes(), 8000,
         [](CArchive& ar) {
@@ -332,7 +332,7 @@ TEST(SceneData, EveryTruncationFailsWithoutLeaks) {
 TEST(SceneData, HugeWallInfoCountEndsAtTheData) {
     ArchiveWriter w;
     w.wstr(u"").wstr(u"").wstr(u"").i32(0).i32(0).i32(0).i32(0).u32(0xFFFFFFFFu);
-    test::encodeWallInfo(w.u32(1), test::distinctWallInfo(0), 8000);
+    fixtures::encodeWallInfo(w.u32(1), fixtures::distinctWallInfo(0), 8000);
     rqSceneData_c d;
     try {
         readAt(w.bytes(), 8000, [&](CArchive& ar) { d.Serialize(ar); });
@@ -346,7 +346,7 @@ TEST(SceneData, HugeWallInfoCountEndsAtTheData) {
 TEST(SceneData, WrongClassTagIsRefused) {
     ArchiveWriter w;
     w.object("rqWallInfo_c");
-    test::encodeWallInfo(w, test::distinctWallInfo(0), 8000);
+    fixtures::encodeWallInfo(w, fixtures::distinctWallInfo(0), 8000);
     rqSceneData_c* d = nullptr;
     try {
         readAt(w.bytes(), 8000, [&](CArchive& ar) { ar >> d; });

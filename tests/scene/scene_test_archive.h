@@ -10,14 +10,14 @@
 #include "foundation/archive.h"
 #include "foundation/version_registry.h"
 #include "platform/cstring.h"
-#include "support/bytes.h"
+#include "fixtures/bytes.h"
 
 namespace qmdl::scene_test {
 
 // Runs read(ar) over the bytes under the version; answers how many bytes
 // were left unread.
 template <class F>
-std::size_t readAt(const test::Bytes& bytes, int version, F&& read) {
+std::size_t readAt(const fixtures::Bytes& bytes, int version, F&& read) {
     CMemFile file(bytes.data(), bytes.size());
     CArchive ar(&file, CArchive::load);
     moArchiveHelperObject_c helper(&ar);
@@ -31,7 +31,7 @@ std::size_t readAt(const test::Bytes& bytes, int version, F&& read) {
 
 // The bytes that write(ar) stores under the version.
 template <class F>
-test::Bytes storeAt(int version, F&& write) {
+fixtures::Bytes storeAt(int version, F&& write) {
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);
@@ -40,7 +40,7 @@ test::Bytes storeAt(int version, F&& write) {
         write(ar);
         ar.Close();
     }
-    return test::Bytes(file.Data(), file.Data() + file.Size());
+    return fixtures::Bytes(file.Data(), file.Data() + file.Size());
 }
 
 // Every strict prefix of the bytes must fail with an archive exception of
@@ -52,10 +52,10 @@ struct ClassTag {
     std::size_t nameLength;
 };
 template <class F>
-void expectEveryTruncationFails(const test::Bytes& bytes, int version, F&& read,
+void expectEveryTruncationFails(const fixtures::Bytes& bytes, int version, F&& read,
                                 std::initializer_list<ClassTag> classTags = {}) {
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-        const test::Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        const fixtures::Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         try {
             readAt(cut, version, read);
             ADD_FAILURE() << "a record cut to " << n << " of " << bytes.size() << " bytes was read";
