@@ -10,8 +10,8 @@
 
 #include "platform/cstring.h"
 #include "platform/ole_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
 
 // The baseline reads with plain read(); <fcntl.h> comes after the storage
 // header, whose LOCK_WRITE it would otherwise shadow with a macro.
@@ -26,8 +26,8 @@ constexpr std::size_t kStreamBytes = std::size_t{64} << 20;
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-test::TempDir& Folder() {
-    static test::TempDir dir;
+fixtures::TempDir& Folder() {
+    static fixtures::TempDir dir;
     return dir;
 }
 
@@ -35,8 +35,8 @@ test::TempDir& Folder() {
 const std::pair<std::string, std::string>& LargeFiles() {
     static const auto files = [] {
         const std::string cfb = Folder().file("large.cfb"), plain = Folder().file("large.bin");
-        const test::Bytes data = test::Pattern(kStreamBytes, 42);
-        test::WriteFileBytes(plain, data);
+        const fixtures::Bytes data = fixtures::Pattern(kStreamBytes, 42);
+        fixtures::WriteFileBytes(plain, data);
         IStorage* root = nullptr;
         StgCreateDocfile(Utf8ToUtf16(cfb).c_str(), kRW | STGM_CREATE, 0, &root);
         IStream* s = nullptr;

@@ -6,15 +6,15 @@
 
 #include "platform/memory_stream.h"
 #include "platform/ole_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::ComPtr;
-using test::Put32;
+using fixtures::Bytes;
+using fixtures::ComPtr;
+using fixtures::Put32;
 
 constexpr DWORD kR = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
@@ -55,27 +55,27 @@ HRESULT OpenAndWalk(const Bytes& image) {
 }
 
 // Root, a big stream, a storage with one small stream, another small stream.
-std::vector<test::RawEntry> BaseEntries(std::size_t bigSize = 10000) {
-    std::vector<test::RawEntry> e(5);
+std::vector<fixtures::RawEntry> BaseEntries(std::size_t bigSize = 10000) {
+    std::vector<fixtures::RawEntry> e(5);
     e[0].name = u"Root Entry", e[0].type = 5, e[0].child = 2;
-    e[1].name = u"big", e[1].data = test::Pattern(bigSize, 1);
+    e[1].name = u"big", e[1].data = fixtures::Pattern(bigSize, 1);
     e[2].name = u"sub", e[2].type = 1, e[2].left = 1, e[2].right = 3, e[2].child = 4;
-    e[3].name = u"small", e[3].data = test::Pattern(200, 3);
-    e[4].name = u"inner", e[4].data = test::Pattern(100, 4);
+    e[3].name = u"small", e[3].data = fixtures::Pattern(200, 3);
+    e[4].name = u"inner", e[4].data = fixtures::Pattern(100, 4);
     return e;
 }
 
 TEST(CompoundFileCorrupt, BaseImageReadsWhole) {
-    test::RawLayout layout;
-    const Bytes image = test::BuildRawImage(BaseEntries(), 512, &layout);
-    EXPECT_EQ(test::ToHex(Bytes(image.begin(), image.begin() + 34)),
+    fixtures::RawLayout layout;
+    const Bytes image = fixtures::BuildRawImage(BaseEntries(), 512, &layout);
+    EXPECT_EQ(fixtures::ToHex(Bytes(image.begin(), image.begin() + 34)),
               "D0 CF 11 E0 A1 B1 1A E1 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 3E 00 03 00 FE FF 09 00 06 00");
     EXPECT_EQ(OpenAndWalk(image), S_OK);
 }
 
 struct Case {
     const char* what;
-    std::function<void(Bytes&, const test::RawLayout&)> damage;
+    std::function<void(Bytes&, const fixtures::RawLayout&)> damage;
     HRESULT expected;
 };
 
@@ -90,7 +90,7 @@ TEST(CompoundFileCorrupt, EveryDamageAnswersACode) {
         {"FAT sector past the file", [](Bytes& b, auto&) { Put32(b, 76, 77777); }, STG_E_DOCFILECORRUPT},
         {"FAT chain that loops", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 5), l.starts[1] + 1); }, STG_E_DOCFILECORRUPT},
         {"FAT chain past the file", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 2), 100000); }, STG_E_DOCFILECORRUPT},
-        {"FAT chain ends early", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 2), test::kEndOfChain); }, STG_E_DOCFILECORRUPT},
+        {"FAT chain ends early", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 2), fixtures::kEndOfChain); }, STG_E_DOCFILECORRUPT},
         {"mini FAT chain that loops", [](Bytes& b, auto& l) { Put32(b, l.MiniFatEntry(l.starts[3] + 2), l.starts[3]); }, STG_E_DOCFILECORRUPT},
         {"mini FAT chain past the mini stream", [](Bytes& b, auto& l) { Put32(b, l.MiniFatEntry(l.starts[3]), 5000); }, STG_E_DOCFILECORRUPT},
         {"mini stream chain past the file", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(0) + 116, 99999); }, STG_E_DOCFILECORRUPT},
@@ -103,14 +103,14 @@ TEST(CompoundFileCorrupt, EveryDamageAnswersACode) {
         {"stream larger than its chain", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(1) + 120, 1 << 20); }, STG_E_DOCFILECORRUPT},
         {"stream larger than the file", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(1) + 120, 0xFFFFFFF0u); }, STG_E_DOCFILECORRUPT},
         {"storage with a size", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(2) + 120, 5000); }, S_OK},
-        {"name length beyond the field", [](Bytes& b, auto& l) { test::Put16(b, l.DirEntry(3) + 64, 0xFFFF); }, S_OK},
+        {"name length beyond the field", [](Bytes& b, auto& l) { fixtures::Put16(b, l.DirEntry(3) + 64, 0xFFFF); }, S_OK},
         {"high size half in a version 3 file", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(3) + 124, 7); }, S_OK},
         {"unused trailing sectors", [](Bytes& b, auto&) { b.resize(b.size() + 2048, 0xAB); }, S_OK},
         {"last sector cut short", [](Bytes& b, auto&) { b.resize(b.size() - 100); }, S_OK},
     };
     for (const auto& c : cases) {
-        test::RawLayout layout;
-        Bytes image = test::BuildRawImage(BaseEntries(), 512, &layout);
+        fixtures::RawLayout layout;
+        Bytes image = fixtures::BuildRawImage(BaseEntries(), 512, &layout);
         c.damage(image, layout);
         EXPECT_EQ(OpenAndWalk(image), c.expected) << c.what;
     }
@@ -118,8 +118,8 @@ TEST(CompoundFileCorrupt, EveryDamageAnswersACode) {
 
 TEST(CompoundFileCorrupt, DifatThatLoops) {
     // 237 FAT sectors need two DIFAT sectors; the first points to itself.
-    test::RawLayout layout;
-    Bytes image = test::BuildRawImage(BaseEntries(130000), 512, &layout);
+    fixtures::RawLayout layout;
+    Bytes image = fixtures::BuildRawImage(BaseEntries(130000), 512, &layout);
     const std::uint32_t difat = layout.starts[1] + 10;  // any sector inside the file
     Put32(image, 44, 237);
     Put32(image, 68, difat);
@@ -132,8 +132,8 @@ TEST(CompoundFileCorrupt, DifatThatLoops) {
 }
 
 TEST(CompoundFileCorrupt, RandomDamageNeverEscapes) {
-    test::RawLayout layout;
-    const Bytes base = test::BuildRawImage(BaseEntries(), 512, &layout);
+    fixtures::RawLayout layout;
+    const Bytes base = fixtures::BuildRawImage(BaseEntries(), 512, &layout);
     std::uint32_t x = 12345;
     auto next = [&] {
         x ^= x << 13;
