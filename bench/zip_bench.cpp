@@ -121,19 +121,19 @@ BENCHMARK(BM_IndexOf10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 const std::u16string& HundredThousand() {
     static const std::u16string path = [] {
-        std::vector<std::pair<std::u16string, test::Bytes>> entries;
+        std::vector<std::pair<std::u16string, fixtures::Bytes>> entries;
         char name[64];
         for (int k = 0; k < 100000; ++k) {
             std::snprintf(name, sizeof name, "Contents/Node_%05d/Stream_%d", k / 10, k % 10);
-            entries.emplace_back(Utf8ToUtf16(name), test::Bytes(16, static_cast<std::uint8_t>(k)));
+            entries.emplace_back(Utf8ToUtf16(name), fixtures::Bytes(16, static_cast<std::uint8_t>(k)));
         }
         return WriteContainer("hundred-thousand.kvtasm", entries);
     }();
     return path;
 }
 
-std::uint32_t Le16(const test::Bytes& b, std::size_t at) { return b[at] | static_cast<std::uint32_t>(b[at + 1]) << 8; }
-std::uint32_t Le32(const test::Bytes& b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+std::uint32_t Le16(const fixtures::Bytes& b, std::size_t at) { return b[at] | static_cast<std::uint32_t>(b[at + 1]) << 8; }
+std::uint32_t Le32(const fixtures::Bytes& b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
 
 // What an index needs at least once the file's bytes are in memory: the end
 // record (the container writes no comment, so it ends the file), then each
@@ -141,9 +141,9 @@ std::uint32_t Le32(const test::Bytes& b, std::size_t at) { return Le16(b, at) | 
 // the entry states, as the container keeps them.
 using MemoryIndex = std::map<std::u16string, unz_entry_state>;
 
-void ParseIndexInMemory(const test::Bytes& file, MemoryIndex& index) {
+void ParseIndexInMemory(const fixtures::Bytes& file, MemoryIndex& index) {
     constexpr std::size_t kHeader = 8;
-    const test::ZipTriple triple = test::TripleOf(test::SignatureIndexOf(file));
+    const fixtures::ZipTriple triple = fixtures::TripleOf(fixtures::SignatureIndexOf(file));
     const std::size_t end = file.size() - 22;
     if (Le32(file, end) != triple.end) std::abort();
     const std::uint32_t count = Le16(file, end + 10);
@@ -180,10 +180,10 @@ void ParseIndexInMemory(const test::Bytes& file, MemoryIndex& index) {
     if (count != 0xFFFF && count != index.size()) std::abort();
 }
 
-test::Bytes FileBytes(const std::u16string& path) {
+fixtures::Bytes FileBytes(const std::u16string& path) {
     std::FILE* f = std::fopen(Utf16ToUtf8(path).c_str(), "rb");
     if (!f) std::abort();
-    test::Bytes bytes;
+    fixtures::Bytes bytes;
     std::uint8_t piece[65536];
     for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) bytes.insert(bytes.end(), piece, piece + n);
     std::fclose(f);
@@ -192,7 +192,7 @@ test::Bytes FileBytes(const std::u16string& path) {
 
 void BM_IndexOf100000Entries(benchmark::State& state) {
     const std::u16string& path = HundredThousand();
-    const test::Bytes bytes = FileBytes(path);
+    const fixtures::Bytes bytes = FileBytes(path);
     double best = 1e9, bestParse = 1e9;
     for (auto _ : state) {
         // Both indexes are freed outside the timings.

@@ -514,7 +514,7 @@ TEST(GeometryArchive, PointTransformFollowsTheRulesBitForBit) {
             doubles(w, {component(), component(), component(), scale()});
             w.u8(0);
             // Without its flag the record leaves out the nine doubles.
-            test::Bytes bytes = w.bytes();
+            fixtures::Bytes bytes = w.bytes();
             if (bytes[0] == 0) bytes.erase(bytes.begin() + 1, bytes.begin() + 73);
             readAll(bytes, [&](CArchive& ar) { X.restore(ar); });
         } break;

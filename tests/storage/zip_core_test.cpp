@@ -472,7 +472,7 @@ struct BigDirectory {
     std::size_t nameLength;
     int walked;  // entries a walk stands on before it ends
     int walk;    // how the walk ends
-    void (*patch)(Bytes& image, const test::ZipRecords& r) = nullptr;
+    void (*patch)(Bytes& image, const fixtures::ZipRecords& r) = nullptr;
 };
 
 // 16 records of 46 + 65490 bytes are exactly 1 MiB.
@@ -481,13 +481,13 @@ const BigDirectory kBigDirectories[] = {
     {"records end at a mebibyte", 17, 65490, 17, UNZ_END_OF_LIST_OF_FILE},
     {"records across a mebibyte", 40, 65000, 40, UNZ_END_OF_LIST_OF_FILE},
     {"signature damaged in a later piece", 40, 65000, 30, UNZ_BADZIPFILE,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.central[30], test::kStandardTriple.central); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.central[30], fixtures::kStandardTriple.central); }},
     {"last name runs past the directory", 40, 65000, 39, UNZ_BADZIPFILE,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put16(b, r.central[39] + 28, 65001); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put16(b, r.central[39] + 28, 65001); }},
     {"more entries counted than the directory holds", 40, 65000, 40, UNZ_BADZIPFILE,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put16(b, r.endRecord + 8, 41);
-         test::Put16(b, r.endRecord + 10, 41);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put16(b, r.endRecord + 8, 41);
+         fixtures::Put16(b, r.endRecord + 10, 41);
      }},
 };
 
@@ -501,10 +501,10 @@ class ZipCoreBigDirectory : public ::testing::TestWithParam<BigDirectory> {};
 
 TEST_P(ZipCoreBigDirectory, WalksEveryRecordAndChecksEach) {
     const BigDirectory& d = GetParam();
-    std::vector<test::ZipImageEntry> entries;
-    for (int k = 0; k < d.entries; ++k) entries.push_back(test::StoredEntry(BigName(k, d.nameLength), Bytes(1, BYTE(k))));
-    test::ZipRecords records;
-    Bytes image = test::BuildZipImage(entries, kTriple, &records);
+    std::vector<fixtures::ZipImageEntry> entries;
+    for (int k = 0; k < d.entries; ++k) entries.push_back(fixtures::StoredEntry(BigName(k, d.nameLength), Bytes(1, BYTE(k))));
+    fixtures::ZipRecords records;
+    Bytes image = fixtures::BuildZipImage(entries, kTriple, &records);
     if (d.patch) d.patch(image, records);
     kvtMemoryFileSystem fs;
     kvtArchiveIo io(fs, 0, 0, 0);
@@ -584,11 +584,11 @@ private:
 // record's fields and name and a second walk cost a few reads, not reads
 // per record.
 TEST(ZipCore, WalkReadsTheDirectoryInOnePiece) {
-    std::vector<test::ZipImageEntry> entries;
-    for (int k = 0; k < 2000; ++k) entries.push_back(test::StoredEntry("Contents/Node_" + std::to_string(k), {}));
+    std::vector<fixtures::ZipImageEntry> entries;
+    for (int k = 0; k < 2000; ++k) entries.push_back(fixtures::StoredEntry("Contents/Node_" + std::to_string(k), {}));
     CountingFileSystem fs;
     kvtArchiveIo io(fs, 0, 0, 0);
-    fs.setFile(kPath, test::BuildZipImage(entries, kTriple));
+    fs.setFile(kPath, fixtures::BuildZipImage(entries, kTriple));
     unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     ASSERT_TRUE(uf);
     for (int pass = 0; pass < 2; ++pass) {
