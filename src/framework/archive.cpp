@@ -1,4 +1,4 @@
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 #include <algorithm>
 #include <limits>

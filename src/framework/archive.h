@@ -24,11 +24,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/object.h"
-#include "platform/cstring.h"
-#include "platform/exceptions.h"
-#include "platform/file.h"
-#include "platform/time.h"
+#include "framework/cstring.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "framework/object.h"
+#include "framework/time.h"
 #include "platform/types.h"
 
 namespace qmdl {

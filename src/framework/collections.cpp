@@ -1,4 +1,4 @@
-#include "foundation/collections.h"
+#include "framework/collections.h"
 
 namespace qmdl {
 

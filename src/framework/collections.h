@@ -6,8 +6,8 @@
 #include <list>
 #include <vector>
 
-#include "foundation/archive.h"
-#include "foundation/object.h"
+#include "framework/archive.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

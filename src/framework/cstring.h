@@ -4,61 +4,13 @@
 #pragma once
 
 #include <compare>
-#include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <vector>
 
+#include "framework/string_format.h"
 #include "platform/types.h"
 
 namespace qmdl {
-
-class CString;
-
-// One argument of a printf-style format. Arguments are captured with their
-// type, so %s accepts any of the string kinds and %d/%x keep the width of
-// the value that was passed (a 32-bit -1 formats as ffffffff with %x).
-struct FormatArg {
-    enum class Kind { Signed, Unsigned, Real, Utf16, Utf8, Wide, Pointer };
-    Kind kind;
-    int bytes = 0;  // width of an integer argument
-    union {
-        long long i;
-        unsigned long long u;
-        double d;
-        const char16_t* s16;
-        const char* s8;
-        const wchar_t* sw;
-        const void* p;
-    };
-
-    template <class T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T>)
-    FormatArg(T v) : kind(Kind::Signed), bytes(sizeof(T)), i(v) {}
-    template <class T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : kind(Kind::Unsigned), bytes(sizeof(T)), u(v) {}
-    FormatArg(bool v) : kind(Kind::Signed), bytes(4), i(v ? 1 : 0) {}
-    FormatArg(float v) : kind(Kind::Real), d(v) {}
-    FormatArg(double v) : kind(Kind::Real), d(v) {}
-    FormatArg(const char16_t* v) : kind(Kind::Utf16), s16(v) {}
-    FormatArg(const char* v) : kind(Kind::Utf8), s8(v) {}
-    FormatArg(const wchar_t* v) : kind(Kind::Wide), sw(v) {}
-    FormatArg(const CString& v);
-    FormatArg(const std::string& v) : kind(Kind::Utf8), s8(v.c_str()) {}
-    FormatArg(const std::u16string& v) : kind(Kind::Utf16), s16(v.c_str()) {}
-    FormatArg(const void* v) : kind(Kind::Pointer), p(v) {}
-    template <class T>
-        requires std::is_enum_v<T>
-    FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
-};
-
-// printf rules in the C locale whatever the process locale: flags, width,
-// precision, the length modifiers of both C and the Windows run-time (h, l,
-// ll, I64, ...), and the conversions d i u o x X c s S e E f F g G a A p %.
-std::u16string FormatString(std::u16string_view format, const FormatArg* args, std::size_t count);
 
 class CString {
 public:
@@ -170,46 +122,5 @@ private:
 };
 
 inline FormatArg::FormatArg(const CString& v) : kind(Kind::Utf16), s16(v.GetString()) {}
-
-// UTF conversions used at the boundary. Invalid sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string WideToUtf16(std::wstring_view text);
-std::wstring Utf16ToWide(std::u16string_view text);
-
-// Simple case mapping of one UTF-16 code unit (surrogates unchanged).
-char16_t ToLowerUnit(char16_t ch);
-char16_t ToUpperUnit(char16_t ch);
-
-// The framework's string array.
-class CStringArray {
-public:
-    CStringArray() = default;
-    CStringArray(std::initializer_list<CString> items) : m_items(items) {}
-
-    int GetSize() const { return static_cast<int>(m_items.size()); }
-    int GetCount() const { return GetSize(); }
-    int GetUpperBound() const { return GetSize() - 1; }
-    bool IsEmpty() const { return m_items.empty(); }
-    const CString& GetAt(int i) const { return m_items.at(static_cast<std::size_t>(i)); }
-    CString& ElementAt(int i) { return m_items.at(static_cast<std::size_t>(i)); }
-    const CString& operator[](int i) const { return GetAt(i); }
-    CString& operator[](int i) { return ElementAt(i); }
-    void SetAt(int i, const CString& s) { ElementAt(i) = s; }
-    int Add(const CString& s) {
-        m_items.push_back(s);
-        return GetSize() - 1;
-    }
-    void InsertAt(int i, const CString& s);
-    void RemoveAt(int i, int count = 1);
-    void RemoveAll() { m_items.clear(); }
-    void SetSize(int size);
-
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
-
-private:
-    std::vector<CString> m_items;
-};
 
 }  // namespace qmdl

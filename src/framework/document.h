@@ -2,8 +2,8 @@
 // object a storage serves, and the path it was read from or saved to.
 #pragma once
 
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

@@ -1,4 +1,4 @@
-#include "platform/exceptions.h"
+#include "framework/exceptions.h"
 
 #include <cerrno>
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

@@ -1,10 +1,10 @@
-#include "platform/file.h"
+#include "framework/file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "platform/exceptions.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

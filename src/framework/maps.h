@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

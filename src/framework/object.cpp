@@ -1,4 +1,4 @@
-#include "foundation/object.h"
+#include "framework/object.h"
 
 #include <cstring>
 #include <mutex>

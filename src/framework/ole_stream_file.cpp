@@ -1,8 +1,8 @@
-#include "platform/ole_stream_file.h"
+#include "framework/ole_stream_file.h"
 
 #include <limits>
 
-#include "platform/memory_stream.h"
+#include "platform/cfb/memory_stream.h"
 
 namespace qmdl {
 

@@ -2,9 +2,9 @@
 // stream, read and written through the CFile calls.
 #pragma once
 
-#include "platform/exceptions.h"
-#include "platform/file.h"
-#include "platform/ole_storage.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "platform/cfb/storage_interfaces.h"
 
 namespace qmdl {
 

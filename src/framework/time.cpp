@@ -1,4 +1,4 @@
-#include "platform/time.h"
+#include "framework/time.h"
 
 #include <ctime>
 #include "platform/c_locale.h"

@@ -1,7 +1,7 @@
 // The framework's time value: seconds since 1970-01-01 UTC, 64 bits.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

@@ -1,14 +1,14 @@
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 
-#include "platform/code_page.h"
-#include "platform/exceptions.h"
-#include "platform/file.h"
-#include "platform/time.h"
 #include "fixtures/bytes.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "framework/time.h"
+#include "platform/code_page.h"
 
 namespace qmdl {
 namespace {

@@ -1,9 +1,10 @@
-#include "platform/ole_stream_file.h"
+#include "framework/ole_stream_file.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_stream.h"
 #include "fixtures/cfb_image.h"
+#include "platform/cfb/memory_stream.h"
+#include "platform/cfb/storage_entry_points.h"
 #include "support/storage_reads.h"
 
 namespace qmdl {

@@ -1,11 +1,11 @@
-#include "platform/compound_file.h"
+#include "platform/cfb/compound_file.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
 
-#include "platform/cstring.h"
+#include "platform/utf16_case.h"
 
 namespace qmdl::cfb {
 

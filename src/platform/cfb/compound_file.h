@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ole_storage.h"
+#include "platform/cfb/storage_interfaces.h"
 
 namespace qmdl::cfb {
 

@@ -1,4 +1,4 @@
-#include "platform/compound_file_io.h"
+#include "platform/cfb/compound_file_io.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/cstring.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl::cfb {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/ole_storage.h"
+#include "platform/cfb/storage_interfaces.h"
 
 namespace qmdl::cfb {
 

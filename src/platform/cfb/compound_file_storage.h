@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/ole_storage.h"
+#include "platform/cfb/storage_interfaces.h"
 
 namespace qmdl::cfb {
 

@@ -1,5 +1,5 @@
-#include "platform/com_object.h"
-#include "platform/memory_stream.h"
+#include "platform/cfb/com_object.h"
+#include "platform/cfb/memory_stream.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 // use) and an in-memory ILockBytes under which a compound file can live.
 #pragma once
 
-#include "platform/ole_storage.h"
+#include "platform/cfb/storage_interfaces.h"
 
 namespace qmdl {
 

@@ -1,49 +1,18 @@
-#include "platform/ole_storage.h"
+#include "platform/cfb/storage_entry_points.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/compound_file.h"
-#include "platform/compound_file_io.h"
-#include "platform/compound_file_storage.h"
-#include "platform/cstring.h"
+#include "platform/cfb/com_ref.h"
+#include "platform/cfb/compound_file.h"
+#include "platform/cfb/compound_file_io.h"
+#include "platform/cfb/compound_file_storage.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 
-void* CoTaskMemAlloc(SIZE_T size) { return std::malloc(size ? size : 1); }
-void CoTaskMemFree(void* block) { std::free(block); }
-
-HRESULT CopyStatName(STATSTG* statstg, std::u16string_view name, DWORD statFlag) {
-    statstg->pwcsName = nullptr;
-    if (statFlag & STATFLAG_NONAME) return S_OK;
-    auto* copy = static_cast<OLECHAR*>(CoTaskMemAlloc((name.size() + 1) * sizeof(OLECHAR)));
-    if (!copy) return STG_E_INSUFFICIENTMEMORY;
-    if (!name.empty()) std::memcpy(copy, name.data(), name.size() * sizeof(OLECHAR));
-    copy[name.size()] = 0;
-    statstg->pwcsName = copy;
-    return S_OK;
-}
-
 namespace {
-
-// Holds one reference and releases it at scope end.
-template <class T>
-class Ref {
-public:
-    Ref() = default;
-    explicit Ref(T* p) : m_p(p) {}
-    ~Ref() {
-        if (m_p) m_p->Release();
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* get() const { return m_p; }
-    T** out() { return &m_p; }
-
-private:
-    T* m_p = nullptr;
-};
 
 HRESULT SignatureOf(ILockBytes* bytes) {
     BYTE head[cfb::kHeaderBytes] = {};
@@ -57,7 +26,7 @@ HRESULT CreateByPath(const OLECHAR* path, DWORD mode, ULONG sectorSize, IStorage
     if (!storage) return STG_E_INVALIDPOINTER;
     *storage = nullptr;
     if ((mode & 3) == STGM_READ || (mode & 3) == 3) return STG_E_INVALIDFLAG;
-    Ref<cfb::FileLockBytes> file;
+    ComRef<cfb::FileLockBytes> file;
     HRESULT hr;
     if (path) {
         hr = cfb::FileLockBytes::Open(Utf16ToUtf8(path), true, (mode & STGM_CREATE) ? 1 : 2, file.out());
@@ -81,7 +50,7 @@ HRESULT CreateByPath(const OLECHAR* path, DWORD mode, ULONG sectorSize, IStorage
 
 HRESULT StgIsStorageFile(const OLECHAR* path) {
     if (!path) return STG_E_INVALIDNAME;
-    Ref<cfb::FileLockBytes> file;
+    ComRef<cfb::FileLockBytes> file;
     const HRESULT hr = cfb::FileLockBytes::Open(Utf16ToUtf8(path), false, 0, file.out());
     if (FAILED(hr)) return hr;
     return SignatureOf(file.get());
@@ -98,7 +67,7 @@ HRESULT StgOpenStorage(const OLECHAR* path, IStorage*, DWORD mode, SNB exclude, 
     if (!path) return STG_E_INVALIDNAME;
     if ((mode & 3) == 3 || (mode & (STGM_CREATE | STGM_CONVERT | STGM_DELETEONRELEASE))) return STG_E_INVALIDFLAG;
     if (exclude && *exclude) return STG_E_INVALIDFUNCTION;
-    Ref<cfb::FileLockBytes> file;
+    ComRef<cfb::FileLockBytes> file;
     HRESULT hr = cfb::FileLockBytes::Open(Utf16ToUtf8(path), (mode & 3) != STGM_READ, 0, file.out());
     if (FAILED(hr)) return hr;
     cfb::RootOptions options;

@@ -1,7 +1,9 @@
 // OLE structured storage: the COM-style interfaces of storages, streams and
-// byte arrays, their flags and result codes, and the functions that open and
-// create compound files. Interfaces are abstract classes whose pure virtual
-// functions follow the documented order; reference counts are real.
+// byte arrays, their flags and result codes, and the task allocator of
+// their records. Interfaces are abstract classes whose pure virtual
+// functions follow the documented order; reference counts are real. The
+// functions that open and create compound files are in
+// storage_entry_points.h.
 #pragma once
 
 #include <string_view>
@@ -253,7 +255,7 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// Functions
+// The task allocator
 
 // The task allocator: what element names in STATSTG records come from.
 void* CoTaskMemAlloc(SIZE_T size);
@@ -262,26 +264,5 @@ void CoTaskMemFree(void* block);
 // statstg->pwcsName, or null with STATFLAG_NONAME. S_OK or
 // STG_E_INSUFFICIENTMEMORY.
 HRESULT CopyStatName(STATSTG* statstg, std::u16string_view name, DWORD statFlag);
-
-// S_OK for a compound file, S_FALSE for another file, STG_E_FILENOTFOUND
-// when there is none (other open failures answer their STG_E_ code).
-HRESULT StgIsStorageFile(const OLECHAR* path);
-HRESULT StgIsStorageILockBytes(ILockBytes* bytes);
-
-// Paths are UTF-16, passed to the file system as UTF-8 exactly as given. A
-// null path creates an unnamed temporary in TMPDIR (or /tmp).
-HRESULT StgOpenStorage(const OLECHAR* path, IStorage* priority, DWORD mode, SNB exclude, DWORD reserved,
-                       IStorage** storage);
-HRESULT StgCreateDocfile(const OLECHAR* path, DWORD mode, DWORD reserved, IStorage** storage);
-// Creation with a chosen sector size (STGFMT_DOCFILE or STGFMT_STORAGE, an
-// IID_IStorage answer); options may be null for 512-byte sectors.
-HRESULT StgCreateStorageEx(const OLECHAR* path, DWORD mode, DWORD format, DWORD attributes,
-                           STGOPTIONS* options, void* securityDescriptor, REFIID iid, void** object);
-HRESULT StgOpenStorageOnILockBytes(ILockBytes* bytes, IStorage* priority, DWORD mode, SNB exclude,
-                                   DWORD reserved, IStorage** storage);
-HRESULT StgCreateDocfileOnILockBytes(ILockBytes* bytes, DWORD mode, DWORD reserved, IStorage** storage);
-
-HRESULT ReadClassStg(IStorage* storage, CLSID* clsid);
-HRESULT WriteClassStg(IStorage* storage, REFCLSID clsid);
 
 }  // namespace qmdl

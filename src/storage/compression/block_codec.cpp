@@ -1,13 +1,13 @@
-#include "storage/block_codec.h"
+#include "storage/compression/block_codec.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/exceptions.h"
-#include "storage/buffered_source.h"
-#include "storage/byte_buffer.h"
-#include "storage/implode_decoder.h"
+#include "framework/exceptions.h"
+#include "storage/compression/buffered_source.h"
+#include "storage/compression/byte_buffer.h"
+#include "storage/compression/implode_decoder.h"
 
 namespace qmdl {
 

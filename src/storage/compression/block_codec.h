@@ -13,8 +13,8 @@
 #include <exception>
 
 #include "platform/types.h"
-#include "storage/codec_callbacks.h"
-#include "storage/raw_codec.h"
+#include "storage/compression/codec_callbacks.h"
+#include "storage/compression/raw_codec.h"
 
 namespace qmdl {
 

@@ -1,4 +1,4 @@
-#include "storage/buffered_source.h"
+#include "storage/compression/buffered_source.h"
 
 #include <algorithm>
 #include <cstring>

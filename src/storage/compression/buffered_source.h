@@ -8,8 +8,8 @@
 #pragma once
 
 #include "platform/types.h"
-#include "storage/byte_buffer.h"
-#include "storage/codec_callbacks.h"
+#include "storage/compression/byte_buffer.h"
+#include "storage/compression/codec_callbacks.h"
 
 namespace qmdl {
 

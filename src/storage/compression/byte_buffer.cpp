@@ -1,9 +1,9 @@
-#include "storage/byte_buffer.h"
+#include "storage/compression/byte_buffer.h"
 
 #include <cstring>
 #include <new>
 
-#include "platform/exceptions.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 

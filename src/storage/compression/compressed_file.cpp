@@ -1,15 +1,15 @@
-#include "storage/compressed_file.h"
+#include "storage/compression/compressed_file.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "platform/exceptions.h"
-#include "storage/block_codec.h"
-#include "storage/compressed_stream_exception.h"
-#include "storage/decompression_pool.h"
-#include "storage/implode_decoder.h"
-#include "storage/stream_hand_over.h"
+#include "framework/exceptions.h"
+#include "storage/compression/block_codec.h"
+#include "storage/compression/compressed_stream_exception.h"
+#include "storage/compression/decompression_pool.h"
+#include "storage/compression/implode_decoder.h"
+#include "storage/compression/stream_hand_over.h"
 
 namespace qmdl {
 

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "platform/file.h"
+#include "framework/file.h"
 #include "platform/kernel.h"
-#include "storage/byte_buffer.h"
+#include "storage/compression/byte_buffer.h"
 #include "storage/storage_compression.h"
 
 namespace qmdl {

@@ -3,7 +3,7 @@
 // reading the node, or the block codec's failure code).
 #pragma once
 
-#include "platform/exceptions.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 

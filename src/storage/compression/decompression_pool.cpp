@@ -1,8 +1,9 @@
-#include "storage/decompression_pool.h"
+#include "storage/compression/decompression_pool.h"
 
 #include <new>
 
-#include "platform/exceptions.h"
+#include "foundation/sync_wrappers.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 

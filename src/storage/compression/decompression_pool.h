@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "foundation/sync.h"
+#include "foundation/sync_wrappers.h"
 #include "platform/kernel.h"
 
 namespace qmdl {

@@ -3,7 +3,7 @@
 // reference decoder.
 #pragma once
 
-#include "storage/codec_callbacks.h"
+#include "storage/compression/codec_callbacks.h"
 
 namespace qmdl {
 

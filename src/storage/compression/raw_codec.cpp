@@ -1,9 +1,9 @@
-#include "storage/raw_codec.h"
+#include "storage/compression/raw_codec.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include "platform/exceptions.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 

@@ -1,4 +1,4 @@
-#include "storage/stream_hand_over.h"
+#include "storage/compression/stream_hand_over.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include <exception>
 #include <memory>
 
-#include "foundation/sync.h"
+#include "foundation/sync_wrappers.h"
 #include "platform/types.h"
 
 namespace qmdl {

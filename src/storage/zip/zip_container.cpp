@@ -1,4 +1,4 @@
-#include "storage/zip_container.h"
+#include "storage/zip/zip_container.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/cstring.h"
+#include "foundation/sync_wrappers.h"
+#include "framework/cstring.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 

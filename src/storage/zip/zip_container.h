@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/sync.h"
-#include "platform/ole_storage.h"
+#include "foundation/sync_wrappers.h"
+#include "platform/cfb/storage_interfaces.h"
 #include "platform/types.h"
-#include "storage/zip_core.h"
-#include "storage/zip_file_io.h"
-#include "storage/zip_signatures.h"
+#include "storage/zip/zip_core.h"
+#include "storage/zip/zip_file_io.h"
+#include "storage/zip/zip_signatures.h"
 
 namespace qmdl {
 

@@ -1,4 +1,4 @@
-#include "storage/zip_core.h"
+#include "storage/zip/zip_core.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "storage/zip_file_io.h"
+#include "storage/zip/zip_file_io.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/types.h"
-#include "storage/zip_core.h"
+#include "storage/zip/zip_core.h"
 
 namespace qmdl {
 

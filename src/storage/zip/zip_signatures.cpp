@@ -1,6 +1,6 @@
-#include "storage/zip_signatures.h"
+#include "storage/zip/zip_signatures.h"
 
-#include "storage/zip_core.h"
+#include "storage/zip/zip_core.h"
 
 namespace qmdl {
 

@@ -1,8 +1,10 @@
-#include "storage/zip_storage_node.h"
+#include "storage/zip/zip_storage_node.h"
 
 #include <algorithm>
 #include <new>
 
+#include "foundation/sync_wrappers.h"
+#include "framework/string_array.h"
 #include "storage/file_lock_bytes.h"
 #include "storage/file_storage.h"
 #include "storage/native_path.h"

@@ -12,12 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/sync.h"
-#include "platform/cstring.h"
-#include "platform/maps.h"
-#include "platform/ole_stream_file.h"
+#include "foundation/sync_wrappers.h"
+#include "framework/cstring.h"
+#include "framework/maps.h"
+#include "framework/ole_stream_file.h"
+#include "framework/string_array.h"
 #include "platform/types.h"
-#include "storage/zip_container.h"
+#include "storage/zip/zip_container.h"
 
 namespace qmdl {
 

@@ -3,9 +3,10 @@
 #include <random>
 #include <string>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "platform/utf_conversion.h"
 #include "platform/win32_file.h"
-#include "storage/zip_file_io.h"
+#include "storage/zip/zip_file_io.h"
 
 namespace qmdl {
 

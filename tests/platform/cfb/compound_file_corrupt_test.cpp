@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "platform/memory_stream.h"
-#include "platform/ole_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
+#include "platform/cfb/memory_stream.h"
+#include "platform/cfb/storage_entry_points.h"
 
 namespace qmdl {
 namespace {

@@ -7,11 +7,11 @@
 #include <map>
 #include <sstream>
 
-#include "platform/cstring.h"
-#include "platform/ole_storage.h"
 #include "fixtures/bytes.h"
-#include "fixtures/compound_document.h"
 #include "fixtures/cfb_image.h"
+#include "fixtures/compound_document.h"
+#include "platform/cfb/storage_entry_points.h"
+#include "platform/utf_conversion.h"
 #include "support/storage_reads.h"
 
 namespace qmdl {

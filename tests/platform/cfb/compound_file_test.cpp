@@ -1,15 +1,15 @@
-#include "platform/compound_file.h"
+#include "platform/cfb/compound_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "platform/cstring.h"
-#include "platform/memory_stream.h"
-#include "platform/ole_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
+#include "platform/cfb/memory_stream.h"
+#include "platform/cfb/storage_entry_points.h"
+#include "platform/utf_conversion.h"
 #include "support/storage_reads.h"
 
 namespace qmdl {

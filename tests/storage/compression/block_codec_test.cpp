@@ -1,4 +1,4 @@
-#include "storage/block_codec.h"
+#include "storage/compression/block_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "platform/exceptions.h"
-#include "storage/buffered_source.h"
-#include "storage/byte_buffer.h"
-#include "storage/raw_codec.h"
 #include "fixtures/compressed_streams.h"
+#include "framework/exceptions.h"
+#include "storage/compression/buffered_source.h"
+#include "storage/compression/byte_buffer.h"
+#include "storage/compression/raw_codec.h"
 #ifdef QMDL_HAVE_STORMLIB
 #include "fixtures/stormlib_oracle.h"
 #endif

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "storage/block_codec.h"
-#include "storage/implode_decoder.h"
 #include "fixtures/bytes.h"
+#include "storage/compression/block_codec.h"
+#include "storage/compression/implode_decoder.h"
 
 namespace qmdl::test {
 

@@ -1,17 +1,17 @@
-#include "storage/compressed_file.h"
+#include "storage/compression/compressed_file.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 
-#include "foundation/archive.h"
-#include "platform/kernel.h"
-#include "storage/block_codec.h"
-#include "storage/compressed_stream_exception.h"
-#include "storage/decompression_pool.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/compressed_streams.h"
+#include "framework/archive.h"
+#include "platform/kernel.h"
+#include "storage/compression/block_codec.h"
+#include "storage/compression/compressed_stream_exception.h"
+#include "storage/compression/decompression_pool.h"
 #ifdef QMDL_HAVE_STORMLIB
 #include "fixtures/stormlib_oracle.h"
 #endif

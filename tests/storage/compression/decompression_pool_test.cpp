@@ -1,10 +1,10 @@
-#include "storage/decompression_pool.h"
+#include "storage/compression/decompression_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "foundation/sync.h"
+#include "foundation/sync_wrappers.h"
 
 namespace qmdl::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/implode_decoder.h"
+#include "storage/compression/implode_decoder.h"
 
 #include <gtest/gtest.h>
 

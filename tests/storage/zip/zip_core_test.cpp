@@ -5,11 +5,11 @@
 #include <map>
 #include <string>
 
-#include "storage/zip_core.h"
-#include "storage/zip_file_io.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/zip_image.h"
+#include "storage/zip/zip_core.h"
+#include "storage/zip/zip_file_io.h"
 
 namespace qmdl {
 namespace {

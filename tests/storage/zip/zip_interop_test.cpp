@@ -11,11 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cstring.h"
-#include "storage/zip_container.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/zip_image.h"
+#include "framework/cstring.h"
+#include "platform/utf_conversion.h"
+#include "storage/zip/zip_container.h"
 
 namespace qmdl {
 namespace {

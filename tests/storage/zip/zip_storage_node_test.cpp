@@ -6,13 +6,15 @@
 #include <map>
 #include <string>
 
-#include "platform/cstring.h"
-#include "storage/file_lock_bytes.h"
-#include "storage/zip_container.h"
-#include "storage/zip_storage_node.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/zip_image.h"
+#include "framework/cstring.h"
+#include "framework/string_array.h"
+#include "platform/utf_conversion.h"
+#include "storage/file_lock_bytes.h"
+#include "storage/zip/zip_container.h"
+#include "storage/zip/zip_storage_node.h"
 
 namespace qmdl {
 namespace {
