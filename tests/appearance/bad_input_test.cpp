@@ -7,8 +7,8 @@
 
 #include "appearance/appearance_properties.h"
 #include "appearance/material_texture_properties.h"
-#include "record_reading.h"
 #include "fixtures/appearance_records.h"
+#include "record_reading.h"
 
 namespace qmdl {
 namespace {
