@@ -1,8 +1,8 @@
 #include "framework/time.h"
 
 #include <ctime>
+#include "framework/exceptions.h"
 #include "platform/c_locale.h"
-#include "platform/exceptions.h"
 
 namespace qmdl {
 

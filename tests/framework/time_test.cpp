@@ -1,14 +1,14 @@
 // The framework's time from a local date: the value the zone gives, and the
 // dates it refuses. The LocalTime suites also run under TZ=UTC0 and under a
 // zone with daylight saving (see tests/CMakeLists.txt).
-#include "platform/time.h"
+#include "framework/time.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "platform/exceptions.h"
 #include "fixtures/local_time.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 namespace {
