@@ -7,7 +7,7 @@
 
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

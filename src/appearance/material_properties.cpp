@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "appearance/property_compare.h"
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

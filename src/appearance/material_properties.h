@@ -10,7 +10,7 @@
 #include "appearance/appearance_properties.h"
 #include "appearance/material_texture_properties.h"
 #include "appearance/user_property.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

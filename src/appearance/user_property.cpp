@@ -1,6 +1,6 @@
 #include "appearance/user_property.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

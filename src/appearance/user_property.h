@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "foundation/dynamic_array.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 #include "platform/types.h"
 
 namespace qmdl {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "appearance/material_properties.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 #include "platform/types.h"
 
 namespace qmdl {

@@ -10,9 +10,9 @@
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
 #include "appearance/visual_properties.h"
+#include "fixtures/appearance_records.h"
 #include "foundation/dword_array.h"
 #include "record_reading.h"
-#include "fixtures/appearance_records.h"
 
 namespace qmdl {
 namespace {

@@ -9,8 +9,8 @@
 #include "appearance/legacy_converter.h"
 #include "appearance/material_properties.h"
 #include "appearance_records_compare.h"
-#include "record_reading.h"
 #include "fixtures/appearance_records.h"
+#include "record_reading.h"
 
 namespace qmdl {
 namespace {
