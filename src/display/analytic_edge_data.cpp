@@ -1,6 +1,6 @@
 #include "display/analytic_edge_data.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

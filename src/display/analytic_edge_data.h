@@ -4,7 +4,7 @@
 
 #include "foundation/geometry/bbox.h"
 #include "foundation/geometry/vector.h"
-#include "foundation/object.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

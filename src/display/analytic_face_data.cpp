@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

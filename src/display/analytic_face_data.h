@@ -4,11 +4,11 @@
 #pragma once
 
 #include "display/analytic_edge_data.h"
-#include "foundation/collections.h"
+#include "framework/collections.h"
 #include "foundation/geometry/cone.h"
 #include "foundation/geometry/plane.h"
 #include "foundation/geometry/vector.h"
-#include "foundation/object.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

@@ -1,6 +1,6 @@
 #include "display/feat_comment.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "foundation/version_registry.h"
 
 namespace qmdl {

@@ -1,8 +1,8 @@
 // A feature comment: one text. The only record here that also stores itself.
 #pragma once
 
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/object.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

@@ -1,6 +1,6 @@
 #include "display/folder.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

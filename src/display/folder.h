@@ -2,7 +2,7 @@
 // class tag stands in an archive.
 #pragma once
 
-#include "foundation/object.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

@@ -4,7 +4,7 @@
 #include "display/folder.h"
 #include "display/line_width.h"
 #include "display/node_name.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "foundation/version_registry.h"
 
 namespace qmdl {

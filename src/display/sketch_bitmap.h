@@ -5,7 +5,7 @@
 
 #include "display/sketch_bitmap_data.h"
 #include "foundation/geometry/xform.h"
-#include "foundation/object.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "foundation/version_registry.h"
-#include "platform/compound_file.h"
-#include "platform/exceptions.h"
+#include "platform/cfb/compound_file.h"
+#include "framework/exceptions.h"
 #include "storage/file_storage.h"
 
 namespace qmdl {

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "foundation/collections.h"
+#include "framework/collections.h"
 #include "foundation/geometry/vector.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/object.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

@@ -14,7 +14,7 @@
 #include "fixtures/display_records.h"
 #include "fixtures/document_builder.h"
 #include "fixtures/versioned_archive.h"
-#include "platform/file.h"
+#include "framework/file.h"
 #include "storage/file_storage.h"
 
 namespace qmdl {
