@@ -1,7 +1,6 @@
 #include "support/cfb_image.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +30,12 @@ Bytes Pattern(std::size_t size, std::uint32_t seed) {
 
 std::size_t RawLayout::DirEntry(std::uint32_t id) const { return SectorOffset(firstDir) + 128 * static_cast<std::size_t>(id); }
 
+std::size_t RawLayout::FatListEntry(std::uint32_t k) const {
+    if (k < 109) return 76 + 4 * static_cast<std::size_t>(k);
+    const std::uint32_t per = sectorSize / 4 - 1;  // the last entry links to the next DIFAT sector
+    return SectorOffset(firstDifat + (k - 109) / per) + 4 * static_cast<std::size_t>((k - 109) % per);
+}
+
 namespace {
 std::uint32_t Ceil(std::uint64_t a, std::uint64_t b) { return static_cast<std::uint32_t>((a + b - 1) / b); }
 }  // namespace
@@ -56,16 +61,25 @@ Bytes BuildRawImage(const std::vector<RawEntry>& entries, std::uint32_t ss, RawL
     const std::uint32_t miniFatSectors = Ceil(miniUnits * 4ull, ss);
     const std::uint32_t miniStreamSectors = Ceil(miniUnits * 64ull, ss);
     const std::uint32_t body = l.dirSectors + miniFatSectors + miniStreamSectors + dataSectors;
-    l.fatSectors = Ceil(body + Ceil(body + 1, per), per);  // enough for the FAT itself too
-    if (l.fatSectors > 109) throw std::runtime_error("BuildRawImage: too large for a header-only DIFAT");
-    l.firstDir = l.fatSectors;
+    // The FAT describes every sector, its own and the DIFAT's too; the DIFAT
+    // lists the FAT sectors beyond the header's 109.
+    for (;;) {
+        const std::uint32_t all = body + l.fatSectors + l.difatSectors;
+        const std::uint32_t fat = Ceil(all, per);
+        const std::uint32_t difat = fat > 109 ? Ceil(fat - 109, per - 1) : 0;
+        if (fat == l.fatSectors && difat == l.difatSectors) break;
+        l.fatSectors = fat;
+        l.difatSectors = difat;
+    }
+    if (l.difatSectors) l.firstDifat = l.fatSectors;
+    l.firstDir = l.fatSectors + l.difatSectors;
     const std::uint32_t firstMiniFat = l.firstDir + l.dirSectors;
     const std::uint32_t firstMiniStream = firstMiniFat + miniFatSectors;
     if (miniUnits) {
         l.firstMiniFat = firstMiniFat;
         l.firstMiniStream = firstMiniStream;
     }
-    const std::uint32_t total = l.fatSectors + body;
+    const std::uint32_t total = l.fatSectors + l.difatSectors + body;
     Bytes out((static_cast<std::size_t>(total) + 1) * ss, 0);
 
     // Header.
@@ -82,13 +96,17 @@ Bytes BuildRawImage(const std::vector<RawEntry>& entries, std::uint32_t ss, RawL
     Put32(out, 56, 4096);
     Put32(out, 60, miniUnits ? firstMiniFat : kEndOfChain);
     Put32(out, 64, miniFatSectors);
-    Put32(out, 68, kEndOfChain);
-    Put32(out, 72, 0);
-    for (std::uint32_t k = 0; k < 109; ++k) Put32(out, 76 + 4 * k, k < l.fatSectors ? k : kFreeSect);
+    Put32(out, 68, l.firstDifat);
+    Put32(out, 72, l.difatSectors);
+    const std::uint32_t listed = 109 + l.difatSectors * (per - 1);
+    for (std::uint32_t k = 0; k < listed; ++k) Put32(out, l.FatListEntry(k), k < l.fatSectors ? k : kFreeSect);
+    for (std::uint32_t j = 0; j < l.difatSectors; ++j)
+        Put32(out, l.DifatLink(j), j + 1 < l.difatSectors ? l.firstDifat + j + 1 : kEndOfChain);
 
     // FAT with contiguous chains.
     std::vector<std::uint32_t> fat(static_cast<std::size_t>(l.fatSectors) * per, kFreeSect);
     for (std::uint32_t k = 0; k < l.fatSectors; ++k) fat[k] = 0xFFFFFFFDu;
+    for (std::uint32_t j = 0; j < l.difatSectors; ++j) fat[l.firstDifat + j] = 0xFFFFFFFCu;
     auto chain = [&](std::vector<std::uint32_t>& table, std::uint32_t first, std::uint32_t count) {
         for (std::uint32_t k = 0; k < count; ++k) table[first + k] = k + 1 < count ? first + k + 1 : kEndOfChain;
     };

@@ -35,6 +35,8 @@ struct RawEntry {
 struct RawLayout {
     std::uint32_t sectorSize = 512;
     std::uint32_t fatSectors = 0;
+    std::uint32_t difatSectors = 0;
+    std::uint32_t firstDifat = kEndOfChain;
     std::uint32_t firstDir = 0;
     std::uint32_t firstMiniFat = kEndOfChain;
     std::uint32_t firstMiniStream = kEndOfChain;
@@ -43,11 +45,15 @@ struct RawLayout {
     std::size_t FatEntry(std::uint32_t sector) const { return SectorOffset(sector / (sectorSize / 4)) + 4 * (sector % (sectorSize / 4)); }
     std::size_t DirEntry(std::uint32_t id) const;  // within a one-sector-run directory
     std::size_t MiniFatEntry(std::uint32_t mini) const { return SectorOffset(firstMiniFat) + 4 * mini; }
+    // Where the k-th FAT sector is listed: in the header, then in the DIFAT.
+    std::size_t FatListEntry(std::uint32_t k) const;
+    // The link at the end of the j-th DIFAT sector.
+    std::size_t DifatLink(std::uint32_t j) const { return SectorOffset(firstDifat + j) + sectorSize - 4; }
     std::uint32_t dirSectors = 0;
 };
 
-// Layout: FAT sectors, directory, mini FAT, mini stream, streams; every
-// chain contiguous. entries[0] must be the root (type 5).
+// Layout: FAT sectors, DIFAT sectors, directory, mini FAT, mini stream,
+// streams; every chain contiguous. entries[0] must be the root (type 5).
 Bytes BuildRawImage(const std::vector<RawEntry>& entries, std::uint32_t sectorSize = 512, RawLayout* layout = nullptr);
 
 void Put32(Bytes& bytes, std::size_t offset, std::uint32_t value);
