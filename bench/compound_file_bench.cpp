@@ -16,8 +16,8 @@
 
 #include "platform/cstring.h"
 #include "platform/ole_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
 
 // After the storage header: glib defines TRUE and FALSE as macros.
 #include <gsf/gsf.h>
@@ -37,8 +37,8 @@ constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kOpenMode = STGM_READ | STGM_TRANSACTED | STGM_NOSNAPSHOT;  // as documents are opened
 constexpr DWORD kChildMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
-test::TempDir& Folder() {
-    static test::TempDir dir;
+fixtures::TempDir& Folder() {
+    static fixtures::TempDir dir;
     return dir;
 }
 
@@ -57,7 +57,7 @@ IStorage* CreateFile(const std::string& path, ULONG sectorSize) {
     return root;
 }
 
-void WriteStream(IStorage* storage, const std::u16string& name, const test::Bytes& data) {
+void WriteStream(IStorage* storage, const std::u16string& name, const fixtures::Bytes& data) {
     IStream* s = nullptr;
     storage->CreateStream(name.c_str(), kRW, 0, 0, &s);
     for (std::size_t done = 0; done < data.size(); done += kPiece)
@@ -87,7 +87,7 @@ const Corpus& SmallStreams(ULONG sectorSize) {
         for (int k = 0; k < 400; ++k) {
             x = x * 1103515245u + 12345u;
             const std::size_t size = 1024 + (x >> 8) % (7 * 1024 + 1);
-            WriteStream(storage, Utf8ToUtf16("Body-" + std::to_string(k) + "-tess"), test::Pattern(size, x));
+            WriteStream(storage, Utf8ToUtf16("Body-" + std::to_string(k) + "-tess"), fixtures::Pattern(size, x));
             ++c.streams;
             c.bytes += size;
         }
@@ -102,7 +102,7 @@ const Corpus& LargeStream() {
     static const Corpus c = [] {
         Corpus made{Folder().file("large256.cfb"), 1, std::uint64_t{256} << 20};
         IStorage* root = CreateFile(made.path, 512);
-        WriteStream(root, u"DisplayLists", test::Pattern(static_cast<std::size_t>(made.bytes), 5));
+        WriteStream(root, u"DisplayLists", fixtures::Pattern(static_cast<std::size_t>(made.bytes), 5));
         root->Commit(STGC_DEFAULT);
         root->Release();
         return made;
@@ -222,8 +222,8 @@ BENCHMARK(BM_LargeStreamVsGsf)->UseManualTime()->Unit(benchmark::kMillisecond)->
 const std::pair<std::string, std::string>& LargeFiles() {
     static const auto files = [] {
         const std::string cfb = Folder().file("large.cfb"), plain = Folder().file("large.bin");
-        const test::Bytes data = test::Pattern(kStreamBytes, 42);
-        test::WriteFileBytes(plain, data);
+        const fixtures::Bytes data = fixtures::Pattern(kStreamBytes, 42);
+        fixtures::WriteFileBytes(plain, data);
         IStorage* root = nullptr;
         StgCreateDocfile(Utf8ToUtf16(cfb).c_str(), kRW | STGM_CREATE, 0, &root);
         IStream* s = nullptr;

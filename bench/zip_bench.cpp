@@ -26,9 +26,9 @@
 #include "storage/file_storage.h"
 #include "storage/zip_container.h"
 #include "storage/zip_storage_node.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/zip_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/zip_image.h"
 
 namespace qmdl {
 namespace {
@@ -37,14 +37,14 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-using test::OpenArchive;
+using fixtures::OpenArchive;
 
-test::TempDir& Folder() {
-    static test::TempDir dir;
+fixtures::TempDir& Folder() {
+    static fixtures::TempDir dir;
     return dir;
 }
 
-std::u16string WriteContainer(const std::string& name, const std::vector<std::pair<std::u16string, test::Bytes>>& entries) {
+std::u16string WriteContainer(const std::string& name, const std::vector<std::pair<std::u16string, fixtures::Bytes>>& entries) {
     const std::u16string path = Utf8ToUtf16(Folder().file(name));
     auto a = OpenArchive(path);
     if (a->open(kvtModeWrite) != kvtOK) std::abort();
@@ -55,9 +55,9 @@ std::u16string WriteContainer(const std::string& name, const std::vector<std::pa
 }
 
 // Text-like data that deflate at level 1 shrinks about four times.
-test::Bytes Compressible(std::size_t size) {
-    test::Bytes out(size);
-    const test::Bytes noise = test::Pattern(size / 8 + 1, 77);
+fixtures::Bytes Compressible(std::size_t size) {
+    fixtures::Bytes out(size);
+    const fixtures::Bytes noise = fixtures::Pattern(size / 8 + 1, 77);
     static const char words[] = "vertex normal face edge loop body tessellation display list component ";
     for (std::size_t k = 0; k < size; ++k)
         out[k] = (k % 8 == 7) ? noise[k / 8] : static_cast<std::uint8_t>(words[(k * 7 / 8) % (sizeof words - 1)]);
@@ -68,11 +68,11 @@ test::Bytes Compressible(std::size_t size) {
 
 const std::u16string& TenThousand() {
     static const std::u16string path = [] {
-        std::vector<std::pair<std::u16string, test::Bytes>> entries;
+        std::vector<std::pair<std::u16string, fixtures::Bytes>> entries;
         char name[64];
         for (int k = 0; k < 10000; ++k) {
             std::snprintf(name, sizeof name, "Contents/Node_%04d/Stream_%d", k / 10, k % 10);
-            entries.emplace_back(Utf8ToUtf16(name), test::Bytes(16, static_cast<std::uint8_t>(k)));
+            entries.emplace_back(Utf8ToUtf16(name), fixtures::Bytes(16, static_cast<std::uint8_t>(k)));
         }
         return WriteContainer("ten-thousand.kvtasm", entries);
     }();
@@ -166,15 +166,15 @@ BENCHMARK(BM_NodeExistsIn10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1
 
 constexpr std::size_t kBigEntry = 64u << 20;
 
-const test::Bytes& BigData() {
-    static const test::Bytes data = Compressible(kBigEntry);
+const fixtures::Bytes& BigData() {
+    static const fixtures::Bytes data = Compressible(kBigEntry);
     return data;
 }
 
-test::Bytes RawDeflate(const test::Bytes& data) {
+fixtures::Bytes RawDeflate(const fixtures::Bytes& data) {
     z_stream z{};
     deflateInit2(&z, 1, Z_DEFLATED, -15, 8, 0);
-    test::Bytes out(deflateBound(&z, data.size()));
+    fixtures::Bytes out(deflateBound(&z, data.size()));
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = static_cast<uInt>(data.size());
     z.next_out = out.data();
@@ -185,7 +185,7 @@ test::Bytes RawDeflate(const test::Bytes& data) {
     return out;
 }
 
-double InflateSeconds(const test::Bytes& deflated, std::vector<std::uint8_t>& out) {
+double InflateSeconds(const fixtures::Bytes& deflated, std::vector<std::uint8_t>& out) {
     const auto t0 = Clock::now();
     z_stream z{};
     inflateInit2(&z, -15);
@@ -202,7 +202,7 @@ double InflateSeconds(const test::Bytes& deflated, std::vector<std::uint8_t>& ou
 // The baseline runs in every iteration too, so that both see the same machine.
 void BM_Read64MiBEntry(benchmark::State& state) {
     static const std::u16string path = WriteContainer("big-entry.kvtprt", {{u"Contents/DisplayLists__ZLB", BigData()}});
-    const test::Bytes deflated = RawDeflate(BigData());
+    const fixtures::Bytes deflated = RawDeflate(BigData());
     std::vector<std::uint8_t> plain(kBigEntry);
     auto a = OpenArchive(path);
     double best = 1e9, bestInflate = 1e9;
@@ -223,11 +223,11 @@ BENCHMARK(BM_Read64MiBEntry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 const std::u16string& BigContainer() {
     static const std::u16string path = [] {
-        std::vector<std::pair<std::u16string, test::Bytes>> entries;
+        std::vector<std::pair<std::u16string, fixtures::Bytes>> entries;
         for (int k = 0; k < 100; ++k)
             entries.emplace_back(Utf8ToUtf16("Contents/Part_" + std::to_string(k)),
-                                 test::Pattern(2u << 20, static_cast<std::uint32_t>(k)));
-        entries.emplace_back(u"Contents/Small", test::Bytes(100, 's'));
+                                 fixtures::Pattern(2u << 20, static_cast<std::uint32_t>(k)));
+        entries.emplace_back(u"Contents/Small", fixtures::Bytes(100, 's'));
         return WriteContainer("two-hundred.kvtasm", entries);
     }();
     return path;
@@ -259,7 +259,7 @@ void BM_CommitOneSmallStreamIn200MB(benchmark::State& state) {
         const auto t0 = Clock::now();
         if (storage->attachToNode(1, CString(u"Contents"), 0, suCompressionNone) != 1) std::abort();
         if (storage->attachToNode(1, CString(u"Small"), 1, suCompressionNone) != 1) std::abort();
-        const test::Bytes data(100, ++round);
+        const fixtures::Bytes data(100, ++round);
         storage->getArchive()->Write(data.data(), static_cast<UINT>(data.size()));
         storage->releaseStream();
         storage->releaseChildStorage();

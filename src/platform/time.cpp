@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include "platform/c_locale.h"
+#include "platform/exceptions.h"
 
 namespace qmdl {
 
@@ -17,6 +18,11 @@ std::tm Local(LONGLONG t) {
 }  // namespace
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second) {
+    // The framework refuses what it cannot represent instead of letting the
+    // C library normalise it into another date.
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        AfxThrowInvalidArgException();
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -24,8 +30,13 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second) {
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    m_time = static_cast<LONGLONG>(std::mktime(&tm));
+    tm.tm_isdst = -1;  // daylight saving as the system decides for that date
+    // mktime answers -1 both for a failure and for one second before 1970 UTC;
+    // only a failure leaves the day of the week unset.
+    tm.tm_wday = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1) && tm.tm_wday == -1) AfxThrowInvalidArgException();
+    m_time = static_cast<LONGLONG>(t);
 }
 
 CTime CTime::GetCurrentTime() { return CTime(static_cast<LONGLONG>(std::time(nullptr))); }

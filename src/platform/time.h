@@ -10,7 +10,10 @@ class CTime {
 public:
     CTime() = default;
     explicit CTime(LONGLONG time) : m_time(time) {}
-    // Local date and time, as the framework's constructor takes them.
+    // Local date and time, as the framework's constructor takes them; daylight
+    // saving follows the system's rules for that date. A year below 1900 or a
+    // field out of range (month 1-12, day 1-31, hour 0-23, minute and second
+    // 0-59) raises CInvalidArgException, as does a date the system cannot map.
     CTime(int year, int month, int day, int hour, int minute, int second);
 
     static CTime GetCurrentTime();

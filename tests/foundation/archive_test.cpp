@@ -5,10 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "support/archive_writer.h"
-#include "support/bytes.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/bytes.h"
 
 namespace qmdl::test {
+using namespace fixtures;
 namespace {
 
 // A versionable record: a value, an owned child and a peer it only looks at.

@@ -5,9 +5,10 @@
 #include "foundation/archive_containers.h"
 #include "foundation/dword_array.h"
 #include "foundation/object_array.h"
-#include "support/archive_writer.h"
+#include "fixtures/archive_writer.h"
 
 namespace qmdl::test {
+using namespace fixtures;
 namespace {
 
 class THolder : public CObject {

@@ -14,17 +14,17 @@
 #include "foundation/geometry/plane.h"
 #include "foundation/geometry/xform.h"
 #include "foundation/geometry/xform_factories.h"
-#include "support/archive_writer.h"
-#include "support/bytes.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/bytes.h"
 
 namespace qmdl {
 namespace {
 
-using test::ArchiveWriter;
+using fixtures::ArchiveWriter;
 
 // Runs read(ar) over the bytes; answers how many bytes remained unread.
 template <class F>
-std::size_t readAll(const test::Bytes& bytes, F&& read) {
+std::size_t readAll(const fixtures::Bytes& bytes, F&& read) {
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load);
     read(ar);
@@ -46,7 +46,7 @@ ArchiveWriter& doubles(ArchiveWriter& w, std::initializer_list<double> values) {
 }
 
 // The raw 120-byte transform image.
-test::Bytes rawImage(const double (&m)[9], int flag, const mgVector_c& t, double scale, int reflection,
+fixtures::Bytes rawImage(const double (&m)[9], int flag, const mgVector_c& t, double scale, int reflection,
                      std::uint32_t pointer = 0) {
     ArchiveWriter w;
     for (double e : m) w.f64(e);
@@ -65,8 +65,8 @@ TEST(GeometryArchive, PointRecordIsThreeDoubles) {
         ar << mgPoint_c(1, -2, 0.5);
         ar.Close();
     }
-    const test::Bytes stored(file.Data(), file.Data() + file.Size());
-    EXPECT_EQ(test::ToHex(stored), test::ToHex(test::FromHex("000000000000F03F 00000000000000C0 000000000000E03F")));
+    const fixtures::Bytes stored(file.Data(), file.Data() + file.Size());
+    EXPECT_EQ(fixtures::ToHex(stored), fixtures::ToHex(fixtures::FromHex("000000000000F03F 00000000000000C0 000000000000E03F")));
     ArchiveWriter w;
     doubles(w, {3, 1e300, -0.0, 7, 8, 9});
     mgPoint_c p;
@@ -151,7 +151,7 @@ TEST(GeometryArchive, ShortTransformRecordEndsWithEndOfFile) {
         EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
     }
     expectExact(X.translation(), 7, 7, 7);
-    test::Bytes raw = rawImage(kIdentity, 1, mgVector_c(), 1, 0);
+    fixtures::Bytes raw = rawImage(kIdentity, 1, mgVector_c(), 1, 0);
     raw.resize(119);
     try {
         readAll(raw, [&](CArchive& ar) { ar >> X; });
@@ -169,7 +169,7 @@ TEST(GeometryArchive, RawImageKeepsElementsAndJudgesTheFlag) {
     mgXform_c X;
     X.addPerspectiveInfo(mgPerspInfo_c(1, 2, 3, 4));
     DWORD after = 0;
-    test::Bytes bytes = rawImage(m, 1, mgVector_c(1, 2, 3), 2.0, 1, 0x00C0FFEE);
+    fixtures::Bytes bytes = rawImage(m, 1, mgVector_c(1, 2, 3), 2.0, 1, 0x00C0FFEE);
     bytes.push_back(0x2A);
     bytes.insert(bytes.end(), {0, 0, 0});
     EXPECT_EQ(bytes.size(), 124u);
@@ -334,8 +334,8 @@ TEST(GeometryText, BoxTextRoundTripsEveryDouble) {
 
 TEST(GeometryText, TextFormsIgnoreTheProcessLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    test::TempDir dir;
-    const std::string chosen = test::UseDecimalCommaLocale(dir);
+    fixtures::TempDir dir;
+    const std::string chosen = fixtures::UseDecimalCommaLocale(dir);
     if (chosen.empty()) GTEST_SKIP() << "no locale with a decimal comma here";
     CString text;
     mg_TranslateXform(mgVector_c(0.5, -1.25, 3)).saveStringRep(text);

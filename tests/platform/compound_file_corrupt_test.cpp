@@ -8,15 +8,16 @@
 
 #include "platform/memory_stream.h"
 #include "platform/ole_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::ComPtr;
-using test::Put32;
+using fixtures::Bytes;
+using fixtures::ComPtr;
+using fixtures::Put32;
 
 constexpr DWORD kR = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
@@ -57,27 +58,27 @@ HRESULT OpenAndWalk(const Bytes& image) {
 }
 
 // Root, a big stream, a storage with one small stream, another small stream.
-std::vector<test::RawEntry> BaseEntries(std::size_t bigSize = 10000) {
-    std::vector<test::RawEntry> e(5);
+std::vector<fixtures::RawEntry> BaseEntries(std::size_t bigSize = 10000) {
+    std::vector<fixtures::RawEntry> e(5);
     e[0].name = u"Root Entry", e[0].type = 5, e[0].child = 2;
-    e[1].name = u"big", e[1].data = test::Pattern(bigSize, 1);
+    e[1].name = u"big", e[1].data = fixtures::Pattern(bigSize, 1);
     e[2].name = u"sub", e[2].type = 1, e[2].left = 1, e[2].right = 3, e[2].child = 4;
-    e[3].name = u"small", e[3].data = test::Pattern(200, 3);
-    e[4].name = u"inner", e[4].data = test::Pattern(100, 4);
+    e[3].name = u"small", e[3].data = fixtures::Pattern(200, 3);
+    e[4].name = u"inner", e[4].data = fixtures::Pattern(100, 4);
     return e;
 }
 
 TEST(CompoundFileCorrupt, BaseImageReadsWhole) {
-    test::RawLayout layout;
-    const Bytes image = test::BuildRawImage(BaseEntries(), 512, &layout);
-    EXPECT_EQ(test::ToHex(Bytes(image.begin(), image.begin() + 34)),
+    fixtures::RawLayout layout;
+    const Bytes image = fixtures::BuildRawImage(BaseEntries(), 512, &layout);
+    EXPECT_EQ(fixtures::ToHex(Bytes(image.begin(), image.begin() + 34)),
               "D0 CF 11 E0 A1 B1 1A E1 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 3E 00 03 00 FE FF 09 00 06 00");
     EXPECT_EQ(OpenAndWalk(image), S_OK);
 }
 
 struct Case {
     const char* what;
-    std::function<void(Bytes&, const test::RawLayout&)> damage;
+    std::function<void(Bytes&, const fixtures::RawLayout&)> damage;
     HRESULT expected;
 };
 
@@ -91,13 +92,13 @@ TEST(CompoundFileCorrupt, EveryDamageAnswersACode) {
         {"FAT sector past the file", [](Bytes& b, auto&) { Put32(b, 76, 77777); }, STG_E_DOCFILECORRUPT},
         {"FAT chain that loops", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 5), l.starts[1] + 1); }, STG_E_DOCFILECORRUPT},
         {"FAT chain past the file", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 2), 100000); }, STG_E_DOCFILECORRUPT},
-        {"FAT chain ends early", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 2), test::kEndOfChain); }, STG_E_DOCFILECORRUPT},
+        {"FAT chain ends early", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.starts[1] + 2), fixtures::kEndOfChain); }, STG_E_DOCFILECORRUPT},
         {"mini FAT chain that loops", [](Bytes& b, auto& l) { Put32(b, l.MiniFatEntry(l.starts[3] + 2), l.starts[3]); }, STG_E_DOCFILECORRUPT},
         {"mini FAT chain past the mini stream", [](Bytes& b, auto& l) { Put32(b, l.MiniFatEntry(l.starts[3]), 5000); }, STG_E_DOCFILECORRUPT},
         {"mini stream chain past the file", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(0) + 116, 99999); }, STG_E_DOCFILECORRUPT},
         {"directory chain that loops", [](Bytes& b, auto& l) { Put32(b, l.FatEntry(l.firstDir), l.firstDir); }, STG_E_DOCFILECORRUPT},
         {"FAT count of zero and a FAT that does not mark itself",
-         [](Bytes& b, auto& l) { Put32(b, 44, 0), Put32(b, l.FatEntry(0), test::kFreeSect); }, STG_E_DOCFILECORRUPT},
+         [](Bytes& b, auto& l) { Put32(b, 44, 0), Put32(b, l.FatEntry(0), fixtures::kFreeSect); }, STG_E_DOCFILECORRUPT},
         {"child link out of range", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(2) + 76, 999); }, STG_E_DOCFILECORRUPT},
         {"child link to a free entry", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(2) + 76, 6); }, STG_E_DOCFILECORRUPT},
         {"child link to its own storage", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(2) + 76, 2); }, STG_E_DOCFILECORRUPT},
@@ -106,21 +107,21 @@ TEST(CompoundFileCorrupt, EveryDamageAnswersACode) {
         {"stream larger than its chain", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(1) + 120, 1 << 20); }, STG_E_DOCFILECORRUPT},
         {"stream larger than the file", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(1) + 120, 0xFFFFFFF0u); }, STG_E_DOCFILECORRUPT},
         {"storage with a size", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(2) + 120, 5000); }, S_OK},
-        {"name length beyond the field", [](Bytes& b, auto& l) { test::Put16(b, l.DirEntry(3) + 64, 0xFFFF); }, S_OK},
+        {"name length beyond the field", [](Bytes& b, auto& l) { fixtures::Put16(b, l.DirEntry(3) + 64, 0xFFFF); }, S_OK},
         {"high size half in a version 3 file", [](Bytes& b, auto& l) { Put32(b, l.DirEntry(3) + 124, 7); }, S_OK},
         {"unused trailing sectors", [](Bytes& b, auto&) { b.resize(b.size() + 2048, 0xAB); }, S_OK},
         {"last sector cut short", [](Bytes& b, auto&) { b.resize(b.size() - 100); }, S_OK},
     };
     for (const auto& c : cases) {
-        test::RawLayout layout;
-        Bytes image = test::BuildRawImage(BaseEntries(), 512, &layout);
+        fixtures::RawLayout layout;
+        Bytes image = fixtures::BuildRawImage(BaseEntries(), 512, &layout);
         c.damage(image, layout);
         EXPECT_EQ(OpenAndWalk(image), c.expected) << c.what;
     }
 }
 
 // The paths of BaseEntries' streams and their contents.
-std::vector<std::pair<std::vector<std::u16string>, Bytes>> BaseStreams(const std::vector<test::RawEntry>& entries) {
+std::vector<std::pair<std::vector<std::u16string>, Bytes>> BaseStreams(const std::vector<fixtures::RawEntry>& entries) {
     return {{{u"big"}, entries[1].data}, {{u"small"}, entries[3].data}, {{u"sub", u"inner"}, entries[4].data}};
 }
 
@@ -142,13 +143,13 @@ HRESULT ReadPath(IStorage* root, const std::vector<std::u16string>& path, Bytes&
 
 struct Tolerated {
     const char* what;
-    std::function<void(Bytes&, const test::RawLayout&)> damage;
+    std::function<void(Bytes&, const fixtures::RawLayout&)> damage;
     std::vector<std::u16string> lost;  // top-level names that no link reaches any more
 };
 
 // Opens image and checks that every stream reads as written, except those
 // under a lost name, which answer "not found".
-void ExpectReadableExceptLost(const Bytes& image, const std::vector<test::RawEntry>& entries, const Tolerated& c) {
+void ExpectReadableExceptLost(const Bytes& image, const std::vector<fixtures::RawEntry>& entries, const Tolerated& c) {
     SCOPED_TRACE(c.what);
     ComPtr<ILockBytes> bytes;
     ASSERT_EQ(CreateMemoryLockBytes(image.data(), image.size(), bytes.out()), S_OK);
@@ -159,7 +160,7 @@ void ExpectReadableExceptLost(const Bytes& image, const std::vector<test::RawEnt
         Bytes got;
         const HRESULT hr = ReadPath(root.get(), path, got);
         if (lost) {
-            EXPECT_EQ(hr, STG_E_FILENOTFOUND) << test::ToHex(Bytes(path.front().begin(), path.front().end()));
+            EXPECT_EQ(hr, STG_E_FILENOTFOUND) << fixtures::ToHex(Bytes(path.front().begin(), path.front().end()));
         } else {
             ASSERT_EQ(hr, S_OK);
             EXPECT_TRUE(got == data);
@@ -171,8 +172,8 @@ TEST(CompoundFileCorrupt, WrongCountsAndBadSiblingLinksLoseOnlyWhatTheyHide) {
     // A big stream of 70000 bytes needs two FAT sectors, so that the FAT
     // count can be both too small and too large.
     const auto entries = BaseEntries(70000);
-    test::RawLayout layout;
-    const Bytes base = test::BuildRawImage(entries, 512, &layout);
+    fixtures::RawLayout layout;
+    const Bytes base = fixtures::BuildRawImage(entries, 512, &layout);
     ASSERT_EQ(layout.fatSectors, 2u);
     const std::vector<Tolerated> cases = {
         {"sound", [](Bytes&, auto&) {}, {}},
@@ -204,8 +205,8 @@ TEST(CompoundFileCorrupt, FatListedInTheDifat) {
     // 16 MiB need 259 FAT sectors: 109 listed in the header, 127 in the
     // first DIFAT sector, the rest in a second one.
     const auto entries = BaseEntries(std::size_t{16} << 20);
-    test::RawLayout l;
-    const Bytes base = test::BuildRawImage(entries, 512, &l);
+    fixtures::RawLayout l;
+    const Bytes base = fixtures::BuildRawImage(entries, 512, &l);
     ASSERT_EQ(l.fatSectors, 259u);
     ASSERT_EQ(l.difatSectors, 2u);
     const DWORD lastFat = l.fatSectors - 1;
@@ -217,7 +218,7 @@ TEST(CompoundFileCorrupt, FatListedInTheDifat) {
         {"FAT count one too small", [&](Bytes& b, auto&) { Put32(b, 44, lastFat); }, {}},
         {"FAT count of 109", [](Bytes& b, auto&) { Put32(b, 44, 109); }, {}},
         {"FAT count beyond the file", [](Bytes& b, auto&) { Put32(b, 44, 100000); }, {}},
-        {"DIFAT that ends at a free link", [](Bytes& b, auto& l) { Put32(b, l.DifatLink(1), test::kFreeSect); }, {}},
+        {"DIFAT that ends at a free link", [](Bytes& b, auto& l) { Put32(b, l.DifatLink(1), fixtures::kFreeSect); }, {}},
     };
     for (const auto& c : sound) {
         Bytes image = base;
@@ -228,11 +229,11 @@ TEST(CompoundFileCorrupt, FatListedInTheDifat) {
         {"DIFAT that loops", [](Bytes& b, auto& l) { Put32(b, l.DifatLink(0), l.firstDifat); }, STG_E_DOCFILECORRUPT},
         {"DIFAT link past the file", [](Bytes& b, auto& l) { Put32(b, l.DifatLink(0), 999999); }, STG_E_DOCFILECORRUPT},
         {"DIFAT that ends before FAT sectors that chains need",
-         [](Bytes& b, auto& l) { Put32(b, l.DifatLink(0), test::kEndOfChain); }, STG_E_DOCFILECORRUPT},
+         [](Bytes& b, auto& l) { Put32(b, l.DifatLink(0), fixtures::kEndOfChain); }, STG_E_DOCFILECORRUPT},
         {"FAT sector in the DIFAT past the file", [](Bytes& b, auto& l) { Put32(b, l.FatListEntry(200), 999999); },
          STG_E_DOCFILECORRUPT},
         {"FAT count too small and the last FAT sector unmarked",
-         [&](Bytes& b, auto& l) { Put32(b, 44, lastFat), Put32(b, l.FatEntry(lastFat), test::kFreeSect); },
+         [&](Bytes& b, auto& l) { Put32(b, 44, lastFat), Put32(b, l.FatEntry(lastFat), fixtures::kFreeSect); },
          STG_E_DOCFILECORRUPT},
     };
     for (const auto& c : broken) {
@@ -243,8 +244,8 @@ TEST(CompoundFileCorrupt, FatListedInTheDifat) {
 }
 
 TEST(CompoundFileCorrupt, RandomDamageNeverEscapes) {
-    test::RawLayout layout;
-    const Bytes base = test::BuildRawImage(BaseEntries(), 512, &layout);
+    fixtures::RawLayout layout;
+    const Bytes base = fixtures::BuildRawImage(BaseEntries(), 512, &layout);
     std::uint32_t x = 12345;
     auto next = [&] {
         x ^= x << 13;

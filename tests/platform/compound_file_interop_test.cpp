@@ -9,26 +9,27 @@
 
 #include "platform/cstring.h"
 #include "platform/ole_storage.h"
-#include "support/bytes.h"
-#include "support/compound_document.h"
-#include "support/cfb_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/compound_document.h"
+#include "fixtures/cfb_image.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::ComPtr;
+using fixtures::Bytes;
+using fixtures::ComPtr;
 
 constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-bool HaveOlefile() { return test::RunPython("import olefile\n") == 0; }
+bool HaveOlefile() { return fixtures::RunPython("import olefile\n") == 0; }
 bool HaveGsf() { return std::system("gsf --help >/dev/null 2>&1") == 0; }
 
 class InteropSectorSizes : public ::testing::TestWithParam<ULONG> {};
 
 TEST_P(InteropSectorSizes, OlefileListsAndReadsWhatWeWrite) {
     if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("ours.cfb");
     const GUID clsid{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
     std::map<std::string, Bytes> expected;
@@ -43,22 +44,22 @@ TEST_P(InteropSectorSizes, OlefileListsAndReadsWhatWeWrite) {
         const std::vector<std::pair<std::string, std::size_t>> streams = {
             {"empty", 0}, {"one", 1}, {"mini4095", 4095}, {"exact4096", 4096}, {"big4097", 4097}, {"large", 300000}};
         for (std::size_t k = 0; k < streams.size(); ++k) {
-            expected[streams[k].first] = test::Pattern(streams[k].second, k + 1);
-            test::WriteStream(root.get(), Utf8ToUtf16(streams[k].first), expected[streams[k].first]);
+            expected[streams[k].first] = fixtures::Pattern(streams[k].second, k + 1);
+            fixtures::WriteStream(root.get(), Utf8ToUtf16(streams[k].first), expected[streams[k].first]);
         }
         ComPtr<IStorage> contents;
         ASSERT_EQ(root->CreateStorage(u"Contents", kRW, 0, 0, contents.out()), S_OK);
         ComPtr<IStorage> inner;
         ASSERT_EQ(contents->CreateStorage(u"Inner", kRW, 0, 0, inner.out()), S_OK);
-        expected["Contents/DisplayLists"] = test::Pattern(7000, 99);
-        test::WriteStream(contents.get(), u"DisplayLists", expected["Contents/DisplayLists"]);
-        expected["Contents/Inner/x"] = test::Pattern(10, 98);
-        test::WriteStream(inner.get(), u"x", expected["Contents/Inner/x"]);
+        expected["Contents/DisplayLists"] = fixtures::Pattern(7000, 99);
+        fixtures::WriteStream(contents.get(), u"DisplayLists", expected["Contents/DisplayLists"]);
+        expected["Contents/Inner/x"] = fixtures::Pattern(10, 98);
+        fixtures::WriteStream(inner.get(), u"x", expected["Contents/Inner/x"]);
         // Many siblings exercise the tree that olefile walks.
         for (int k = 0; k < 200; ++k) {
             const std::string name = "n" + std::to_string(k * 7919 % 1000);
-            expected["Contents/" + name] = test::Pattern(k % 5 * 30, k);
-            test::WriteStream(contents.get(), Utf8ToUtf16(name), expected["Contents/" + name]);
+            expected["Contents/" + name] = fixtures::Pattern(k % 5 * 30, k);
+            fixtures::WriteStream(contents.get(), Utf8ToUtf16(name), expected["Contents/" + name]);
         }
         inner.reset();
         contents.reset();
@@ -67,7 +68,7 @@ TEST_P(InteropSectorSizes, OlefileListsAndReadsWhatWeWrite) {
     const std::string dump = dir.file("dump");
     std::filesystem::create_directory(dump);
     std::string output;
-    const int rc = test::RunPython(
+    const int rc = fixtures::RunPython(
         "import olefile, os, sys\n"
         "ole = olefile.OleFileIO(r'" + path + "', raise_defects=olefile.DEFECT_INCORRECT)\n"
         "print('clsid', ole.root.clsid)\n"
@@ -92,7 +93,7 @@ TEST_P(InteropSectorSizes, OlefileListsAndReadsWhatWeWrite) {
         EXPECT_TRUE(seen.count(name)) << name;
         std::string file = name;
         for (std::size_t p; (p = file.find('/')) != std::string::npos;) file.replace(p, 1, "__");
-        EXPECT_TRUE(test::ReadFileBytes(dump + "/" + file) == bytes) << name;
+        EXPECT_TRUE(fixtures::ReadFileBytes(dump + "/" + file) == bytes) << name;
     }
     EXPECT_EQ(seen.size(), expected.size());
 }
@@ -101,16 +102,16 @@ INSTANTIATE_TEST_SUITE_P(Both, InteropSectorSizes, ::testing::Values(512u, 4096u
 
 TEST(CompoundFileInterop, OlefileRewriteOfAStreamIsReadBack) {
     if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("rewrite.cfb");
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(StgCreateDocfile(Utf8ToUtf16(path).c_str(), kRW | STGM_CREATE, 0, root.out()), S_OK);
-        test::WriteStream(root.get(), u"small", Bytes(100, 'a'));
-        test::WriteStream(root.get(), u"large", Bytes(9000, 'b'));
+        fixtures::WriteStream(root.get(), u"small", Bytes(100, 'a'));
+        fixtures::WriteStream(root.get(), u"large", Bytes(9000, 'b'));
     }
     std::string output;
-    ASSERT_EQ(test::RunPython("import olefile\n"
+    ASSERT_EQ(fixtures::RunPython("import olefile\n"
                               "ole = olefile.OleFileIO(r'" + path + "', write_mode=True)\n"
                               "ole.write_stream('small', bytes(range(100)))\n"
                               "ole.write_stream('large', bytes(i % 251 for i in range(9000)))\n"
@@ -129,17 +130,17 @@ TEST(CompoundFileInterop, OlefileRewriteOfAStreamIsReadBack) {
 
 TEST(CompoundFileInterop, WeReadWhatGsfWrites) {
     if (!HaveGsf()) GTEST_SKIP() << "libgsf-bin (gsf) is not installed";
-    test::TempDir dir;
+    fixtures::TempDir dir;
     namespace fs = std::filesystem;
     const fs::path tree = dir.file("tree");
     fs::create_directories(tree / "sub" / "deeper");
     std::map<std::string, Bytes> expected = {
-        {"a", test::Pattern(1, 1)},           {"big", test::Pattern(70000, 2)},
-        {"sub/b", test::Pattern(5000, 3)},    {"sub/mini", test::Pattern(4095, 4)},
-        {"sub/deeper/empty", {}},             {"sub/deeper/edge", test::Pattern(4096, 5)},
+        {"a", fixtures::Pattern(1, 1)},           {"big", fixtures::Pattern(70000, 2)},
+        {"sub/b", fixtures::Pattern(5000, 3)},    {"sub/mini", fixtures::Pattern(4095, 4)},
+        {"sub/deeper/empty", {}},             {"sub/deeper/edge", fixtures::Pattern(4096, 5)},
     };
-    for (int k = 0; k < 60; ++k) expected["sub/f" + std::to_string(k)] = test::Pattern(k * 37, 100 + k);
-    for (const auto& [name, bytes] : expected) ASSERT_TRUE(test::WriteFileBytes((tree / name).string(), bytes));
+    for (int k = 0; k < 60; ++k) expected["sub/f" + std::to_string(k)] = fixtures::Pattern(k * 37, 100 + k);
+    for (const auto& [name, bytes] : expected) ASSERT_TRUE(fixtures::WriteFileBytes((tree / name).string(), bytes));
     const std::string out = dir.file("gsf.ole");
     const std::string command = "cd '" + tree.string() + "' && gsf createole '" + out + "' a big sub >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -8,15 +8,16 @@
 #include "platform/cstring.h"
 #include "platform/memory_stream.h"
 #include "platform/ole_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::ComPtr;
-using test::Concat;
+using fixtures::Bytes;
+using fixtures::ComPtr;
+using fixtures::Concat;
 
 constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kR = STGM_READ | STGM_SHARE_EXCLUSIVE;
@@ -36,45 +37,45 @@ HRESULT Open(const std::string& path, IStorage** out, DWORD mode = STGM_READ | S
 class SectorSizes : public ::testing::TestWithParam<ULONG> {};
 
 TEST_P(SectorSizes, StreamsOfEverySizeRoundTrip) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("sizes.cfb");
     const std::vector<std::size_t> sizes = {0, 1, 63, 64, 65, 4095, 4096, 4097, 100000};
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, root.out(), kRW | STGM_CREATE, GetParam()), S_OK);
         for (std::size_t k = 0; k < sizes.size(); ++k)
-            test::WriteStream(root.get(), U16("s" + std::to_string(sizes[k])), test::Pattern(sizes[k], k));
+            fixtures::WriteStream(root.get(), U16("s" + std::to_string(sizes[k])), fixtures::Pattern(sizes[k], k));
     }
-    const Bytes file = test::ReadFileBytes(path);
+    const Bytes file = fixtures::ReadFileBytes(path);
     ASSERT_GE(file.size(), 512u);
-    EXPECT_EQ(test::LoadLE16(&file[26]), GetParam() == 4096 ? 4 : 3) << "major version";
+    EXPECT_EQ(fixtures::LoadLE16(&file[26]), GetParam() == 4096 ? 4 : 3) << "major version";
     EXPECT_EQ(file.size() % GetParam(), 0u);
     ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, root.out()), S_OK);
     for (std::size_t k = 0; k < sizes.size(); ++k) {
-        EXPECT_EQ(test::ReadStream(root.get(), U16("s" + std::to_string(sizes[k]))), test::Pattern(sizes[k], k))
+        EXPECT_EQ(test::ReadStream(root.get(), U16("s" + std::to_string(sizes[k]))), fixtures::Pattern(sizes[k], k))
             << sizes[k];
     }
 }
 
 TEST_P(SectorSizes, LargeStreamNeedsDifat) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("large.cfb");
-    const Bytes data = test::Pattern(20u << 20, 7);
+    const Bytes data = fixtures::Pattern(20u << 20, 7);
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, root.out(), kRW | STGM_CREATE, GetParam()), S_OK);
-        test::WriteStream(root.get(), u"big", data);
-        test::WriteStream(root.get(), u"small", test::Pattern(100, 1));
+        fixtures::WriteStream(root.get(), u"big", data);
+        fixtures::WriteStream(root.get(), u"small", fixtures::Pattern(100, 1));
     }
-    const Bytes file = test::ReadFileBytes(path);
+    const Bytes file = fixtures::ReadFileBytes(path);
     if (GetParam() == 512) {
-        EXPECT_GT(test::LoadLE32(&file[72]), 0u) << "20 MB in 512-byte sectors needs DIFAT sectors";
+        EXPECT_GT(fixtures::LoadLE32(&file[72]), 0u) << "20 MB in 512-byte sectors needs DIFAT sectors";
     }
     ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, root.out()), S_OK);
     EXPECT_TRUE(test::ReadStream(root.get(), u"big") == data);
-    EXPECT_EQ(test::ReadStream(root.get(), u"small"), test::Pattern(100, 1));
+    EXPECT_EQ(test::ReadStream(root.get(), u"small"), fixtures::Pattern(100, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, SectorSizes, ::testing::Values(512u, 4096u));
@@ -86,9 +87,9 @@ int CheckTree(const Bytes& file, std::size_t dirOffset, DWORD id, std::u16string
     if (id == 0xFFFFFFFFu) return 1;
     const std::size_t at = dirOffset + 128 * static_cast<std::size_t>(id);
     std::u16string name;
-    for (int k = 0; k + 2 < test::LoadLE16(&file[at + 64]); k += 2) name.push_back(test::LoadLE16(&file[at + k]));
+    for (int k = 0; k + 2 < fixtures::LoadLE16(&file[at + 64]); k += 2) name.push_back(fixtures::LoadLE16(&file[at + k]));
     const bool red = file[at + 67] == 0;
-    const DWORD left = test::LoadLE32(&file[at + 68]), right = test::LoadLE32(&file[at + 72]);
+    const DWORD left = fixtures::LoadLE32(&file[at + 68]), right = fixtures::LoadLE32(&file[at + 72]);
     for (DWORD child : {left, right}) {
         if (red && child != 0xFFFFFFFFu) {
             EXPECT_EQ(file[dirOffset + 128 * child + 67], 1) << "red node with a red child";
@@ -108,7 +109,7 @@ int CheckTree(const Bytes& file, std::size_t dirOffset, DWORD id, std::u16string
 }
 
 TEST(CompoundFile, ThousandElementsWriteABalancedTreeAndEnumerateInTreeOrder) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("many.cfb");
     std::vector<std::u16string> names;
     for (int k = 0; k < 1000; ++k) names.push_back(U16((k % 3 ? "Stream" : "s") + std::to_string(k * 7 % 1000)));
@@ -120,24 +121,24 @@ TEST(CompoundFile, ThousandElementsWriteABalancedTreeAndEnumerateInTreeOrder) {
                 ComPtr<IStorage> sub;
                 ASSERT_EQ(root->CreateStorage(names[k].c_str(), kRW, 0, 0, sub.out()), S_OK);
             } else {
-                test::WriteStream(root.get(), names[k], test::Pattern(k, k));
+                fixtures::WriteStream(root.get(), names[k], fixtures::Pattern(k, k));
             }
         }
     }
     std::vector<std::u16string> sorted = names;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return cfb::CompareNames(a, b) < 0; });
 
-    const Bytes file = test::ReadFileBytes(path);
-    const std::size_t dirOffset = (test::LoadLE32(&file[48]) + 1) * 512;
+    const Bytes file = fixtures::ReadFileBytes(path);
+    const std::size_t dirOffset = (fixtures::LoadLE32(&file[48]) + 1) * 512;
     std::vector<std::u16string> inorder;
-    CheckTree(file, dirOffset, test::LoadLE32(&file[dirOffset + 76]), nullptr, nullptr, inorder);
+    CheckTree(file, dirOffset, fixtures::LoadLE32(&file[dirOffset + 76]), nullptr, nullptr, inorder);
     EXPECT_EQ(inorder, sorted);
 
     ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, root.out()), S_OK);
     EXPECT_EQ(test::ElementNames(root.get()), sorted);
     EXPECT_EQ(test::ElementNames(root.get()), sorted) << "stable across calls";
-    EXPECT_EQ(test::ReadStream(root.get(), names[999]), test::Pattern(999, 999));
+    EXPECT_EQ(test::ReadStream(root.get(), names[999]), fixtures::Pattern(999, 999));
 }
 
 TEST(CompoundFile, TreeOrderComparesLengthFirstThenUpperCase) {
@@ -150,14 +151,14 @@ TEST(CompoundFile, TreeOrderComparesLengthFirstThenUpperCase) {
 
 TEST(CompoundFile, ReadsAnyValidTreeShape) {
     // A right-leaning chain, all black apart from colours no reader checks.
-    std::vector<test::RawEntry> entries(5);
+    std::vector<fixtures::RawEntry> entries(5);
     entries[0].name = u"Root Entry";
     entries[0].type = 5;
     entries[0].child = 1;
     entries[1].name = u"a";
     entries[1].type = 2;
     entries[1].right = 2;
-    entries[1].data = test::Pattern(10, 1);
+    entries[1].data = fixtures::Pattern(10, 1);
     entries[2].name = u"bb";
     entries[2].type = 1;
     entries[2].right = 3;
@@ -166,25 +167,25 @@ TEST(CompoundFile, ReadsAnyValidTreeShape) {
     entries[3].name = u"ccc";
     entries[3].type = 2;
     entries[3].color = 0;
-    entries[3].data = test::Pattern(5000, 3);
+    entries[3].data = fixtures::Pattern(5000, 3);
     entries[4].name = u"inner";
     entries[4].type = 2;
-    entries[4].data = test::Pattern(1, 4);
+    entries[4].data = fixtures::Pattern(1, 4);
     ComPtr<ILockBytes> bytes;
-    const Bytes image = test::BuildRawImage(entries);
+    const Bytes image = fixtures::BuildRawImage(entries);
     ASSERT_EQ(CreateMemoryLockBytes(image.data(), image.size(), bytes.out()), S_OK);
     ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, root.out()), S_OK);
     EXPECT_EQ(test::ElementNames(root.get()), (std::vector<std::u16string>{u"a", u"bb", u"ccc"}));
-    EXPECT_EQ(test::ReadStream(root.get(), u"A"), test::Pattern(10, 1)) << "names match without regard to case";
-    EXPECT_EQ(test::ReadStream(root.get(), u"ccc"), test::Pattern(5000, 3));
+    EXPECT_EQ(test::ReadStream(root.get(), u"A"), fixtures::Pattern(10, 1)) << "names match without regard to case";
+    EXPECT_EQ(test::ReadStream(root.get(), u"ccc"), fixtures::Pattern(5000, 3));
     ComPtr<IStorage> sub;
     ASSERT_EQ(root->OpenStorage(u"bb", nullptr, kR, nullptr, 0, sub.out()), S_OK);
-    EXPECT_EQ(test::ReadStream(sub.get(), u"inner"), test::Pattern(1, 4));
+    EXPECT_EQ(test::ReadStream(sub.get(), u"inner"), fixtures::Pattern(1, 4));
 }
 
 TEST(CompoundFile, NestedStoragesClassIdsStateBitsAndTimes) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("nested.cfb");
     const GUID a{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, b{0xAABBCCDD, 0xEEFF, 0x1122, {0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0}};
     const FILETIME when{0x11223344, 0x01D00000};
@@ -198,7 +199,7 @@ TEST(CompoundFile, NestedStoragesClassIdsStateBitsAndTimes) {
         ASSERT_EQ(s2->CreateStorage(u"three", kRW, 0, 0, s3.out()), S_OK);
         ASSERT_EQ(s3->SetClass(b), S_OK);
         ASSERT_EQ(s3->SetStateBits(0xF0F0, 0xFF00), S_OK);
-        test::WriteStream(s3.get(), u"leaf", test::Pattern(3, 3));
+        fixtures::WriteStream(s3.get(), u"leaf", fixtures::Pattern(3, 3));
         ASSERT_EQ(s2->SetElementTimes(u"three", &when, nullptr, &when), S_OK);
         ComPtr<IStream> empty;
         ASSERT_EQ(s2->CreateStream(u"empty", kRW, 0, 0, empty.out()), S_OK);
@@ -221,21 +222,21 @@ TEST(CompoundFile, NestedStoragesClassIdsStateBitsAndTimes) {
     EXPECT_EQ(st.grfStateBits, 0xF000u);
     EXPECT_EQ(st.mtime, when);
     EXPECT_EQ(st.ctime, when);
-    EXPECT_EQ(test::ReadStream(s3.get(), u"leaf"), test::Pattern(3, 3));
+    EXPECT_EQ(test::ReadStream(s3.get(), u"leaf"), fixtures::Pattern(3, 3));
 }
 
 TEST(CompoundFile, RenameAndRecursiveDestroy) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("edit.cfb");
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, root.out()), S_OK);
-        test::WriteStream(root.get(), u"keep", test::Pattern(5000, 1));
-        test::WriteStream(root.get(), u"old", test::Pattern(20, 2));
+        fixtures::WriteStream(root.get(), u"keep", fixtures::Pattern(5000, 1));
+        fixtures::WriteStream(root.get(), u"old", fixtures::Pattern(20, 2));
         ComPtr<IStorage> sub, deeper;
         ASSERT_EQ(root->CreateStorage(u"tree", kRW, 0, 0, sub.out()), S_OK);
         ASSERT_EQ(sub->CreateStorage(u"deeper", kRW, 0, 0, deeper.out()), S_OK);
-        test::WriteStream(deeper.get(), u"x", test::Pattern(9000, 3));
+        fixtures::WriteStream(deeper.get(), u"x", fixtures::Pattern(9000, 3));
     }
     {
         ComPtr<IStorage> root;
@@ -251,54 +252,54 @@ TEST(CompoundFile, RenameAndRecursiveDestroy) {
     ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, root.out()), S_OK);
     EXPECT_EQ(test::ElementNames(root.get()), (std::vector<std::u16string>{u"keep", u"_MO_VERSION_8000"}));
-    EXPECT_EQ(test::ReadStream(root.get(), u"_MO_VERSION_8000"), test::Pattern(20, 2));
-    EXPECT_EQ(test::ReadStream(root.get(), u"keep"), test::Pattern(5000, 1));
-    const Bytes file = test::ReadFileBytes(path);
+    EXPECT_EQ(test::ReadStream(root.get(), u"_MO_VERSION_8000"), fixtures::Pattern(20, 2));
+    EXPECT_EQ(test::ReadStream(root.get(), u"keep"), fixtures::Pattern(5000, 1));
+    const Bytes file = fixtures::ReadFileBytes(path);
     EXPECT_LT(file.size(), 9000u) << "the destroyed subtree's data is gone";
 }
 
 TEST(CompoundFile, TransactedRootCommitsOnlyWhenAsked) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("tx.cfb");
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, root.out()), S_OK);
-        test::WriteStream(root.get(), u"base", test::Pattern(10, 1));
+        fixtures::WriteStream(root.get(), u"base", fixtures::Pattern(10, 1));
     }
-    const Bytes before = test::ReadFileBytes(path);
+    const Bytes before = fixtures::ReadFileBytes(path);
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Open(path, root.out(), STGM_READWRITE | STGM_TRANSACTED), S_OK);
-        test::WriteStream(root.get(), u"added", test::Pattern(10, 2));
+        fixtures::WriteStream(root.get(), u"added", fixtures::Pattern(10, 2));
         ASSERT_EQ(root->DestroyElement(u"base"), S_OK);
     }
-    EXPECT_EQ(test::ReadFileBytes(path), before) << "released without Commit: the file is as it was";
+    EXPECT_EQ(fixtures::ReadFileBytes(path), before) << "released without Commit: the file is as it was";
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Open(path, root.out(), STGM_READWRITE | STGM_TRANSACTED), S_OK);
-        test::WriteStream(root.get(), u"added", test::Pattern(10, 2));
+        fixtures::WriteStream(root.get(), u"added", fixtures::Pattern(10, 2));
         ASSERT_EQ(root->Revert(), S_OK);
         EXPECT_EQ(test::ElementNames(root.get()), (std::vector<std::u16string>{u"base"}));
-        test::WriteStream(root.get(), u"second", test::Pattern(6000, 3));
+        fixtures::WriteStream(root.get(), u"second", fixtures::Pattern(6000, 3));
         {
             ComPtr<IStream> s;
             ASSERT_EQ(root->OpenStream(u"base", nullptr, kRW, 0, s.out()), S_OK);
             ASSERT_EQ(s->Write("XY", 2, nullptr), S_OK);
         }
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-        test::WriteStream(root.get(), u"third", test::Pattern(1, 4));
+        fixtures::WriteStream(root.get(), u"third", fixtures::Pattern(1, 4));
         ASSERT_EQ(root->Revert(), S_OK);
         EXPECT_EQ(test::ElementNames(root.get()), (std::vector<std::u16string>{u"base", u"second"}))
             << "Revert goes back to the last commit";
-        EXPECT_EQ(test::ReadStream(root.get(), u"second"), test::Pattern(6000, 3));
+        EXPECT_EQ(test::ReadStream(root.get(), u"second"), fixtures::Pattern(6000, 3));
     }
     ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, root.out()), S_OK);
-    Bytes base = test::Pattern(10, 1);
+    Bytes base = fixtures::Pattern(10, 1);
     base[0] = 'X';
     base[1] = 'Y';
     EXPECT_EQ(test::ReadStream(root.get(), u"base"), base);
-    EXPECT_EQ(test::ReadStream(root.get(), u"second"), test::Pattern(6000, 3));
+    EXPECT_EQ(test::ReadStream(root.get(), u"second"), fixtures::Pattern(6000, 3));
 }
 
 TEST(CompoundFile, TransactedChildCommitsIntoItsParent) {
@@ -309,15 +310,15 @@ TEST(CompoundFile, TransactedChildCommitsIntoItsParent) {
     {
         ComPtr<IStorage> child;
         ASSERT_EQ(root->CreateStorage(u"child", kRW | STGM_TRANSACTED, 0, 0, child.out()), S_OK);
-        test::WriteStream(child.get(), u"dropped", test::Pattern(5, 1));
+        fixtures::WriteStream(child.get(), u"dropped", fixtures::Pattern(5, 1));
     }
     {
         ComPtr<IStorage> child;
         ASSERT_EQ(root->OpenStorage(u"child", nullptr, kRW | STGM_TRANSACTED, nullptr, 0, child.out()), S_OK);
         EXPECT_TRUE(test::ElementNames(child.get()).empty()) << "an uncommitted child leaves its parent alone";
-        test::WriteStream(child.get(), u"kept", test::Pattern(5000, 2));
+        fixtures::WriteStream(child.get(), u"kept", fixtures::Pattern(5000, 2));
         ASSERT_EQ(child->Commit(STGC_DEFAULT), S_OK);
-        test::WriteStream(child.get(), u"reverted", test::Pattern(5, 3));
+        fixtures::WriteStream(child.get(), u"reverted", fixtures::Pattern(5, 3));
         ASSERT_EQ(child->Revert(), S_OK);
         EXPECT_EQ(test::ElementNames(child.get()), (std::vector<std::u16string>{u"kept"}));
     }
@@ -327,7 +328,7 @@ TEST(CompoundFile, TransactedChildCommitsIntoItsParent) {
     ComPtr<IStorage> child;
     ASSERT_EQ(root->OpenStorage(u"child", nullptr, kR, nullptr, 0, child.out()), S_OK);
     EXPECT_EQ(test::ElementNames(child.get()), (std::vector<std::u16string>{u"kept"}));
-    EXPECT_EQ(test::ReadStream(child.get(), u"kept"), test::Pattern(5000, 2));
+    EXPECT_EQ(test::ReadStream(child.get(), u"kept"), fixtures::Pattern(5000, 2));
 }
 
 TEST(CompoundFile, CommitInPlaceKeepsUncommittedDataReadable) {
@@ -340,30 +341,30 @@ TEST(CompoundFile, CommitInPlaceKeepsUncommittedDataReadable) {
         ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kRW | STGM_CREATE, 0, root.out()), S_OK);
         ComPtr<IStorage> child;
         ASSERT_EQ(root->CreateStorage(u"c", kRW, 0, 0, child.out()), S_OK);
-        test::WriteStream(child.get(), u"data", test::Pattern(50000, 5));
+        fixtures::WriteStream(child.get(), u"data", fixtures::Pattern(50000, 5));
     }
     ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, root.out()), S_OK);
     ComPtr<IStorage> child;
     ASSERT_EQ(root->OpenStorage(u"c", nullptr, kRW | STGM_TRANSACTED, nullptr, 0, child.out()), S_OK);
     ASSERT_EQ(root->DestroyElement(u"c"), S_OK);
-    test::WriteStream(root.get(), u"filler", test::Pattern(80000, 6));
+    fixtures::WriteStream(root.get(), u"filler", fixtures::Pattern(80000, 6));
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     EXPECT_EQ(child->Stat(nullptr, 0), STG_E_INVALIDPOINTER);
     STATSTG st{};
     EXPECT_EQ(child->Stat(&st, STATFLAG_NONAME), STG_E_REVERTED) << "its element was destroyed";
-    EXPECT_EQ(test::ReadStream(root.get(), u"filler"), test::Pattern(80000, 6));
+    EXPECT_EQ(test::ReadStream(root.get(), u"filler"), fixtures::Pattern(80000, 6));
 }
 
 TEST(CompoundFile, ReadOnlyFileIsNeverWritten) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("ro.cfb");
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, root.out()), S_OK);
-        test::WriteStream(root.get(), u"s", test::Pattern(10, 1));
+        fixtures::WriteStream(root.get(), u"s", fixtures::Pattern(10, 1));
     }
-    const Bytes before = test::ReadFileBytes(path);
+    const Bytes before = fixtures::ReadFileBytes(path);
     for (DWORD mode : {DWORD{STGM_READ}, DWORD{STGM_READ | STGM_TRANSACTED}, DWORD{STGM_READ | STGM_TRANSACTED | STGM_NOSNAPSHOT}}) {
         ComPtr<IStorage> root;
         ASSERT_EQ(Open(path, root.out(), mode), S_OK);
@@ -376,7 +377,7 @@ TEST(CompoundFile, ReadOnlyFileIsNeverWritten) {
         EXPECT_EQ(root->SetClass(GUID{1}), STG_E_ACCESSDENIED);
         EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
-    EXPECT_EQ(test::ReadFileBytes(path), before);
+    EXPECT_EQ(fixtures::ReadFileBytes(path), before);
 }
 
 TEST(CompoundFile, ElementRulesAnswerTheStorageCodes) {
@@ -445,7 +446,7 @@ TEST(CompoundFile, EnumeratorBatchesSkipResetAndClone) {
     ASSERT_EQ(CreateMemoryLockBytes(nullptr, 0, bytes.out()), S_OK);
     ComPtr<IStorage> root;
     ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kRW, 0, root.out()), S_OK);
-    for (const char16_t* n : {u"c", u"a", u"b", u"dd", u"e"}) test::WriteStream(root.get(), n, test::Pattern(3, 1));
+    for (const char16_t* n : {u"c", u"a", u"b", u"dd", u"e"}) fixtures::WriteStream(root.get(), n, fixtures::Pattern(3, 1));
     ComPtr<IEnumSTATSTG> e;
     ASSERT_EQ(root->EnumElements(0, nullptr, 0, e.out()), S_OK);
     STATSTG batch[3];
@@ -473,9 +474,9 @@ TEST(CompoundFile, EnumeratorBatchesSkipResetAndClone) {
 }
 
 TEST(CompoundFile, StorageFileProbeAndOpenFailures) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string plain = dir.file("plain.txt"), missing = dir.file("missing.cfb");
-    ASSERT_TRUE(test::WriteFileBytes(plain, Bytes(600, 'x')));
+    ASSERT_TRUE(fixtures::WriteFileBytes(plain, Bytes(600, 'x')));
     EXPECT_EQ(StgIsStorageFile(U16(plain).c_str()), S_FALSE);
     EXPECT_EQ(StgIsStorageFile(U16(missing).c_str()), STG_E_FILENOTFOUND);
     EXPECT_EQ(StgIsStorageFile(U16(dir.file("no/such/dir.cfb")).c_str()), STG_E_PATHNOTFOUND);
@@ -497,7 +498,7 @@ TEST(CompoundFile, UnnamedTemporaryGoesOnRelease) {
     const std::u16string name = st.pwcsName;
     CoTaskMemFree(st.pwcsName);
     EXPECT_EQ(StgIsStorageFile(name.c_str()), S_OK);
-    test::WriteStream(root.get(), u"s", test::Pattern(100, 1));
+    fixtures::WriteStream(root.get(), u"s", fixtures::Pattern(100, 1));
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     root.reset();
     EXPECT_EQ(StgIsStorageFile(name.c_str()), STG_E_FILENOTFOUND);
@@ -513,9 +514,9 @@ TEST(CompoundFile, CopyToMergesIntoAnotherStorage) {
     {
         ComPtr<IStorage> sub;
         ASSERT_EQ(from->CreateStorage(u"sub", kRW, 0, 0, sub.out()), S_OK);
-        test::WriteStream(sub.get(), u"x", test::Pattern(5000, 1));
-        test::WriteStream(from.get(), u"y", test::Pattern(5, 2));
-        test::WriteStream(from.get(), u"skip", test::Pattern(5, 3));
+        fixtures::WriteStream(sub.get(), u"x", fixtures::Pattern(5000, 1));
+        fixtures::WriteStream(from.get(), u"y", fixtures::Pattern(5, 2));
+        fixtures::WriteStream(from.get(), u"skip", fixtures::Pattern(5, 3));
     }
     OLECHAR skip[] = u"skip";
     OLECHAR* names[] = {skip, nullptr};
@@ -523,7 +524,7 @@ TEST(CompoundFile, CopyToMergesIntoAnotherStorage) {
     EXPECT_EQ(test::ElementNames(to.get()), (std::vector<std::u16string>{u"y", u"sub"}));
     ComPtr<IStorage> sub;
     ASSERT_EQ(to->OpenStorage(u"sub", nullptr, kR, nullptr, 0, sub.out()), S_OK);
-    EXPECT_EQ(test::ReadStream(sub.get(), u"x"), test::Pattern(5000, 1));
+    EXPECT_EQ(test::ReadStream(sub.get(), u"x"), fixtures::Pattern(5000, 1));
     EXPECT_EQ(sub->CopyTo(0, nullptr, nullptr, sub.get()), STG_E_ACCESSDENIED) << "a copy into itself";
 }
 

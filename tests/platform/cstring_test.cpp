@@ -8,7 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/time.h"
-#include "support/bytes.h"
+#include "fixtures/bytes.h"
 
 namespace qmdl {
 namespace {
@@ -43,8 +43,8 @@ TEST(CStringFormat, ConversionsFlagsAndArgumentKinds) {
 
 TEST(CStringFormat, NumbersIgnoreTheProcessLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    test::TempDir dir;
-    if (test::UseDecimalCommaLocale(dir).empty()) GTEST_SKIP() << "no locale with a decimal comma here";
+    fixtures::TempDir dir;
+    if (fixtures::UseDecimalCommaLocale(dir).empty()) GTEST_SKIP() << "no locale with a decimal comma here";
     CString s;
     s.Format(u"%.2f", 1.5);
     std::setlocale(LC_ALL, saved.c_str());

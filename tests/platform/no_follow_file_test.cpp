@@ -7,17 +7,17 @@
 #include "platform/file_identity.h"
 #include "platform/kernel.h"
 #include "platform/win32_file.h"
-#include "support/bytes.h"
+#include "fixtures/bytes.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
 TEST(NoFollowFile, CreatesReadsAndWritesAtOffsets) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     NoFollowFile file;
     EXPECT_FALSE(file.Open(U(dir.file("f")), true, NoFollowFile::Disposition::openExisting));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -31,12 +31,12 @@ TEST(NoFollowFile, CreatesReadsAndWritesAtOffsets) {
     EXPECT_TRUE(file.Close());
     ASSERT_TRUE(file.Open(U(dir.file("f")), false, NoFollowFile::Disposition::openAlways));
     EXPECT_FALSE(file.WriteAt(0, "x", 1)) << "opened for reading";
-    EXPECT_EQ(test::ReadFileBytes(dir.file("f")).size(), 6u) << "never truncated";
+    EXPECT_EQ(fixtures::ReadFileBytes(dir.file("f")).size(), 6u) << "never truncated";
 }
 
 TEST(NoFollowFile, RefusesLinksAndFolders) {
-    test::TempDir dir;
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("target"), Bytes{1}));
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("target"), Bytes{1}));
     std::filesystem::create_symlink(dir.file("target"), dir.file("link"));
     std::filesystem::create_symlink(dir.file("nowhere"), dir.file("dangling"));
     std::filesystem::create_directory(dir.file("folder"));
@@ -52,9 +52,9 @@ TEST(NoFollowFile, RefusesLinksAndFolders) {
 }
 
 TEST(FileIdentity, TellsOneFileFromTwo) {
-    test::TempDir dir;
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("a"), Bytes{1}));
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("b"), Bytes{1}));
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("a"), Bytes{1}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("b"), Bytes{1}));
     std::filesystem::create_symlink(dir.file("a"), dir.file("link"));
     FileIdentity a, b, link, dotted;
     ASSERT_TRUE(GetFileIdentityW(U(dir.file("a")), &a));

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory_stream.h"
-#include "support/cfb_image.h"
+#include "fixtures/cfb_image.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::ComPtr;
+using fixtures::Bytes;
+using fixtures::ComPtr;
 
 ComPtr<IStorage> NewStorage() {
     ComPtr<ILockBytes> bytes;
@@ -56,7 +57,7 @@ TEST(COleStreamFile, OpenFailuresFillTheFileException) {
 TEST(COleStreamFile, MemoryStreamAttachAndDetach) {
     COleStreamFile file;
     ASSERT_TRUE(file.CreateMemoryStream());
-    const Bytes data = test::Pattern(100000, 3);
+    const Bytes data = fixtures::Pattern(100000, 3);
     file.Write(data.data(), static_cast<UINT>(data.size()));
     file.SeekToBegin();
     IStream* stream = file.Detach();

@@ -10,13 +10,14 @@
 #include "storage/buffered_source.h"
 #include "storage/byte_buffer.h"
 #include "storage/raw_codec.h"
-#include "support/compressed_streams.h"
+#include "fixtures/compressed_streams.h"
 #ifdef QMDL_HAVE_STORMLIB
-#include "support/stormlib_oracle.h"
+#include "fixtures/stormlib_oracle.h"
 #endif
 #include "codec_harness.h"
 
 namespace qmdl::test {
+using namespace fixtures;
 namespace {
 
 constexpr std::size_t kMiB = 0x100000;

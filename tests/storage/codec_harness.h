@@ -6,9 +6,11 @@
 
 #include "storage/block_codec.h"
 #include "storage/implode_decoder.h"
-#include "support/bytes.h"
+#include "fixtures/bytes.h"
 
 namespace qmdl::test {
+
+using fixtures::Bytes;
 
 // Answers the input in pieces of `piece` bytes, then 0.
 struct Feed {

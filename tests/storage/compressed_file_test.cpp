@@ -10,13 +10,14 @@
 #include "storage/block_codec.h"
 #include "storage/compressed_stream_exception.h"
 #include "storage/decompression_pool.h"
-#include "support/archive_writer.h"
-#include "support/compressed_streams.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/compressed_streams.h"
 #ifdef QMDL_HAVE_STORMLIB
-#include "support/stormlib_oracle.h"
+#include "fixtures/stormlib_oracle.h"
 #endif
 
 namespace qmdl::test {
+using namespace fixtures;
 namespace {
 
 constexpr std::size_t kMiB = 0x100000;

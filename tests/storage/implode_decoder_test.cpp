@@ -5,12 +5,13 @@
 #include <string>
 
 #include "codec_harness.h"
-#include "support/compressed_streams.h"
+#include "fixtures/compressed_streams.h"
 #ifdef QMDL_HAVE_STORMLIB
-#include "support/stormlib_oracle.h"
+#include "fixtures/stormlib_oracle.h"
 #endif
 
 namespace qmdl::test {
+using namespace fixtures;
 namespace {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }

@@ -9,23 +9,23 @@
 
 #include "platform/cstring.h"
 #include "storage/zip_container.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/zip_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/zip_image.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 const std::u16string kDoc = u"/docs/part.kvtprt";
 
-test::ArchivePtr OpenArchive(kvtMemoryFileSystem& fs, const std::u16string& path = kDoc,
+fixtures::ArchivePtr OpenArchive(kvtMemoryFileSystem& fs, const std::u16string& path = kDoc,
                              const std::u16string& key = kvtContainerAccessKey) {
-    return test::OpenArchive(path, &fs, key);
+    return fixtures::OpenArchive(path, &fs, key);
 }
 
-using test::TripleOf;
+using fixtures::TripleOf;
 
 struct Item {
     std::string name;  // UTF-8, encoded for the version by the builder
@@ -35,12 +35,12 @@ struct Item {
 // A container built from the layout: header, then stored entries whose
 // records carry the triple of the chosen table entry.
 Bytes MakeContainer(std::size_t index, std::uint32_t version, const std::vector<Item>& items,
-                    test::ZipRecords* records = nullptr) {
-    std::vector<test::ZipImageEntry> entries;
+                    fixtures::ZipRecords* records = nullptr) {
+    std::vector<fixtures::ZipImageEntry> entries;
     for (const auto& item : items)
-        entries.push_back(test::StoredEntry(version >= 3 ? test::NibbleSwapped(item.name) : item.name, item.data));
-    return test::Concat({test::ContainerHeader(kContainerSignatures.at(index), version),
-                         test::BuildZipImage(entries, TripleOf(index), records)});
+        entries.push_back(fixtures::StoredEntry(version >= 3 ? fixtures::NibbleSwapped(item.name) : item.name, item.data));
+    return fixtures::Concat({fixtures::ContainerHeader(kContainerSignatures.at(index), version),
+                         fixtures::BuildZipImage(entries, TripleOf(index), records)});
 }
 
 std::vector<std::u16string> Names(kvtArchive& a) {
@@ -61,22 +61,22 @@ TEST(ZipContainer, WrittenContainerFollowsTheLayout) {
     kvtMemoryFileSystem fs;
     auto a = OpenArchive(fs);
     ASSERT_EQ(a->open(kvtModeWrite), kvtOK);
-    const Bytes data = test::Pattern(3000, 5);
+    const Bytes data = fixtures::Pattern(3000, 5);
     ASSERT_EQ(a->writeEntry(u"a/b/c", data), kvtOK);
     ASSERT_EQ(a->writeEntry(u"Contents/DisplayLists__ZLB", Bytes(10, 1)), kvtOK);
     ASSERT_EQ(a->close(), kvtOK);
 
     const Bytes file = fs.file(kDoc);
-    const std::size_t index = test::SignatureIndexOf(file);
+    const std::size_t index = fixtures::SignatureIndexOf(file);
     EXPECT_LT(index, 999u);  // the last entry is never chosen
-    EXPECT_EQ(test::ToHex(Bytes(file.begin() + 4, file.begin() + 8)), "00 00 00 04");
-    const test::ZipRecords r = test::WalkZipImage(file, TripleOf(index), 8);
+    EXPECT_EQ(fixtures::ToHex(Bytes(file.begin() + 4, file.begin() + 8)), "00 00 00 04");
+    const fixtures::ZipRecords r = fixtures::WalkZipImage(file, TripleOf(index), 8);
     ASSERT_EQ(r.local.size(), 2u);
     EXPECT_EQ(r.local[0], 8u);
     // Names are UTF-8 with the halves of every byte exchanged.
-    EXPECT_EQ(test::ToHex(Bytes(&file[r.local[0] + 30], &file[r.local[0] + 35])), "16 F2 26 F2 36");
-    EXPECT_EQ(test::LoadLE16(&file[r.local[0] + 8]), 8);  // deflate
-    EXPECT_EQ(test::LoadLE16(&file[r.local[0] + 6]), 6);  // level 1
+    EXPECT_EQ(fixtures::ToHex(Bytes(&file[r.local[0] + 30], &file[r.local[0] + 35])), "16 F2 26 F2 36");
+    EXPECT_EQ(fixtures::LoadLE16(&file[r.local[0] + 8]), 8);  // deflate
+    EXPECT_EQ(fixtures::LoadLE16(&file[r.local[0] + 6]), 6);  // level 1
 
     // Closing the writer indexed the new file.
     EXPECT_EQ(Names(*a), (std::vector<std::u16string>{u"Contents/DisplayLists__ZLB", u"a/b/c"}));
@@ -119,20 +119,20 @@ struct ProbeCase {
 
 TEST(ZipContainer, ProbingTellsContainersFromZipsAndOtherFiles) {
     const DWORD sig = kContainerSignatures[42];
-    const Bytes full = test::ContainerHeader(sig, 4);
+    const Bytes full = fixtures::ContainerHeader(sig, 4);
     const std::vector<ProbeCase> cases = {
-        {"plain header", test::ContainerHeader(kPlainContainerSignature, 0), 0, 1, false, false},
-        {"plain header, any version", test::ContainerHeader(kPlainContainerSignature, 7), 0, 1, false, false},
-        {"version 1", test::ContainerHeader(sig, 1), 1, 2, false, false},
-        {"version 2", test::ContainerHeader(sig, 2), 2, 3, false, true},
-        {"version 3", test::ContainerHeader(sig, 3), 3, 3, false, true},
-        {"version 4", test::ContainerHeader(sig, 4), 4, 3, false, true},
-        {"version 5", test::ContainerHeader(sig, 5), 5, -1, true, false},
-        {"ordinary zip", test::BuildZipImage({test::StoredEntry("a", Bytes(1))}), -1, 0, true, false},
+        {"plain header", fixtures::ContainerHeader(kPlainContainerSignature, 0), 0, 1, false, false},
+        {"plain header, any version", fixtures::ContainerHeader(kPlainContainerSignature, 7), 0, 1, false, false},
+        {"version 1", fixtures::ContainerHeader(sig, 1), 1, 2, false, false},
+        {"version 2", fixtures::ContainerHeader(sig, 2), 2, 3, false, true},
+        {"version 3", fixtures::ContainerHeader(sig, 3), 3, 3, false, true},
+        {"version 4", fixtures::ContainerHeader(sig, 4), 4, 3, false, true},
+        {"version 5", fixtures::ContainerHeader(sig, 5), 5, -1, true, false},
+        {"ordinary zip", fixtures::BuildZipImage({fixtures::StoredEntry("a", Bytes(1))}), -1, 0, true, false},
         {"header cut short", Bytes(full.begin(), full.begin() + 6), -1, -1, true, false},
-        {"unlisted signature", test::ContainerHeader(0x12345678u, 4), -1, -1, true, false},
+        {"unlisted signature", fixtures::ContainerHeader(0x12345678u, 4), -1, -1, true, false},
         {"three bytes", Bytes{0x80, 0x5E, 0x04}, -1, -1, true, false},
-        {"compound file", test::FromHex("D0 CF 11 E0 A1 B1 1A E1"), -1, -1, true, false},
+        {"compound file", fixtures::FromHex("D0 CF 11 E0 A1 B1 1A E1"), -1, -1, true, false},
     };
     for (const auto& c : cases) {
         kvtMemoryFileSystem fs;
@@ -151,8 +151,8 @@ TEST(ZipContainer, ProbingTellsContainersFromZipsAndOtherFiles) {
 
 TEST(ZipContainer, PlainHeaderFilesHaveNoEntries) {
     kvtMemoryFileSystem fs;
-    fs.setFile(kDoc, test::Concat({test::ContainerHeader(kPlainContainerSignature, 0),
-                                   test::BuildZipImage({test::StoredEntry("a", Bytes(1))})}));
+    fs.setFile(kDoc, fixtures::Concat({fixtures::ContainerHeader(kPlainContainerSignature, 0),
+                                   fixtures::BuildZipImage({fixtures::StoredEntry("a", Bytes(1))})}));
     auto a = OpenArchive(fs);
     EXPECT_TRUE(Names(*a).empty());
     EXPECT_EQ(a->open(kvtModeRead), kvtOpenFailed);
@@ -179,7 +179,7 @@ TEST(ZipContainer, UpdateAddsReplacesAndDropsEntries) {
     ASSERT_EQ(a->dropEntry(u"Contents/Sub/*"), kvtOK);
     ASSERT_EQ(a->open(kvtModeUpdate), kvtOK);
     EXPECT_EQ(a->open(kvtModeRead), kvtOtherMode);
-    const Bytes replaced = test::Pattern(5000, 9);
+    const Bytes replaced = fixtures::Pattern(5000, 9);
     ASSERT_EQ(a->writeEntry(u"Contents/DisplayLists", replaced), kvtOK);
     ASSERT_EQ(a->writeEntry(u"New/Stream", Bytes(7, 'n')), kvtOK);
     ASSERT_EQ(a->dropEntry(u"Other"), kvtOK);
@@ -266,7 +266,7 @@ TEST(ZipContainer, FailedUpdatesLeaveTheFileAsItWas) {
         ASSERT_EQ(a->writeEntry(u"Small", Bytes(10, 1)), kvtOK);
         if (what == Break::writes) {
             fs.setWriteBudget(20000);
-            EXPECT_EQ(a->writeEntry(u"Big", test::Pattern(200000, 4)), kvtWriteFailed);
+            EXPECT_EQ(a->writeEntry(u"Big", fixtures::Pattern(200000, 4)), kvtWriteFailed);
         } else {
             fs.setReplaceFails(true);
         }
@@ -392,7 +392,7 @@ TEST(ZipContainer, LongNames) {
     ASSERT_EQ(a->close(), kvtOK);
     EXPECT_EQ(Read(*a, mediumName), Bytes(8, 'm'));
     const Bytes file = fs.file(kDoc);
-    const std::string swappedName = test::NibbleSwapped(longer);
+    const std::string swappedName = fixtures::NibbleSwapped(longer);
     const Bytes swapped(swappedName.begin(), swappedName.end());
     EXPECT_NE(std::search(file.begin(), file.end(), swapped.begin(), swapped.end()), file.end());
 }
@@ -402,49 +402,49 @@ TEST(ZipContainer, LongNames) {
 
 struct BadContainer {
     const char* what;
-    void (*patch)(Bytes& file, const test::ZipRecords& r);  // offsets in the zip part; +8 in the file
+    void (*patch)(Bytes& file, const fixtures::ZipRecords& r);  // offsets in the zip part; +8 in the file
     bool indexed;       // the entry is still listed
     bool updateFails;   // an update refuses to rewrite what it cannot read
 };
 
-void At32(Bytes& file, std::size_t zipOffset, std::uint32_t v) { test::Put32(file, 8 + zipOffset, v); }
-void At16(Bytes& file, std::size_t zipOffset, std::uint16_t v) { test::Put16(file, 8 + zipOffset, v); }
+void At32(Bytes& file, std::size_t zipOffset, std::uint32_t v) { fixtures::Put32(file, 8 + zipOffset, v); }
+void At16(Bytes& file, std::size_t zipOffset, std::uint16_t v) { fixtures::Put16(file, 8 + zipOffset, v); }
 
 const BadContainer kBadContainers[] = {
-    {"records of another signature", [](Bytes& f, const test::ZipRecords&) {
-         const Bytes header = test::ContainerHeader(kContainerSignatures[201], 4);
+    {"records of another signature", [](Bytes& f, const fixtures::ZipRecords&) {
+         const Bytes header = fixtures::ContainerHeader(kContainerSignatures[201], 4);
          std::copy(header.begin(), header.end(), f.begin());
      }, false, true},
-    {"standard record signatures", [](Bytes& f, const test::ZipRecords& r) {
-         At32(f, r.endRecord, test::kStandardTriple.end);
-         At32(f, r.central[0], test::kStandardTriple.central);
-         At32(f, r.local[0], test::kStandardTriple.local);
+    {"standard record signatures", [](Bytes& f, const fixtures::ZipRecords& r) {
+         At32(f, r.endRecord, fixtures::kStandardTriple.end);
+         At32(f, r.central[0], fixtures::kStandardTriple.central);
+         At32(f, r.local[0], fixtures::kStandardTriple.local);
      }, false, true},
-    {"mixed: local header of another triple", [](Bytes& f, const test::ZipRecords& r) {
+    {"mixed: local header of another triple", [](Bytes& f, const fixtures::ZipRecords& r) {
          At32(f, r.local[0], kContainerSignatureTriples[201].local);
      }, true, false},
-    {"mixed: central record of another triple", [](Bytes& f, const test::ZipRecords& r) {
+    {"mixed: central record of another triple", [](Bytes& f, const fixtures::ZipRecords& r) {
          At32(f, r.central[0], kContainerSignatureTriples[201].central);
      }, false, true},
-    {"directory count beyond the records", [](Bytes& f, const test::ZipRecords& r) {
+    {"directory count beyond the records", [](Bytes& f, const fixtures::ZipRecords& r) {
          At16(f, r.endRecord + 8, 500);
          At16(f, r.endRecord + 10, 500);
      }, false, true},
-    {"directory offset outside the file", [](Bytes& f, const test::ZipRecords& r) {
+    {"directory offset outside the file", [](Bytes& f, const fixtures::ZipRecords& r) {
          At32(f, r.endRecord + 16, 0x7FFFFFF0u);
      }, false, true},
-    {"directory size outside the file", [](Bytes& f, const test::ZipRecords& r) {
+    {"directory size outside the file", [](Bytes& f, const fixtures::ZipRecords& r) {
          At32(f, r.endRecord + 12, 0xFFFFFFF0u);
      }, false, true},
-    {"local header offset outside the file", [](Bytes& f, const test::ZipRecords& r) {
+    {"local header offset outside the file", [](Bytes& f, const fixtures::ZipRecords& r) {
          At32(f, r.central[0] + 42, 0x10000000u);
      }, true, false},
-    {"local header disagrees", [](Bytes& f, const test::ZipRecords& r) { At32(f, r.local[0] + 22, 999); }, true, false},
-    {"CRC mismatch", [](Bytes& f, const test::ZipRecords& r) {
+    {"local header disagrees", [](Bytes& f, const fixtures::ZipRecords& r) { At32(f, r.local[0] + 22, 999); }, true, false},
+    {"CRC mismatch", [](Bytes& f, const fixtures::ZipRecords& r) {
          At32(f, r.local[0] + 14, 0xBAD);
          At32(f, r.central[0] + 16, 0xBAD);
      }, true, false},
-    {"size claims gigabytes", [](Bytes& f, const test::ZipRecords& r) {
+    {"size claims gigabytes", [](Bytes& f, const fixtures::ZipRecords& r) {
          At32(f, r.local[0] + 22, 0xF0000000u);
          At32(f, r.central[0] + 24, 0xF0000000u);
      }, true, false},
@@ -453,7 +453,7 @@ const BadContainer kBadContainers[] = {
 TEST(ZipContainer, DamagedFilesEndInFailureAnswers) {
     for (const auto& bad : kBadContainers) {
         kvtMemoryFileSystem fs;
-        test::ZipRecords records;
+        fixtures::ZipRecords records;
         Bytes file = MakeContainer(200, 4, {{"Contents/DisplayLists", Bytes(40, 'z')}}, &records);
         bad.patch(file, records);
         fs.setFile(kDoc, file);
@@ -475,13 +475,13 @@ TEST(ZipContainer, DeflateStreamEndingEarly) {
     kvtMemoryFileSystem fs;
     auto a = OpenArchive(fs);
     ASSERT_EQ(a->open(kvtModeWrite), kvtOK);
-    ASSERT_EQ(a->writeEntry(u"E", test::Pattern(100000, 2)), kvtOK);
+    ASSERT_EQ(a->writeEntry(u"E", fixtures::Pattern(100000, 2)), kvtOK);
     ASSERT_EQ(a->close(), kvtOK);
     Bytes file = fs.file(kDoc);
-    const test::ZipRecords r = test::WalkZipImage(file, TripleOf(test::SignatureIndexOf(file)), 8);
-    const std::uint32_t half = test::LoadLE32(&file[r.central[0] + 20]) / 2;
-    test::Put32(file, r.central[0] + 20, half);
-    test::Put32(file, r.local[0] + 18, half);
+    const fixtures::ZipRecords r = fixtures::WalkZipImage(file, TripleOf(fixtures::SignatureIndexOf(file)), 8);
+    const std::uint32_t half = fixtures::LoadLE32(&file[r.central[0] + 20]) / 2;
+    fixtures::Put32(file, r.central[0] + 20, half);
+    fixtures::Put32(file, r.local[0] + 18, half);
     fs.setFile(kDoc, file);
     int result = kvtOK;
     Read(*OpenArchive(fs), u"E", &result);

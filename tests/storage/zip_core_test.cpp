@@ -7,15 +7,15 @@
 
 #include "storage/zip_core.h"
 #include "storage/zip_file_io.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/zip_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/zip_image.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::ZipTriple;
+using fixtures::Bytes;
+using fixtures::ZipTriple;
 
 constexpr ZipTriple kTriple{0x1A2B3C4Du, 0x5E6F7081u, 0x92A3B4C5u};
 const std::u16string kPath = u"/a.zip";
@@ -70,33 +70,33 @@ std::map<std::string, Bytes> ReadEverything(unzFile uf) {
 TEST(ZipCore, RecordsFollowTheLayoutBehindAContainerHeader) {
     kvtMemoryFileSystem fs;
     kvtArchiveIo io(fs, 0xCAFEF00Du, 4);
-    const Bytes big = test::Pattern(100000, 1);
+    const Bytes big = fixtures::Pattern(100000, 1);
     const Bytes text(5000, 'x');
     const Bytes image = WriteArchive(fs, io, {{"a/big", big}, {"empty", {}}, {"plain", text, 0, 0}, {"text", text}});
 
-    EXPECT_EQ(test::ToHex(Bytes(image.begin(), image.begin() + 8)), "CA FE F0 0D 00 00 00 04");
-    const test::ZipRecords r = test::WalkZipImage(image, kTriple, 8);
+    EXPECT_EQ(fixtures::ToHex(Bytes(image.begin(), image.begin() + 8)), "CA FE F0 0D 00 00 00 04");
+    const fixtures::ZipRecords r = fixtures::WalkZipImage(image, kTriple, 8);
     ASSERT_EQ(r.local.size(), 4u);
     EXPECT_EQ(r.local[0], 8u);  // the first entry right behind the header
     for (std::size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(test::LoadLE16(&image[r.local[k] + 4]), 20);  // version needed
-        EXPECT_EQ(test::LoadLE16(&image[r.central[k] + 4]), 0);  // made by
-        EXPECT_EQ(test::LoadLE16(&image[r.central[k] + 6]), 20);
+        EXPECT_EQ(fixtures::LoadLE16(&image[r.local[k] + 4]), 20);  // version needed
+        EXPECT_EQ(fixtures::LoadLE16(&image[r.central[k] + 4]), 0);  // made by
+        EXPECT_EQ(fixtures::LoadLE16(&image[r.central[k] + 6]), 20);
         // CRC and sizes agree between the two records.
         EXPECT_EQ(Bytes(&image[r.local[k] + 14], &image[r.local[k] + 26]),
                   Bytes(&image[r.central[k] + 16], &image[r.central[k] + 28]));
     }
-    EXPECT_EQ(test::LoadLE16(&image[r.local[0] + 6]), 6);  // level 1
-    EXPECT_EQ(test::LoadLE16(&image[r.local[0] + 8]), 8);
-    EXPECT_EQ(test::LoadLE32(&image[r.central[0] + 16]), test::Crc32(big));
+    EXPECT_EQ(fixtures::LoadLE16(&image[r.local[0] + 6]), 6);  // level 1
+    EXPECT_EQ(fixtures::LoadLE16(&image[r.local[0] + 8]), 8);
+    EXPECT_EQ(fixtures::LoadLE32(&image[r.central[0] + 16]), fixtures::Crc32(big));
     // An empty deflated entry is the two-byte empty raw deflate stream.
-    EXPECT_EQ(test::LoadLE32(&image[r.central[1] + 16]), 0u);
-    EXPECT_EQ(test::LoadLE32(&image[r.central[1] + 20]), 2u);
-    EXPECT_EQ(test::LoadLE16(&image[r.local[2] + 8]), 0);
-    EXPECT_EQ(test::LoadLE32(&image[r.central[2] + 20]), 5000u);
-    EXPECT_EQ(test::LoadLE16(&image[r.central[3] + 36]), 1);  // deflate judged it text
-    EXPECT_EQ(test::LoadLE16(&image[r.endRecord + 10]), 4);
-    EXPECT_EQ(test::LoadLE32(&image[r.endRecord + 16]) + 8, r.centralDirectory);
+    EXPECT_EQ(fixtures::LoadLE32(&image[r.central[1] + 16]), 0u);
+    EXPECT_EQ(fixtures::LoadLE32(&image[r.central[1] + 20]), 2u);
+    EXPECT_EQ(fixtures::LoadLE16(&image[r.local[2] + 8]), 0);
+    EXPECT_EQ(fixtures::LoadLE32(&image[r.central[2] + 20]), 5000u);
+    EXPECT_EQ(fixtures::LoadLE16(&image[r.central[3] + 36]), 1);  // deflate judged it text
+    EXPECT_EQ(fixtures::LoadLE16(&image[r.endRecord + 10]), 4);
+    EXPECT_EQ(fixtures::LoadLE32(&image[r.endRecord + 16]) + 8, r.centralDirectory);
 
     unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     ASSERT_TRUE(uf);
@@ -120,8 +120,8 @@ TEST(ZipCore, AnotherTripleFindsNoEndRecord) {
     kvtArchiveIo io(fs, 0, 0, 0);
     WriteArchive(fs, io, {{"x", Bytes(10, 1)}});
     EXPECT_FALSE(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end + 1));
-    EXPECT_FALSE(unzOpen2(kPath, &io, test::kStandardTriple.local, test::kStandardTriple.central,
-                          test::kStandardTriple.end));
+    EXPECT_FALSE(unzOpen2(kPath, &io, fixtures::kStandardTriple.local, fixtures::kStandardTriple.central,
+                          fixtures::kStandardTriple.end));
     unzFilePtr ok(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     EXPECT_TRUE(ok);
 }
@@ -131,7 +131,7 @@ TEST(ZipCore, LocalHeaderIsPatchedWhenTheEntryCloses) {
     kvtArchiveIo io(fs, 0, 0, 0);
     zipFilePtr zf(zipOpen2(kPath, 0, nullptr, &io, kTriple.local, kTriple.central, kTriple.end));
     ASSERT_TRUE(zf);
-    const Bytes data = test::Pattern(40000, 7);
+    const Bytes data = fixtures::Pattern(40000, 7);
     ASSERT_EQ(zipOpenNewFileInZip3(zf.get(), "e", nullptr, nullptr, 0, nullptr, 0, nullptr, 8, 1, 0, -15, 8, 0,
                                    nullptr, 0),
               ZIP_OK);
@@ -140,9 +140,9 @@ TEST(ZipCore, LocalHeaderIsPatchedWhenTheEntryCloses) {
     EXPECT_EQ(Bytes(&now[14], &now[26]), Bytes(12, 0));
     ASSERT_EQ(zipCloseFileInZip(zf.get()), ZIP_OK);
     now = fs.file(kPath);
-    EXPECT_EQ(test::LoadLE32(&now[14]), test::Crc32(data));
-    EXPECT_EQ(test::LoadLE32(&now[18]), now.size() - 31);
-    EXPECT_EQ(test::LoadLE32(&now[22]), 40000u);
+    EXPECT_EQ(fixtures::LoadLE32(&now[14]), fixtures::Crc32(data));
+    EXPECT_EQ(fixtures::LoadLE32(&now[18]), now.size() - 31);
+    EXPECT_EQ(fixtures::LoadLE32(&now[22]), 40000u);
     EXPECT_EQ(zipClose(zf.release(), nullptr), ZIP_OK);
 }
 
@@ -191,7 +191,7 @@ TEST(ZipCore, SavedStatesReopenEntriesWithoutAWalk) {
 TEST(ZipCore, RawCopyKeepsMethodLevelAndBytes) {
     kvtMemoryFileSystem fs;
     kvtArchiveIo io(fs, 0, 0, 0);
-    const Bytes data = test::Pattern(70000, 3);
+    const Bytes data = fixtures::Pattern(70000, 3);
     const Bytes source = WriteArchive(fs, io, {{"d", data, 8, 9}, {"s", data, 0, 0}});
     unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     ASSERT_TRUE(uf);
@@ -230,10 +230,10 @@ TEST(ZipCore, RawCopyKeepsMethodLevelAndBytes) {
 TEST(ZipCore, ReadingStopsAtTheEndAndChecksTheCrc) {
     kvtMemoryFileSystem fs;
     kvtArchiveIo io(fs, 0, 0, 0);
-    auto good = test::StoredEntry("good", Bytes(100, 'g'));
-    auto bad = test::StoredEntry("bad", Bytes(100, 'b'));
+    auto good = fixtures::StoredEntry("good", Bytes(100, 'g'));
+    auto bad = fixtures::StoredEntry("bad", Bytes(100, 'b'));
     bad.crc ^= 1;
-    fs.setFile(kPath, test::BuildZipImage({good, bad}, kTriple));
+    fs.setFile(kPath, fixtures::BuildZipImage({good, bad}, kTriple));
     unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     ASSERT_TRUE(uf);
     EXPECT_EQ(unzReadCurrentFile(uf.get(), nullptr, 0), UNZ_END_OF_LIST_OF_FILE);  // nothing open
@@ -279,11 +279,11 @@ TEST(ZipCore, DosDateFromTimeFields) {
 // Damaged archives
 
 // "hello, container" as raw deflate.
-const Bytes kDeflated = test::FromHex("cb48cdc9c9d75148cecf2b49cccc4b2d0200");
+const Bytes kDeflated = fixtures::FromHex("cb48cdc9c9d75148cecf2b49cccc4b2d0200");
 const Bytes kPlain = {'h', 'e', 'l', 'l', 'o', ',', ' ', 'c', 'o', 'n', 't', 'a', 'i', 'n', 'e', 'r'};
 
-test::ZipImageEntry DeflatedEntry() {
-    test::ZipImageEntry e;
+fixtures::ZipImageEntry DeflatedEntry() {
+    fixtures::ZipImageEntry e;
     e.name = "entry";
     e.stored = kDeflated;
     e.method = 8;
@@ -297,69 +297,69 @@ enum class Fails { open, walk, openEntry, read };
 struct Damage {
     const char* what;
     Fails fails;
-    void (*patch)(Bytes& image, const test::ZipRecords& r);
-    test::ZipImageEntry (*entry)() = DeflatedEntry;
+    void (*patch)(Bytes& image, const fixtures::ZipRecords& r);
+    fixtures::ZipImageEntry (*entry)() = DeflatedEntry;
 };
 
 const Damage kDamages[] = {
-    {"entry counts differ", Fails::open, [](Bytes& b, const test::ZipRecords& r) { test::Put16(b, r.endRecord + 8, 2); }},
-    {"disk number", Fails::open, [](Bytes& b, const test::ZipRecords& r) { test::Put16(b, r.endRecord + 4, 1); }},
+    {"entry counts differ", Fails::open, [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put16(b, r.endRecord + 8, 2); }},
+    {"disk number", Fails::open, [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put16(b, r.endRecord + 4, 1); }},
     {"directory beyond the end record", Fails::open,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.endRecord + 12, 0x7FFFFFF0u); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.endRecord + 12, 0x7FFFFFF0u); }},
     {"directory offset beyond the file", Fails::open,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.endRecord + 16, 0xFFFFFF00u); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.endRecord + 16, 0xFFFFFF00u); }},
     {"more entries counted than recorded", Fails::walk,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put16(b, r.endRecord + 8, 9);
-         test::Put16(b, r.endRecord + 10, 9);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put16(b, r.endRecord + 8, 9);
+         fixtures::Put16(b, r.endRecord + 10, 9);
      }},
     {"name runs past the directory", Fails::walk,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put16(b, r.central[0] + 28, 0xFFFF); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put16(b, r.central[0] + 28, 0xFFFF); }},
     {"wrong central signature", Fails::walk,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.central[0], test::kStandardTriple.central); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.central[0], fixtures::kStandardTriple.central); }},
     {"wrong local signature", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.local[0], test::kStandardTriple.local); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.local[0], fixtures::kStandardTriple.local); }},
     {"local method differs", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put16(b, r.local[0] + 8, 0); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put16(b, r.local[0] + 8, 0); }},
     {"unknown method", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put16(b, r.local[0] + 8, 12);
-         test::Put16(b, r.central[0] + 10, 12);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put16(b, r.local[0] + 8, 12);
+         fixtures::Put16(b, r.central[0] + 10, 12);
      }},
     {"local CRC differs", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.local[0] + 14, 1); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.local[0] + 14, 1); }},
     {"local size differs", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.local[0] + 22, 17); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.local[0] + 22, 17); }},
     {"local name length differs", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put16(b, r.local[0] + 26, 4); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put16(b, r.local[0] + 26, 4); }},
     {"local header offset beyond the file", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) { test::Put32(b, r.central[0] + 42, 0x7FFFFFFFu); }},
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.central[0] + 42, 0x7FFFFFFFu); }},
     {"compressed size beyond the file", Fails::openEntry,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put32(b, r.local[0] + 18, 0x40000000u);
-         test::Put32(b, r.central[0] + 20, 0x40000000u);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put32(b, r.local[0] + 18, 0x40000000u);
+         fixtures::Put32(b, r.central[0] + 20, 0x40000000u);
      }},
     {"deflate stream ends early", Fails::read,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put32(b, r.local[0] + 18, 6);
-         test::Put32(b, r.central[0] + 20, 6);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put32(b, r.local[0] + 18, 6);
+         fixtures::Put32(b, r.central[0] + 20, 6);
      }},
-    {"deflate data damaged", Fails::read, [](Bytes& b, const test::ZipRecords& r) { b[r.local[0] + 35] = 0xFF; }},
+    {"deflate data damaged", Fails::read, [](Bytes& b, const fixtures::ZipRecords& r) { b[r.local[0] + 35] = 0xFF; }},
     {"uncompressed size claims gigabytes", Fails::read,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put32(b, r.local[0] + 22, 0xC0000000u);
-         test::Put32(b, r.central[0] + 24, 0xC0000000u);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put32(b, r.local[0] + 22, 0xC0000000u);
+         fixtures::Put32(b, r.central[0] + 24, 0xC0000000u);
      }},
     {"stored bytes fewer than the size", Fails::read,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put32(b, r.local[0] + 22, 1000);
-         test::Put32(b, r.central[0] + 24, 1000);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put32(b, r.local[0] + 22, 1000);
+         fixtures::Put32(b, r.central[0] + 24, 1000);
      },
-     [] { return test::StoredEntry("entry", Bytes(10, 's')); }},
+     [] { return fixtures::StoredEntry("entry", Bytes(10, 's')); }},
     {"CRC mismatch", Fails::read,
-     [](Bytes& b, const test::ZipRecords& r) {
-         test::Put32(b, r.local[0] + 14, 0x5D87CA59u);
-         test::Put32(b, r.central[0] + 16, 0x5D87CA59u);
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put32(b, r.local[0] + 14, 0x5D87CA59u);
+         fixtures::Put32(b, r.central[0] + 16, 0x5D87CA59u);
      }},
 };
 
@@ -369,8 +369,8 @@ TEST_P(ZipCoreDamage, EndsInAFailureValue) {
     const Damage& d = GetParam();
     kvtMemoryFileSystem fs;
     kvtArchiveIo io(fs, 0, 0, 0);
-    test::ZipRecords records;
-    Bytes image = test::BuildZipImage({d.entry()}, kTriple, &records);
+    fixtures::ZipRecords records;
+    Bytes image = fixtures::BuildZipImage({d.entry()}, kTriple, &records);
     d.patch(image, records);
     fs.setFile(kPath, image);
 
@@ -438,11 +438,11 @@ TEST(ZipCore, TinyAndMissingFilesDoNotOpen) {
     fs.setFile(kPath, {});
     EXPECT_FALSE(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     Bytes four(4);
-    test::Put32(four, 0, kTriple.end);
+    fixtures::Put32(four, 0, kTriple.end);
     fs.setFile(kPath, four);
     EXPECT_FALSE(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     // An end record cut short.
-    Bytes cut = test::BuildZipImage({}, kTriple);
+    Bytes cut = fixtures::BuildZipImage({}, kTriple);
     cut.resize(12);
     fs.setFile(kPath, cut);
     EXPECT_FALSE(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
@@ -453,7 +453,7 @@ TEST(ZipCore, DataBeforeTheArchiveIsSkipped) {
     kvtArchiveIo io(fs, 0, 0, 0);
     // Offsets in the records assume the archive starts at 0; 100 bytes of
     // something else in front move every record.
-    Bytes image = test::BuildZipImage({test::StoredEntry("x", Bytes(50, 'x'))}, kTriple);
+    Bytes image = fixtures::BuildZipImage({fixtures::StoredEntry("x", Bytes(50, 'x'))}, kTriple);
     image.insert(image.begin(), 100, 0xEE);
     fs.setFile(kPath, image);
     unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
@@ -470,18 +470,18 @@ namespace {
 // The fixture builder pinned to the format's layout: one stored entry "a"
 // holding "x" (CRC-32 8CDC1683), dated 1980-01-01.
 TEST(ZipImageBuilder, FollowsTheDocumentedLayout) {
-    const test::Bytes expected = test::FromHex(
+    const fixtures::Bytes expected = fixtures::FromHex(
         "50 4B 03 04  14 00  00 00  00 00  00 00 21 00  83 16 DC 8C  01 00 00 00  01 00 00 00  01 00  00 00  61  78"
         "50 4B 01 02  00 00  14 00  00 00  00 00  00 00 21 00  83 16 DC 8C  01 00 00 00  01 00 00 00"
         "01 00  00 00  00 00  00 00  00 00  00 00 00 00  00 00 00 00  61"
         "50 4B 05 06  00 00  00 00  01 00  01 00  2F 00 00 00  20 00 00 00  00 00");
-    test::ZipRecords records;
-    EXPECT_EQ(test::ToHex(test::BuildZipImage({test::StoredEntry("a", {'x'})}, test::kStandardTriple, &records)),
-              test::ToHex(expected));
+    fixtures::ZipRecords records;
+    EXPECT_EQ(fixtures::ToHex(fixtures::BuildZipImage({fixtures::StoredEntry("a", {'x'})}, fixtures::kStandardTriple, &records)),
+              fixtures::ToHex(expected));
     EXPECT_EQ(records.central, std::vector<std::size_t>{32});
     EXPECT_EQ(records.endRecord, 79u);
-    EXPECT_EQ(test::ToHex(test::ContainerHeader(0x805E0402u, 4)), "80 5E 04 02 00 00 00 04");
-    EXPECT_EQ(test::NibbleSwapped("a/"), "\x16\xF2");
+    EXPECT_EQ(fixtures::ToHex(fixtures::ContainerHeader(0x805E0402u, 4)), "80 5E 04 02 00 00 00 04");
+    EXPECT_EQ(fixtures::NibbleSwapped("a/"), "\x16\xF2");
 }
 
 }  // namespace

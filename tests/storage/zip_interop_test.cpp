@@ -13,26 +13,26 @@
 
 #include "platform/cstring.h"
 #include "storage/zip_container.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/zip_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/zip_image.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
-test::ArchivePtr OpenArchive(const std::string& path) { return test::OpenArchive(Utf8ToUtf16(path)); }
+fixtures::ArchivePtr OpenArchive(const std::string& path) { return fixtures::OpenArchive(Utf8ToUtf16(path)); }
 
-using test::TripleOf;
+using fixtures::TripleOf;
 
 // The zip part of a container as an ordinary zip file: header removed,
 // standard signatures, names as plain UTF-8.
 Bytes AsPlainZip(const Bytes& container) {
-    const test::ZipTriple triple = TripleOf(test::SignatureIndexOf(container));
+    const fixtures::ZipTriple triple = TripleOf(fixtures::SignatureIndexOf(container));
     Bytes zip(container.begin() + 8, container.end());
-    test::SwapNamesInImage(zip, triple);
-    test::PatchSignatures(zip, triple, test::kStandardTriple);
+    fixtures::SwapNamesInImage(zip, triple);
+    fixtures::PatchSignatures(zip, triple, fixtures::kStandardTriple);
     return zip;
 }
 
@@ -49,7 +49,7 @@ std::string PythonListing(const std::string& zipPath, int* status) {
         "    data = z.read(i)\n"
         "    sys.stdout.buffer.write(('%s\\t%d\\t%08x\\n' % (name, len(data), zlib.crc32(data))).encode('utf-8'))\n";
     std::string out;
-    *status = test::RunPython(script, &out);
+    *status = fixtures::RunPython(script, &out);
     return out;
 }
 
@@ -57,7 +57,7 @@ std::string Listing(const std::map<std::string, Bytes>& entries) {
     std::ostringstream out;
     for (const auto& [name, data] : entries) {
         char line[32];
-        std::snprintf(line, sizeof line, "\t%zu\t%08x\n", data.size(), test::Crc32(data));
+        std::snprintf(line, sizeof line, "\t%zu\t%08x\n", data.size(), fixtures::Crc32(data));
         out << name << line;
     }
     return out.str();
@@ -67,15 +67,15 @@ bool HaveUnzip() { return std::system("unzip -v >/dev/null 2>&1") == 0; }
 
 class ZipInterop : public ::testing::Test {
 protected:
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
 };
 
 const std::map<std::string, Bytes>& Contents() {
     static const std::map<std::string, Bytes> entries = {
-        {"Contents/DisplayLists__ZLB", test::Pattern(300000, 11)},
+        {"Contents/DisplayLists__ZLB", fixtures::Pattern(300000, 11)},
         {"Contents/CMgrHdr2", Bytes(4000, 'c')},
         {"_MO_VERSION_8000/History", {}},
-        {"UserTextures/\xC3\xA9t\xC3\xA9.bmp", test::Pattern(777, 3)},
+        {"UserTextures/\xC3\xA9t\xC3\xA9.bmp", fixtures::Pattern(777, 3)},
     };
     return entries;
 }
@@ -90,7 +90,7 @@ TEST_F(ZipInterop, OurZipPartIsAZipFileToUnzipAndPython) {
     }
     EXPECT_TRUE(archiveIsContainer(Utf8ToUtf16(doc)));
     const std::string zip = m_dir.file("plain.zip");
-    ASSERT_TRUE(test::WriteFileBytes(zip, AsPlainZip(test::ReadFileBytes(doc))));
+    ASSERT_TRUE(fixtures::WriteFileBytes(zip, AsPlainZip(fixtures::ReadFileBytes(doc))));
     EXPECT_EQ(archiveFileType(Utf8ToUtf16(zip)), 0);
 
     int status = -1;
@@ -126,15 +126,15 @@ std::map<std::string, Bytes> PythonContents() {
 
 TEST_F(ZipInterop, PythonZipReadsThroughOurContainer) {
     const std::string pyzip = m_dir.file("python.zip");
-    ASSERT_EQ(test::RunPython(PythonZip(pyzip)), 0);
-    const Bytes zip = test::ReadFileBytes(pyzip);
+    ASSERT_EQ(fixtures::RunPython(PythonZip(pyzip)), 0);
+    const Bytes zip = fixtures::ReadFileBytes(pyzip);
     for (std::uint32_t version : {2u, 4u}) {
         const std::size_t index = 500 + version;
         Bytes part = zip;
-        if (version >= 3) test::SwapNamesInImage(part, test::kStandardTriple);
-        test::PatchSignatures(part, test::kStandardTriple, TripleOf(index));
+        if (version >= 3) fixtures::SwapNamesInImage(part, fixtures::kStandardTriple);
+        fixtures::PatchSignatures(part, fixtures::kStandardTriple, TripleOf(index));
         const std::string doc = m_dir.file("from-python-" + std::to_string(version) + ".kvtasm");
-        ASSERT_TRUE(test::WriteFileBytes(doc, test::Concat({test::ContainerHeader(kContainerSignatures[index], version), part})));
+        ASSERT_TRUE(fixtures::WriteFileBytes(doc, fixtures::Concat({fixtures::ContainerHeader(kContainerSignatures[index], version), part})));
         EXPECT_TRUE(archiveIsContainer(Utf8ToUtf16(doc)));
 
         auto a = OpenArchive(doc);
@@ -154,14 +154,14 @@ TEST_F(ZipInterop, PythonZipReadsThroughOurContainer) {
         ASSERT_EQ(a->writeEntry(u"Contents/CMgrHdr2", Bytes(10, 'n')), kvtOK);
         ASSERT_EQ(a->close(), kvtOK);
         const std::string back = m_dir.file("back.zip");
-        ASSERT_TRUE(test::WriteFileBytes(back, AsPlainZip(test::ReadFileBytes(doc))));
+        ASSERT_TRUE(fixtures::WriteFileBytes(back, AsPlainZip(fixtures::ReadFileBytes(doc))));
         auto expected = PythonContents();
         expected["Contents/CMgrHdr2"] = Bytes(10, 'n');
         int status = -1;
         EXPECT_EQ(PythonListing(back, &status), Listing(expected));
         EXPECT_EQ(status, 0);
     }
-    EXPECT_EQ(test::WorkingCopiesIn(m_dir.path()), 0u);
+    EXPECT_EQ(fixtures::WorkingCopiesIn(m_dir.path()), 0u);
 }
 
 TEST_F(ZipInterop, FailedReplacementLeavesTheDocumentAsItWas) {
@@ -173,7 +173,7 @@ TEST_F(ZipInterop, FailedReplacementLeavesTheDocumentAsItWas) {
         ASSERT_EQ(a->writeEntry(u"Keep", Bytes(100, 'k')), kvtOK);
         ASSERT_EQ(a->close(), kvtOK);
     }
-    const Bytes original = test::ReadFileBytes(doc);
+    const Bytes original = fixtures::ReadFileBytes(doc);
     auto a = OpenArchive(doc);
     ASSERT_EQ(a->open(kvtModeUpdate), kvtOK);
     ASSERT_EQ(a->writeEntry(u"New", Bytes(10, 'n')), kvtOK);
@@ -181,7 +181,7 @@ TEST_F(ZipInterop, FailedReplacementLeavesTheDocumentAsItWas) {
     // its place there.
     std::filesystem::rename(m_dir.file("a"), m_dir.file("b"));
     EXPECT_EQ(a->close(), kvtCloseFailed);
-    EXPECT_EQ(test::ReadFileBytes(m_dir.file("b/part.kvtprt")), original);
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir.file("b/part.kvtprt")), original);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("a")));
 }
 

@@ -10,25 +10,25 @@
 #include "storage/file_lock_bytes.h"
 #include "storage/zip_container.h"
 #include "storage/zip_storage_node.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/zip_image.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/zip_image.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 // Writes a container with the given entries.
 void WriteContainer(const std::string& path, const std::map<std::string, Bytes>& entries) {
-    const auto a = test::OpenArchive(Utf8ToUtf16(path));
+    const auto a = fixtures::OpenArchive(Utf8ToUtf16(path));
     ASSERT_EQ(a->open(kvtModeWrite), kvtOK);
     for (const auto& [name, data] : entries) ASSERT_EQ(a->writeEntry(Utf8ToUtf16(name), data), kvtOK);
     ASSERT_EQ(a->close(), kvtOK);
 }
 
 std::map<std::string, Bytes> ReadContainer(const std::string& path) {
-    const auto a = test::OpenArchive(Utf8ToUtf16(path));
+    const auto a = fixtures::OpenArchive(Utf8ToUtf16(path));
     std::vector<std::u16string> names;
     EXPECT_EQ(a->enumEntries(names), kvtOK);
     std::map<std::string, Bytes> out;
@@ -78,7 +78,7 @@ protected:
         CZipStorageNodesBoosterCleaner_c cleaner(CZipStorageNodesBoosterCleaner_c::atConstruction, nullptr, 1);
     }
 
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
     std::string m_doc;
 };
 
@@ -170,7 +170,7 @@ TEST_F(ZipNodes, CommitWritesAddsReplacesAndDestroys) {
     ASSERT_EQ(root.createZipStream(u"Second", StreamOf(Bytes(2, 's'))), ZipStorage::done);
     EXPECT_EQ(root.commit(), ZipStorage::done);
     EXPECT_EQ(ReadContainer(m_doc).at("Second"), Bytes(2, 's'));
-    EXPECT_EQ(test::WorkingCopiesIn(m_dir.path()), 0u);
+    EXPECT_EQ(fixtures::WorkingCopiesIn(m_dir.path()), 0u);
 }
 
 TEST_F(ZipNodes, DestroyComparesWholePathComponents) {
@@ -206,7 +206,7 @@ TEST_F(ZipNodes, FailedCommitKeepsTheDocument) {
     std::filesystem::create_directory(m_dir.file("a"));
     const std::string doc = m_dir.file("a/part.kvtprt");
     WriteContainer(doc, kDocument);
-    const Bytes original = test::ReadFileBytes(doc);
+    const Bytes original = fixtures::ReadFileBytes(doc);
     {
         LockBytes bytes(doc, 1);
         ZipStorage root(CString(doc.c_str()), bytes.get());
@@ -214,7 +214,7 @@ TEST_F(ZipNodes, FailedCommitKeepsTheDocument) {
         std::filesystem::rename(m_dir.file("a"), m_dir.file("b"));
         EXPECT_EQ(root.commit(), ZipStorage::notOpenedForUpdate);
     }
-    EXPECT_EQ(test::ReadFileBytes(m_dir.file("b/part.kvtprt")), original);
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir.file("b/part.kvtprt")), original);
 }
 
 TEST_F(ZipNodes, CommitOnAWorkingCopyReplacesTheRealDocument) {
@@ -278,7 +278,7 @@ TEST_F(ZipNodes, Probes) {
     EXPECT_EQ(ZipStorage::getZipFileType(CString(m_doc.c_str())), 3);
     EXPECT_EQ(ZipStorage::isFutureVersionZipFile(CString(m_doc.c_str())), 0);
     const std::string other = m_dir.file("other.bin");
-    ASSERT_TRUE(test::WriteFileBytes(other, Bytes(100, 1)));
+    ASSERT_TRUE(fixtures::WriteFileBytes(other, Bytes(100, 1)));
     EXPECT_EQ(ZipStorage::isZipFile(CString(other.c_str())), 0);
     EXPECT_EQ(ZipStorage::isFutureVersionZipFile(CString(other.c_str())), 1);
 }
