@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/cstring.h"
-#include "platform/ole_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
+#include "framework/cstring.h"
+#include "platform/cfb/storage_entry_points.h"
+#include "platform/utf_conversion.h"
 
 // After the storage header: glib defines TRUE and FALSE as macros.
 #include <gsf/gsf.h>

@@ -4,7 +4,7 @@
 // whenever one of them changes.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

@@ -5,8 +5,8 @@
 
 #include "appearance/property_compare.h"
 #include "appearance/system_texture_name.h"
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

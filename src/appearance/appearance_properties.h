@@ -4,7 +4,7 @@
 // under the data folder are stored relocatable and resolved when asked for.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

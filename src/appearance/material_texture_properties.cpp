@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "appearance/property_compare.h"
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

@@ -3,8 +3,8 @@
 // of its owner's record, never through object tags.
 #pragma once
 
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 #include "platform/types.h"
 
 namespace qmdl {

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl::property_compare {
 

@@ -3,7 +3,7 @@
 // folder's subfolder on, resolved against the data folder when asked for.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

@@ -1,7 +1,7 @@
 #include "display/line_font_config.h"
 
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "display/line_width.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

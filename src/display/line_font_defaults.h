@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "display/line_font_config.h"
-#include "platform/cstring.h"
-#include "platform/maps.h"
+#include "framework/cstring.h"
+#include "framework/maps.h"
 
 namespace qmdl {
 

@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "display/line_font_defaults.h"
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "display/line_font_config.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
-#include "platform/maps.h"
+#include "framework/cstring.h"
+#include "framework/maps.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

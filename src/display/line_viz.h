@@ -3,7 +3,7 @@
 #pragma once
 
 #include "display/line_width.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

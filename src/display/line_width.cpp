@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

@@ -2,7 +2,7 @@
 // pixels it is drawn with; and the printed widths of the standard weights.
 #pragma once
 
-#include "foundation/object.h"
+#include "framework/object.h"
 #include "platform/types.h"
 
 namespace qmdl {

@@ -1,6 +1,6 @@
 #include "display/node_name.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

@@ -1,8 +1,8 @@
 // A named node reference, read inside the sketch-entity data of pictures.
 #pragma once
 
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

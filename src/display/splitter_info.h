@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "foundation/geometry/xform.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

@@ -1,7 +1,7 @@
 #include "display/user_model_env.h"
 
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

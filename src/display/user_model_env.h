@@ -2,8 +2,8 @@
 #pragma once
 
 #include "display/splitter_info.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

@@ -2,8 +2,8 @@
 // It stores itself as well as reading.
 #pragma once
 
-#include "foundation/archive.h"
-#include "foundation/object.h"
+#include "framework/archive.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

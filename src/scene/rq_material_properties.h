@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "foundation/archive.h"
 #include "foundation/geometry/bbox.h"
-#include "foundation/object.h"
+#include "framework/archive.h"
+#include "framework/object.h"
 #include "scene/rq_material_record.h"
 
 namespace qmdl {

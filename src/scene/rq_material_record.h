@@ -5,9 +5,9 @@
 // record's own Serialize (both directions) is a second, fuller layout.
 #pragma once
 
-#include "foundation/archive.h"
 #include "foundation/geometry/vector.h"
-#include "foundation/object.h"
+#include "framework/archive.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "foundation/archive.h"
-#include "foundation/object.h"
+#include "framework/archive.h"
+#include "framework/object.h"
 #include "scene/color.h"
 #include "scene/wall_info.h"
 

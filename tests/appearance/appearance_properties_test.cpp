@@ -9,8 +9,8 @@
 #include "appearance/appearance_properties.h"
 #include "appearance/system_texture_name.h"
 #include "appearance_records_compare.h"
-#include "record_reading.h"
 #include "fixtures/appearance_records.h"
+#include "record_reading.h"
 
 namespace qmdl {
 namespace {

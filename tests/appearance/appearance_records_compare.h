@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "appearance/appearance_properties.h"
+#include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
+#include "appearance/user_property.h"
 #include "fixtures/appearance_records.h"
 
 namespace qmdl::test {
 
 using fixtures::AppearanceRecord;
+using fixtures::MaterialRecord;
 using fixtures::TextureRecord;
+using fixtures::UserValueRecord;
 
 inline void expectFloats3(const float* held, const float (&stored)[3], const float (&fallback)[3], bool present,
                           const char* what) {
@@ -102,6 +106,64 @@ inline void expectAppearance(const uoGMAppearanceProperties& a, const Appearance
     EXPECT_EQ(a.getDefaultHeight(), v >= 5142 ? r.defaultHeight : -1.0f);
     EXPECT_EQ(a.getLXPFilename(), v >= 5154 ? CString(r.lxpFileName) : CString());
     EXPECT_EQ(a.getDecorativeFilletRadius(), v >= 5219 ? r.decorativeFilletRadius : 0.0f);
+}
+
+// Stored values of types 0 and 1 as they are, of type 2 as a new string,
+// of other types the type alone.
+inline void expectUserValues(const moUserProperty_c& p, const std::vector<UserValueRecord>& stored) {
+    ASSERT_EQ(p.getUserValueCount(), static_cast<int>(stored.size()));
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+        const moUserValue_c& v = p.getUserValue(static_cast<int>(k));
+        EXPECT_EQ(v.type, static_cast<int>(stored[k].type)) << k;
+        if (stored[k].type == 0 || stored[k].type == 1) {
+            EXPECT_EQ(v.number, stored[k].number) << k;
+        } else if (stored[k].type == 2) {
+            ASSERT_NE(v.text, nullptr) << k;
+            EXPECT_EQ(*v.text, CString(stored[k].text)) << k;
+        } else {
+            EXPECT_EQ(v.number, 0u) << k;
+        }
+    }
+}
+
+// Below 452 the ambient factor is always 1.0; the sample's other factors
+// are none of the values that the old versions convert.
+inline void expectMaterial(const uoMaterialProperties& m, const MaterialRecord& r, int v) {
+    EXPECT_EQ(m.getUserName(), CString(r.userName));
+    EXPECT_EQ(m.getIdName(), CString(r.idName));
+    EXPECT_EQ(m.getAmbient(), v >= 452 ? r.ambient : 1.0);
+    EXPECT_EQ(m.getDiffuse(), r.diffuse);
+    EXPECT_EQ(m.getSpecular(), r.specular);
+    EXPECT_EQ(m.getShininess(), r.shininess);
+    EXPECT_EQ(m.getTransparency(), v >= 371 ? r.transparency : 0.0);
+    EXPECT_EQ(m.getEmission(), v >= 371 ? r.emission : 0.0);
+
+    if (v >= 2360 && r.textureFlag != 0) {
+        ASSERT_NE(m.getTexture(), nullptr);
+        expectTexture(*m.getTexture(), r.texture, v);
+    } else {
+        EXPECT_EQ(m.getTexture(), nullptr);
+    }
+
+    const bool switches = v >= 2389;
+    const int defaults[5] = {1, 0, 1, 1, 1};
+    const int held[5] = {m.getUseAdvancedGraphics(), m.getUseDefinedTexture(), m.getUseDefinedShader(),
+                         m.getUseDefinedColor(), m.getUseDefinedHatch()};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(held[k], switches ? r.switches[k] : defaults[k]) << "switch " << k;
+    EXPECT_EQ(m.getClassification(), v >= 2566 ? CString(r.classification) : CString());
+    EXPECT_EQ(m.getUseNewShaders(), v >= 3508 ? r.useNewShaders : 1);
+
+    if (v >= 3870 && r.appearanceFlag != 0) {
+        ASSERT_NE(m.getGMAppProps(), nullptr);
+        expectAppearance(*m.getGMAppProps(), r.appearance, v);
+    } else {
+        EXPECT_EQ(m.getGMAppProps(), nullptr);
+    }
+
+    // Never in a record.
+    EXPECT_EQ(m.getAdvancedMaterialProperties(), nullptr);
+    EXPECT_EQ(m.IsSetByAPI(), 0);
+    expectUserValues(m, r.userValues);
 }
 
 }  // namespace qmdl::test

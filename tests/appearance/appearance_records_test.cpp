@@ -72,5 +72,38 @@ TEST(AppearanceRecordsGolden, Appearance) {
     EXPECT_EQ(hexOf(withColorForm), ToHex(FromHex(before + "FFFFFFFF 0000003F")));
 }
 
+TEST(AppearanceRecordsGolden, MaterialWithUserValues) {
+    MaterialRecord r;
+    r.userName = u"m";
+    r.idName = u"";
+    r.ambient = 0.5;
+    r.diffuse = 1.0;
+    r.specular = 2.0;
+    r.shininess = 0.0;
+    r.transparency = 0.25;
+    r.emission = 0.0;
+    r.userValues = {{1, 0xFFFFFFFFu, {}}, {2, 0, u"x"}};
+    const std::string names =
+        "FFFEFF01 6D00"                                                         // "m"
+        "FFFEFF00"                                                              // ""
+        "000000000000E03F 000000000000F03F 0000000000000040 0000000000000000";  // factors
+    const std::string userValues =
+        "02000000"                 // two values
+        "01000000 FFFFFFFF"        // type 1, -1
+        "02000000 FFFEFF01 7800";  // type 2, "x"
+    ArchiveWriter old;
+    writeMaterial(old, r, 300);
+    EXPECT_EQ(hexOf(old), ToHex(FromHex(names + userValues)));
+    ArchiveWriter withTransparency;
+    writeMaterial(withTransparency, r, 371);
+    EXPECT_EQ(hexOf(withTransparency), ToHex(FromHex(names + "000000000000D03F 0000000000000000" + userValues)));
+    // From 2360 a texture flag, 0 for none.
+    r.textureFlag = 0;
+    ArchiveWriter withFlag;
+    writeMaterial(withFlag, r, 2360);
+    EXPECT_EQ(hexOf(withFlag),
+              ToHex(FromHex(names + "000000000000D03F 0000000000000000" + "00000000" + userValues)));
+}
+
 }  // namespace
 }  // namespace qmdl::fixtures

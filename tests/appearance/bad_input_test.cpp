@@ -6,9 +6,10 @@
 #include <functional>
 
 #include "appearance/appearance_properties.h"
+#include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
-#include "record_reading.h"
 #include "fixtures/appearance_records.h"
+#include "record_reading.h"
 
 namespace qmdl {
 namespace {
@@ -45,6 +46,56 @@ TEST(AppearanceBadInput, AppearanceCutAnywhere) {
         ArchiveWriter w;
         fixtures::writeAppearance(w, fixtures::AppearanceRecord(), v);
         expectEveryCutFails(w.bytes(), v, [](CArchive& ar) { uoGMAppearanceProperties().restore(ar); });
+    }
+}
+
+TEST(AppearanceBadInput, MaterialCutAnywhere) {
+    for (int v : {300, 3869, 8000}) {
+        ArchiveWriter w;
+        fixtures::writeMaterial(w, fixtures::MaterialRecord(), v);
+        expectEveryCutFails(w.bytes(), v, [](CArchive& ar) { uoMaterialProperties().restore(ar); });
+    }
+}
+
+void expectGenericFailure(const Bytes& bytes, const Restore& restore) {
+    try {
+        test::readAt(bytes, 8000, restore);
+        ADD_FAILURE() << "read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+    }
+}
+
+TEST(AppearanceBadInput, NegativeUserValueCount) {
+    for (std::uint32_t count : {0x80000000u, 0xFFFFFFFFu}) {
+        ArchiveWriter w;
+        w.u32(count).u32(0).u32(1);
+        expectGenericFailure(w.bytes(), [](CArchive& ar) { moUserProperty_c().restoreUserValues(ar); });
+        // The same at the end of a material.
+        fixtures::MaterialRecord r;
+        r.userValues.clear();
+        ArchiveWriter m;
+        fixtures::writeMaterial(m, r, 8000);
+        Bytes bytes = m.bytes();
+        bytes.resize(bytes.size() - 4);
+        ArchiveWriter tail;
+        tail.u32(count);
+        bytes.insert(bytes.end(), tail.bytes().begin(), tail.bytes().end());
+        expectGenericFailure(bytes, [](CArchive& ar) { uoMaterialProperties().restore(ar); });
+    }
+}
+
+TEST(AppearanceBadInput, HugeUserValueCountEndsWithTheData) {
+    // Two billion values claimed, three present: the list holds what
+    // arrived until the data ends.
+    ArchiveWriter w;
+    w.u32(0x7FFFFFFFu);
+    w.u32(0).u32(1).u32(2).wstr(u"s").u32(9);
+    try {
+        test::readAt(w.bytes(), 8000, [](CArchive& ar) { moUserProperty_c().restoreUserValues(ar); });
+        ADD_FAILURE() << "read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
     }
 }
 

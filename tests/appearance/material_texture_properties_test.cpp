@@ -6,8 +6,8 @@
 
 #include "appearance/material_texture_properties.h"
 #include "appearance_records_compare.h"
-#include "record_reading.h"
 #include "fixtures/appearance_records.h"
+#include "record_reading.h"
 
 namespace qmdl {
 namespace {

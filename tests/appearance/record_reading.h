@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/archive.h"
-#include "foundation/version_registry.h"
 #include "fixtures/bytes.h"
+#include "foundation/version_registry.h"
+#include "framework/archive.h"
 
 namespace qmdl::test {
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "foundation/archive.h"
-#include "platform/file.h"
 #include "fixtures/display_records.h"
 #include "fixtures/versioned_archive.h"
+#include "framework/archive.h"
+#include "framework/file.h"
 
 namespace qmdl {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/color.h"
-#include "scene_test_archive.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/rq_material_records.h"
 #include "fixtures/scene_data_records.h"
+#include "scene/color.h"
+#include "scene_test_archive.h"
 
 namespace qmdl {
 namespace {

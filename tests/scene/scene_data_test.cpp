@@ -8,11 +8,11 @@
 #include <cmath>
 #include <limits>
 
+#include "fixtures/archive_writer.h"
+#include "fixtures/scene_data_records.h"
 #include "scene/color.h"
 #include "scene/wall_info.h"
 #include "scene_test_archive.h"
-#include "fixtures/archive_writer.h"
-#include "fixtures/scene_data_records.h"
 
 namespace qmdl {
 namespace {

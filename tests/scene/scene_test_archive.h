@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "foundation/archive.h"
-#include "foundation/version_registry.h"
-#include "platform/cstring.h"
 #include "fixtures/bytes.h"
+#include "foundation/version_registry.h"
+#include "framework/archive.h"
+#include "framework/cstring.h"
 
 namespace qmdl::scene_test {
 
