@@ -16,13 +16,13 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/archive.h"
-#include "storage/block_codec.h"
-#include "storage/compressed_file.h"
-#include "storage/decompression_pool.h"
-#include "storage/implode_decoder.h"
 #include "fixtures/bytes.h"
 #include "fixtures/compressed_streams.h"
+#include "framework/archive.h"
+#include "storage/compression/block_codec.h"
+#include "storage/compression/compressed_file.h"
+#include "storage/compression/decompression_pool.h"
+#include "storage/compression/implode_decoder.h"
 #ifdef QMDL_HAVE_STORMLIB
 #include "fixtures/stormlib_oracle.h"
 #endif

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/cstring.h"
-#include "platform/ole_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
+#include "framework/cstring.h"
+#include "platform/cfb/storage_entry_points.h"
+#include "platform/utf_conversion.h"
 
 // The baseline reads with plain read(); <fcntl.h> comes after the storage
 // header, whose LOCK_WRITE it would otherwise shadow with a macro.

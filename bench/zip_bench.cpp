@@ -20,15 +20,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/cstring.h"
-#include "platform/win32_file.h"
-#include "storage/file_lock_bytes.h"
-#include "storage/file_storage.h"
-#include "storage/zip_container.h"
-#include "storage/zip_storage_node.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/zip_image.h"
+#include "framework/cstring.h"
+#include "platform/utf_conversion.h"
+#include "platform/win32_file.h"
+#include "storage/file_lock_bytes.h"
+#include "storage/file_storage.h"
+#include "storage/zip/zip_container.h"
+#include "storage/zip/zip_storage_node.h"
 
 namespace qmdl {
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "display/item_kind_ops.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "foundation/version_registry.h"
 
 namespace qmdl {

@@ -1,7 +1,7 @@
 #include "display/dyn_list.h"
 
 #include "display/item_kind_ops.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "foundation/dynamic_array.h"
 
 namespace qmdl {

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "display/display_item.h"
-#include "foundation/object.h"
+#include "framework/object.h"
 
 namespace qmdl {
 

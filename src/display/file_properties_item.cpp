@@ -2,7 +2,7 @@
 
 #include "display/display_item.h"
 #include "display/item_parts.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

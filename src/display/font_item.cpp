@@ -2,7 +2,7 @@
 
 #include "display/item_font_name.h"
 #include "display/item_reading.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "display/item_parts.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

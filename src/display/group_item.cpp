@@ -4,7 +4,7 @@
 
 #include "display/item_parts.h"
 #include "display/item_reading.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

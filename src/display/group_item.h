@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/geometry/vector.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

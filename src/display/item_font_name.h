@@ -3,7 +3,7 @@
 // that layer installs a source here, and font items ask through it.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/item_parts.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

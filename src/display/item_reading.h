@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "foundation/geometry/vector.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

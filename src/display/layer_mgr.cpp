@@ -1,6 +1,6 @@
 #include "display/layer_mgr.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "foundation/version_registry.h"
 
 namespace qmdl {

@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/object.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "foundation/dynamic_array.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
+#include "framework/object.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

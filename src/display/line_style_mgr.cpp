@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "platform/c_locale.h"
 
 namespace qmdl {

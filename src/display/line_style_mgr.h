@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/line_style.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

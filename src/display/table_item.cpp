@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "display/item_reading.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 #include "foundation/dynamic_array.h"
 
 namespace qmdl {

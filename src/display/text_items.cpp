@@ -1,7 +1,7 @@
 #include "display/text_items.h"
 
 #include "display/item_reading.h"
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

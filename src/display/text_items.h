@@ -11,7 +11,7 @@
 #include "display/item_parts.h"
 #include "foundation/geometry/vector.h"
 #include "foundation/geometry/xform.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

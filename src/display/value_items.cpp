@@ -1,6 +1,6 @@
 #include "display/value_items.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

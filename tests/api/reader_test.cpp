@@ -8,9 +8,10 @@
 
 #include "document/disp_lists_doc.h"
 #include "document/host_callbacks.h"
-#include "storage/open_storage_manager.h"
 #include "fixtures/bytes.h"
 #include "fixtures/document_builder.h"
+#include "platform/utf_conversion.h"
+#include "storage/open_storage_manager.h"
 
 namespace qmdl {
 namespace {

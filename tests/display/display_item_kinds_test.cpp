@@ -19,7 +19,7 @@
 #include "display/value_items.h"
 #include "fixtures/display_item_encoder.h"
 #include "foundation/dynamic_array.h"
-#include "support/item_archive.h"
+#include "fixtures/versioned_archive.h"
 
 namespace qmdl {
 namespace {
@@ -246,7 +246,9 @@ std::map<int, Checker> checkers() {
         parts.placed(r->points, sizeof(mgPoint_c) * r->count, Place::inNode);
         parts.placed(r->directions, sizeof(mgUnitVector_c) * r->count, Place::inNode);
         // The directions follow the points.
-        if (parts.flat) EXPECT_EQ(static_cast<const void*>(r->points + r->count), static_cast<const void*>(r->directions));
+        if (parts.flat) {
+            EXPECT_EQ(static_cast<const void*>(r->points + r->count), static_cast<const void*>(r->directions));
+        }
     };
     c[33] = [](const Expected& e, const uoDisplayItem_c& item, const PartChecker&) {
         const auto* r = item.record<uoDisplayCentreOfMass_c>();
@@ -289,7 +291,9 @@ std::map<int, Checker> checkers() {
             EXPECT_EQ(r->charValues, nullptr);
         }
         // Nothing fills the slots: zeros, not what the heap held.
-        if (r->charCount > 1) ASSERT_NE(r->charSlots, nullptr);
+        if (r->charCount > 1) {
+            ASSERT_NE(r->charSlots, nullptr);
+        }
         for (int k = 0; k + 1 < r->charCount; ++k) EXPECT_EQ(r->charSlots[k], 0u);
         parts.placed(r->charSlots, 4 * (r->charCount - 1), Place::inNode);
         EXPECT_EQ(r->value7, -1.0);
@@ -480,7 +484,7 @@ protected:
         const Bytes bytes = ItemListBytes(version, {{kind, sample, 0x5A5A5A5A}, sentinel()});
 
         {
-            test::ItemArchive a(bytes, version);
+            fixtures::VersionedArchive a(bytes, version);
             EXPECT_EQ(a.ar().ReadCount(), 2u);
             uoDisplayItem_c loose;
             loose.restore(a.ar());
@@ -495,7 +499,7 @@ protected:
             EXPECT_TRUE(a.atEnd());
         }
 
-        test::ItemArchive a(bytes, version);
+        fixtures::VersionedArchive a(bytes, version);
         suDynList list;
         list.Serialize(a.ar());
         EXPECT_TRUE(a.atEnd());
@@ -559,7 +563,7 @@ TEST_F(DisplayItemKinds, ANullStandInNameIsEmpty) {
     uoSetFontNameSource([]() -> const wchar_t* { return nullptr; });
     ItemValues font = samples().at(10);
     font.set("name", std::u16string());
-    test::ItemArchive a(ItemListBytes(8000, {{10, font}}), 8000);
+    fixtures::VersionedArchive a(ItemListBytes(8000, {{10, font}}), 8000);
     suDynList list;
     list.Serialize(a.ar());
     const auto* r = list.begin()->record<uoDisplayFont_c>();
@@ -572,7 +576,7 @@ TEST_F(DisplayItemKinds, KindsWithoutARecordAreAHeaderOnly) {
     // carries them as a header. Kinds outside 1 to 108 read as a header too.
     for (int kind : {0, 16, 17, 20, 21, 22, 27, 34, 60, 99, 102, 103, 104, 105, 106, 107, 109, 110, 200, -1}) {
         SCOPED_TRACE(kind);
-        test::ItemArchive a(ItemListBytes(8000, {{kind, {}}, sentinel()}), 8000);
+        fixtures::VersionedArchive a(ItemListBytes(8000, {{kind, {}}, sentinel()}), 8000);
         suDynList list;
         list.Serialize(a.ar());
         EXPECT_TRUE(a.atEnd());
@@ -598,7 +602,7 @@ TEST_F(DisplayItemKinds, AMixedListStaysInSyncToItsEnd) {
     const auto table = checkers();
     for (int version : {2600, 5193, 7243, 8000}) {
         SCOPED_TRACE(version);
-        test::ItemArchive a(ItemListBytes(version, items), version);
+        fixtures::VersionedArchive a(ItemListBytes(version, items), version);
         suDynList list(suDynList::kSmallBlockSize);
         list.Serialize(a.ar());
         EXPECT_TRUE(a.atEnd());

@@ -12,9 +12,9 @@
 #include "display/table_item.h"
 #include "display/text_items.h"
 #include "fixtures/display_item_encoder.h"
-#include "foundation/archive.h"
-#include "platform/exceptions.h"
-#include "support/item_archive.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+#include "fixtures/versioned_archive.h"
 
 namespace qmdl {
 namespace {
@@ -37,7 +37,7 @@ ItemRecord text(const std::u16string& t) {
 
 // Reads a list of the items at the latest version.
 void readList(suDynList& list, const std::vector<ItemRecord>& items, int version = 8000) {
-    test::ItemArchive a(ItemListBytes(version, items), version);
+    fixtures::VersionedArchive a(ItemListBytes(version, items), version);
     list.Serialize(a.ar());
     ASSERT_TRUE(a.atEnd());
 }
@@ -129,7 +129,7 @@ TEST(DynList, CopiesCarryTheIdsOfTheirSource) {
 }
 
 TEST(DynList, ConstructElementBuildsAFlatCopyInPlace) {
-    test::ItemArchive a(ItemListBytes(8000, {text(u"abc")}), 8000);
+    fixtures::VersionedArchive a(ItemListBytes(8000, {text(u"abc")}), 8000);
     a.ar().ReadCount();
     uoDisplayItem_c loose;
     loose.restore(a.ar());
@@ -162,7 +162,7 @@ TEST(DynList, RestoringOverAHeldRecordFreesItByItsOwnKind) {
     };
     for (const auto& [held, next] : pairs) {
         SCOPED_TRACE(held.kind);
-        test::ItemArchive a(ItemListBytes(8000, {held, next}), 8000);
+        fixtures::VersionedArchive a(ItemListBytes(8000, {held, next}), 8000);
         a.ar().ReadCount();
         uoDisplayItem_c item;
         item.restore(a.ar());
@@ -303,7 +303,7 @@ TEST(DynListBadInput, ATruncatedListKeepsTheItemsReadBeforeTheEnd) {
         ends.push_back(ItemListBytes(8000, std::vector<ItemRecord>(items.begin(), items.begin() + k)).size());
     for (std::size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(length);
-        test::ItemArchive a(Bytes(full.begin(), full.begin() + length), 8000);
+        fixtures::VersionedArchive a(Bytes(full.begin(), full.begin() + length), 8000);
         suDynList list(suDynList::kSmallBlockSize);
         try {
             list.Serialize(a.ar());
@@ -387,7 +387,7 @@ TEST(DynListBadInput, BadCountsRaiseAnArchiveException) {
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ItemArchive a(oneItem(c.kind, c.record), c.version);
+        fixtures::VersionedArchive a(oneItem(c.kind, c.record), c.version);
         suDynList list;
         try {
             list.Serialize(a.ar());
@@ -403,7 +403,7 @@ TEST(DynListBadInput, AHugeItemCountEndsWithTheData) {
     ArchiveWriter w;
     w.u16(0xFFFF).u32(0xFFFFFFFF);
     EncodeItem(w, 8000, point(5));
-    test::ItemArchive a(w.bytes(), 8000);
+    fixtures::VersionedArchive a(w.bytes(), 8000);
     suDynList list;
     EXPECT_THROW(list.Serialize(a.ar()), CArchiveException);
     ASSERT_EQ(list.GetCount(), 1);

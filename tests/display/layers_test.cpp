@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/archive_writer.h"
-#include "platform/exceptions.h"
-#include "support/item_archive.h"
+#include "framework/exceptions.h"
+#include "fixtures/versioned_archive.h"
 
 namespace qmdl {
 namespace {
@@ -37,7 +37,7 @@ void expectLayers(const uiLayerMgr_c& mgr, const std::vector<Layer>& layers, std
 }
 
 uiLayerMgr_c* readManager(const fixtures::Bytes& bytes, int version) {
-    test::ItemArchive a(bytes, version);
+    fixtures::VersionedArchive a(bytes, version);
     auto* mgr = static_cast<uiLayerMgr_c*>(a.ar().ReadObject(RUNTIME_CLASS(uiLayerMgr_c)));
     EXPECT_TRUE(a.atEnd());
     return mgr;
@@ -91,14 +91,14 @@ TEST(Layers, BadInputIsAnArchiveException) {
     older.count(1).i32(1).wstr(u"A").count(1).i32(1).i32(1);
     for (const auto& [bytes, version] : {std::pair{current.bytes(), kCurrent}, std::pair{older.bytes(), kOlder}}) {
         for (std::size_t length = 0; length < bytes.size(); ++length) {
-            test::ItemArchive a(fixtures::Bytes(bytes.begin(), bytes.begin() + length), version);
+            fixtures::VersionedArchive a(fixtures::Bytes(bytes.begin(), bytes.begin() + length), version);
             uiLayerMgr_c mgr;
             EXPECT_THROW(mgr.Serialize(a.ar()), CArchiveException) << version << " cut at " << length;
         }
     }
     ArchiveWriter negative;
     negative.i32(-1);
-    test::ItemArchive a(negative.bytes(), kCurrent);
+    fixtures::VersionedArchive a(negative.bytes(), kCurrent);
     uiLayerMgr_c mgr;
     try {
         mgr.Serialize(a.ar());

@@ -8,8 +8,8 @@
 
 #include "fixtures/archive_writer.h"
 #include "fixtures/bytes.h"
-#include "platform/exceptions.h"
-#include "support/item_archive.h"
+#include "framework/exceptions.h"
+#include "fixtures/versioned_archive.h"
 
 namespace qmdl {
 namespace {
@@ -141,7 +141,7 @@ TEST(LineStyles, StoredStylesReplaceTheHeldOnes) {
     w.null();
     storedStyle(w, u"EMPTY", {}, 0);
     storedStyle(w, u"LONG", std::vector<double>(25, -0.5), 0);
-    test::ItemArchive a(w.bytes(), 8000);
+    fixtures::VersionedArchive a(w.bytes(), 8000);
     apLineStyleMgr_c mgr;
     mgr.loadBuiltInStyles();
     mgr.restore(a.ar());
@@ -160,7 +160,7 @@ TEST(LineStyles, AStyleReferencedTwiceIsRefusedAndFreedOnce) {
     const std::uint32_t first = w.nextIndex() + 1;  // the class takes the index before the object
     storedStyle(w, u"ONCE", {1}, 0);
     w.ref(first);
-    test::ItemArchive a(w.bytes(), 8000);
+    fixtures::VersionedArchive a(w.bytes(), 8000);
     apLineStyleMgr_c mgr;
     try {
         mgr.restore(a.ar());
@@ -177,7 +177,7 @@ TEST(LineStyles, AnObjectOfAnotherClassIsRefused) {
     w.i32(1);
     w.object("uiLayerMgr_c");
     w.i32(0).i32(0);
-    test::ItemArchive a(w.bytes(), 8000);
+    fixtures::VersionedArchive a(w.bytes(), 8000);
     apLineStyleMgr_c mgr;
     try {
         mgr.restore(a.ar());
@@ -194,7 +194,7 @@ TEST(LineStyles, ATruncatedStyleIsAnEndOfFile) {
     storedStyle(w, u"CUT", {1, 2, 3}, 1);
     const fixtures::Bytes full = w.bytes();
     for (std::size_t length = 0; length < full.size(); ++length) {
-        test::ItemArchive a(fixtures::Bytes(full.begin(), full.begin() + length), 8000);
+        fixtures::VersionedArchive a(fixtures::Bytes(full.begin(), full.begin() + length), 8000);
         apLineStyleMgr_c mgr;
         EXPECT_THROW(mgr.restore(a.ar()), CArchiveException) << length;
     }

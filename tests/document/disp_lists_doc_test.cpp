@@ -14,11 +14,12 @@
 #include "document/drwg_display_lists.h"
 #include "document/host_callbacks.h"
 #include "document/part_display_lists.h"
-#include "storage/file_storage.h"
-#include "storage/open_storage_manager.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bytes.h"
 #include "fixtures/document_builder.h"
+#include "platform/utf_conversion.h"
+#include "storage/file_storage.h"
+#include "storage/open_storage_manager.h"
 
 namespace qmdl {
 namespace {

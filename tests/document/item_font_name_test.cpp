@@ -6,7 +6,7 @@
 #include "display/font_item.h"
 #include "document/host_callbacks.h"
 #include "fixtures/display_item_encoder.h"
-#include "support/item_archive.h"
+#include "fixtures/versioned_archive.h"
 
 namespace qmdl {
 namespace {
@@ -25,7 +25,7 @@ private:
 CString fontNameRead(const std::u16string& stored) {
     ItemValues font;
     font.set("height", 0.01).set("name", stored);
-    test::ItemArchive a(ItemListBytes(8000, {{10, font}, {14, font}}), 8000);
+    fixtures::VersionedArchive a(ItemListBytes(8000, {{10, font}, {14, font}}), 8000);
     suDynList list;
     list.Serialize(a.ar());
     EXPECT_EQ(list.GetCount(), 2);

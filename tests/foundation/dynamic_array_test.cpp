@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/archive.h"
 #include "fixtures/archive_writer.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 namespace {

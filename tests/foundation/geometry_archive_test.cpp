@@ -8,14 +8,14 @@
 #include <random>
 #include <string>
 
-#include "foundation/archive.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/bytes.h"
 #include "foundation/geometry/bbox.h"
 #include "foundation/geometry/cone.h"
 #include "foundation/geometry/plane.h"
 #include "foundation/geometry/xform.h"
 #include "foundation/geometry/xform_factories.h"
-#include "fixtures/archive_writer.h"
-#include "fixtures/bytes.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 namespace {

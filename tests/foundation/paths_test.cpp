@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "fixtures/bytes.h"
 #include "platform/kernel.h"
 #include "platform/module_path.h"
-#include "fixtures/bytes.h"
 
 namespace qmdl {
 namespace {

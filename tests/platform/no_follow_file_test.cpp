@@ -4,17 +4,18 @@
 
 #include <filesystem>
 
+#include "fixtures/bytes.h"
 #include "platform/file_identity.h"
 #include "platform/kernel.h"
+#include "platform/utf_conversion.h"
 #include "platform/win32_file.h"
-#include "fixtures/bytes.h"
 
 namespace qmdl {
 namespace {
 
 using fixtures::Bytes;
 
-CString U(const std::string& text) { return CString::FromUtf8(text); }
+std::u16string U(const std::string& text) { return Utf8ToUtf16(text); }
 
 TEST(NoFollowFile, CreatesReadsAndWritesAtOffsets) {
     fixtures::TempDir dir;
@@ -57,14 +58,14 @@ TEST(FileIdentity, TellsOneFileFromTwo) {
     ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("b"), Bytes{1}));
     std::filesystem::create_symlink(dir.file("a"), dir.file("link"));
     FileIdentity a, b, link, dotted;
-    ASSERT_TRUE(GetFileIdentityW(U(dir.file("a")), &a));
-    ASSERT_TRUE(GetFileIdentityW(U(dir.file("b")), &b));
-    ASSERT_TRUE(GetFileIdentityW(U(dir.file("link")), &link));
-    ASSERT_TRUE(GetFileIdentityW(U(dir.path() + "/./a"), &dotted));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.file("a")).c_str(), &a));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.file("b")).c_str(), &b));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.file("link")).c_str(), &link));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.path() + "/./a").c_str(), &dotted));
     EXPECT_EQ(a, link);
     EXPECT_EQ(a, dotted);
     EXPECT_NE(a, b);
-    EXPECT_FALSE(GetFileIdentityW(U(dir.file("missing")), &a));
+    EXPECT_FALSE(GetFileIdentityW(U(dir.file("missing")).c_str(), &a));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(GetFileIdentityW(u"", &a));
 }

@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/cstring.h"
 #include "fixtures/bytes.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 namespace {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "storage/compressed_stream_exception.h"
-#include "storage/structured_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/compound_document.h"
 #include "fixtures/compressed_streams.h"
+#include "storage/compression/compressed_stream_exception.h"
+#include "storage/structured_storage.h"
 #if QMDL_HAVE_STORMLIB
 #include "fixtures/stormlib_oracle.h"
 #include "support/storage_reads.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/kernel.h"
-#include "platform/ole_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
+#include "platform/cfb/storage_entry_points.h"
+#include "platform/kernel.h"
 #include "support/storage_reads.h"
 
 namespace qmdl {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ole_storage.h"
-#include "storage/structured_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/compound_document.h"
+#include "platform/cfb/storage_entry_points.h"
+#include "storage/structured_storage.h"
 #include "support/storage_reads.h"
 
 namespace qmdl {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "storage/file_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/compound_document.h"
+#include "storage/file_storage.h"
 
 namespace qmdl {
 namespace {

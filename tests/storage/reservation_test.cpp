@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/bytes.h"
 #include "platform/user_name.h"
 #include "storage/file_storage.h"
-#include "fixtures/bytes.h"
 
 namespace qmdl {
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "storage/file_storage.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/compound_document.h"
 #include "fixtures/compressed_streams.h"
+#include "storage/file_storage.h"
 #include "support/storage_reads.h"
 
 namespace qmdl {

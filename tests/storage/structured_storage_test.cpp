@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ole_storage.h"
-#include "platform/ole_stream_file.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/compound_document.h"
+#include "framework/ole_stream_file.h"
+#include "framework/string_array.h"
+#include "platform/cfb/storage_interfaces.h"
+#include "platform/utf_conversion.h"
 #include "support/storage_reads.h"
 
 namespace qmdl {

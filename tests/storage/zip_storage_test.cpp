@@ -7,18 +7,19 @@
 #include <memory>
 #include <string>
 
-#include "storage/file_lock_bytes.h"
-#include "storage/file_storage.h"
-#include "storage/zip_container.h"
-#include "storage/zip_storage.h"
-#include "storage/zip_storage_node.h"
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
 #include "fixtures/compound_document.h"
 #include "fixtures/compressed_streams.h"
 #include "fixtures/zip_image.h"
+#include "storage/file_lock_bytes.h"
+#include "storage/file_storage.h"
+#include "storage/zip/zip_container.h"
+#include "storage/zip/zip_storage_node.h"
+#include "storage/zip_storage.h"
 #if QMDL_HAVE_STORMLIB
 #include "fixtures/stormlib_oracle.h"
+#include "framework/string_array.h"
 #endif
 
 namespace qmdl {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/bytes.h"
-#include "platform/ole_storage.h"
+#include "platform/cfb/storage_interfaces.h"
 
 namespace qmdl::test {
 

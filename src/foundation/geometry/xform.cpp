@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "foundation/archive.h"
 #include "foundation/geometry/number_text.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 
