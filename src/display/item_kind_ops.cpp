@@ -7,6 +7,7 @@
 #include "display/font_item.h"
 #include "display/geometric_items.h"
 #include "display/group_item.h"
+#include "display/line_attribute_items.h"
 #include "display/table_item.h"
 #include "display/text_items.h"
 #include "display/value_items.h"
@@ -32,8 +33,10 @@ constexpr KindTable makeKindTable() {
     t[6] = &kOps<uoDisplayPolygon_c>;
     t[7] = &kOps<uoDisplayTextBlock_c>;
     t[8] = &kOps<uoDisplaySketchText_c>;
+    t[9] = &kOps<uoDisplayLineAttributes_c>;
     t[10] = &kOps<uoDisplayFont_c>;
     t[11] = &kOps<uoDisplayString_c>;
+    t[12] = &kOps<uoDisplayUserPen_c>;
     t[13] = &kOps<uoDisplayParabola_c>;
     t[14] = &kOps<uoDisplayFont_c>;
     t[15] = &kOps<uoDisplayTextBlock_c>;

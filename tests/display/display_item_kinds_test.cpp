@@ -14,6 +14,7 @@
 #include "display/geometric_items.h"
 #include "display/group_item.h"
 #include "display/item_font_name.h"
+#include "display/line_attribute_items.h"
 #include "display/table_item.h"
 #include "display/text_items.h"
 #include "display/value_items.h"
@@ -65,6 +66,10 @@ std::map<int, ItemValues> samples() {
         .set("name", std::u16string(u"Arial")).set("value3", 2.5).set("value4", 3.5);
     s[14] = s[10];
     s[11].set("text", std::u16string(u"second line"));
+    s[9].set("value1", I{4}).set("value2", I{5}).set("word1", I{6}).set("word2", I{7}).set("weight", I{3})
+        .set("width", 0.0005).set("word3", I{8}).set("word4", I{9}).set("value3", I{10});
+    s[12].set("style", I{2}).set("weight", I{10}).set("width", 0.0013).set("value1", I{3}).set("value2", I{4})
+        .set("name", std::u16string(u"HIDDEN"));
     s[18].set("position", P(3)).set("hasTransform", I{1}).set("transform", shifted).set("value1", 0.5)
         .set("bit0", I{9}).set("text", std::u16string(u"Note")).set("hasCharValues", I{-1}).set("lead", I{77})
         .set("charValues", std::vector<I>{1, 2, 3, 4}).set("ignored", I{55}).set("value4", 0.5);
@@ -324,6 +329,28 @@ std::map<int, Checker> checkers() {
         EXPECT_EQ(r->value3, e.d("value3", 1.0));
         EXPECT_EQ(r->value4, e.d("value4", 0.0));
         EXPECT_EQ(r->contextValue, 0);
+    };
+    c[9] = [](const Expected& e, const uoDisplayItem_c& item, const PartChecker&) {
+        const auto* r = item.record<uoDisplayLineAttributes_c>();
+        EXPECT_EQ(r->value1, e.i("value1", 0));
+        EXPECT_EQ(r->value2, e.i("value2", -1));
+        EXPECT_EQ(r->word1, static_cast<DWORD>(e.i("word1", 0)));
+        EXPECT_EQ(r->word2, static_cast<DWORD>(e.i("word2", 0)));
+        EXPECT_EQ(r->width.getStandardWidth(), e.i("weight", 1));
+        EXPECT_EQ(r->width.getWidth(), static_cast<float>(e.d("width", -1.0)));
+        EXPECT_EQ(r->word3, static_cast<DWORD>(e.i("word3", 0)));
+        EXPECT_EQ(r->word4, static_cast<DWORD>(e.i("word4", 0)));
+        EXPECT_EQ(r->value3, e.i("value3", 0));
+    };
+    c[12] = [](const Expected& e, const uoDisplayItem_c& item, const PartChecker& parts) {
+        const auto* r = item.record<uoDisplayUserPen_c>();
+        EXPECT_EQ(r->style, static_cast<DWORD>(e.i("style", 0)));
+        EXPECT_EQ(r->width.getStandardWidth(), e.i("weight", 10));
+        EXPECT_EQ(r->width.getWidth(), static_cast<float>(e.d("width", 0.0)));
+        EXPECT_EQ(r->value1, e.i("value1", -1));
+        EXPECT_EQ(r->value2, e.i("value2", 0));
+        expectText(r->name, r->charCount, e.s("name"));
+        parts.placed(r->name, 2 * r->charCount, Place::inNode);
     };
     c[11] = [](const Expected& e, const uoDisplayItem_c& item, const PartChecker& parts) {
         const auto* r = item.record<uoDisplayString_c>();

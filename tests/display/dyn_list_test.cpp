@@ -9,6 +9,8 @@
 #include "display/file_properties_item.h"
 #include "display/geometric_items.h"
 #include "display/group_item.h"
+#include "display/line_attribute_items.h"
+#include "display/line_viz.h"
 #include "display/table_item.h"
 #include "display/text_items.h"
 #include "fixtures/display_item_encoder.h"
@@ -269,6 +271,33 @@ TEST(DynList, KindsMadeByCodeCopyWhatTheyHold) {
     EXPECT_EQ((it++)->record<uoDisplayValue_c>()->value, 0xBEEFu);
     // A flag item's copy keeps its default.
     EXPECT_EQ((it++)->record<uoDisplayFlag_c>()->flag, 0);
+}
+
+TEST(DynList, APenMadeFromALineVisualCopiesIt) {
+    // A line visual as stored: name, width (a 16-bit weight and a float),
+    // style, visibility.
+    ArchiveWriter w;
+    w.wstr(u"HIDDEN").i16(2).f32(-1.0f).i32(5).i32(1);
+    fixtures::VersionedArchive a(w.bytes(), 8000);
+    moLineViz_c viz;
+    viz.restore(a.ar());
+    ASSERT_TRUE(a.atEnd());
+    uoDisplayItem_c pen;
+    pen.type = 12;
+    pen.data = new uoDisplayUserPen_c(&viz, 42);
+    uoDisplayItem_c continuous;
+    continuous.type = 12;
+    continuous.data = new uoDisplayUserPen_c(nullptr, 0);
+    suDynList list;
+    list.AddTail(pen);
+    list.AddTail(continuous);
+    const auto* r = list.begin()->record<uoDisplayUserPen_c>();
+    EXPECT_EQ(r->style, 5u);
+    EXPECT_EQ(r->width.getStandardWidth(), 2);
+    EXPECT_EQ(r->value1, 42);
+    EXPECT_EQ(r->value2, viz.getFlag());
+    EXPECT_EQ(r->getName(), CString(u"HIDDEN"));
+    EXPECT_EQ((++list.begin())->record<uoDisplayUserPen_c>()->getName(), CString(u"CONTINUOUS"));
 }
 
 // Bad input: every failure is an archive exception, leaves the items read so
