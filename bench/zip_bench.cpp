@@ -2,6 +2,9 @@
 // the same program:
 // - the index of a container of 10,000 entries, against a bare walk of its
 //   central directory with the zip core (vs_walk: walk time over index time);
+// - the index of a container of 100,000 entries, against the same index
+//   parsed from the central directory already in memory (memory_ratio: index
+//   time over parse time; 1.0 = the file costs nothing);
 // - nodeExists over the names of that container, against the same look-ups
 //   in a std::unordered_set of the names (vs_hash_set);
 // - reading a 64 MiB entry, against zlib's raw inflate of the same deflate
@@ -15,8 +18,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -114,6 +119,99 @@ void BM_IndexOf10000Entries(benchmark::State& state) {
     state.counters["index_ms"] = best * 1e3;
 }
 BENCHMARK(BM_IndexOf10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+const std::u16string& HundredThousand() {
+    static const std::u16string path = [] {
+        std::vector<std::pair<std::u16string, fixtures::Bytes>> entries;
+        char name[64];
+        for (int k = 0; k < 100000; ++k) {
+            std::snprintf(name, sizeof name, "Contents/Node_%05d/Stream_%d", k / 10, k % 10);
+            entries.emplace_back(Utf8ToUtf16(name), fixtures::Bytes(16, static_cast<std::uint8_t>(k)));
+        }
+        return WriteContainer("hundred-thousand.kvtasm", entries);
+    }();
+    return path;
+}
+
+std::uint32_t Le16(const fixtures::Bytes& b, std::size_t at) { return b[at] | static_cast<std::uint32_t>(b[at + 1]) << 8; }
+std::uint32_t Le32(const fixtures::Bytes& b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+
+// What an index needs at least once the file's bytes are in memory: the end
+// record (the container writes no comment, so it ends the file), then each
+// central record's fields and name, decoded and entered in a sorted map of
+// the entry states, as the container keeps them.
+using MemoryIndex = std::map<std::u16string, unz_entry_state>;
+
+void ParseIndexInMemory(const fixtures::Bytes& file, MemoryIndex& index) {
+    constexpr std::size_t kHeader = 8;
+    const fixtures::ZipTriple triple = fixtures::TripleOf(fixtures::SignatureIndexOf(file));
+    const std::size_t end = file.size() - 22;
+    if (Le32(file, end) != triple.end) std::abort();
+    const std::uint32_t count = Le16(file, end + 10);
+    std::size_t at = kHeader + Le32(file, end + 16);
+    // The count field holds at most 0xFFFF: the directory's extent ends the walk.
+    for (std::uint32_t k = 0; at < end; ++k) {
+        if (at + 46 > end || Le32(file, at) != triple.central) std::abort();
+        unz_entry_state state;
+        state.num_file = k;
+        state.pos_in_central_dir = at - kHeader;
+        unz_file_info& info = state.cur_file_info;
+        info.version = Le16(file, at + 4);
+        info.version_needed = Le16(file, at + 6);
+        info.flag = Le16(file, at + 8);
+        info.compression_method = Le16(file, at + 10);
+        info.dosDate = Le32(file, at + 12);
+        info.crc = Le32(file, at + 16);
+        info.compressed_size = Le32(file, at + 20);
+        info.uncompressed_size = Le32(file, at + 24);
+        info.size_filename = Le16(file, at + 28);
+        info.size_file_extra = Le16(file, at + 30);
+        info.size_file_comment = Le16(file, at + 32);
+        info.disk_num_start = Le16(file, at + 34);
+        info.internal_fa = Le16(file, at + 36);
+        info.external_fa = Le32(file, at + 38);
+        state.offset_curfile = Le32(file, at + 42);
+        state.current_file_ok = true;
+        const std::size_t next = at + 46 + info.size_filename + info.size_file_extra + info.size_file_comment;
+        if (next > end) std::abort();
+        const std::string_view name(reinterpret_cast<const char*>(file.data()) + at + 46, info.size_filename);
+        index.emplace(decodeEntryName(name, 4), state);
+        at = next;
+    }
+    if (count != 0xFFFF && count != index.size()) std::abort();
+}
+
+fixtures::Bytes FileBytes(const std::u16string& path) {
+    std::FILE* f = std::fopen(Utf16ToUtf8(path).c_str(), "rb");
+    if (!f) std::abort();
+    fixtures::Bytes bytes;
+    std::uint8_t piece[65536];
+    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) bytes.insert(bytes.end(), piece, piece + n);
+    std::fclose(f);
+    return bytes;
+}
+
+void BM_IndexOf100000Entries(benchmark::State& state) {
+    const std::u16string& path = HundredThousand();
+    const fixtures::Bytes bytes = FileBytes(path);
+    double best = 1e9, bestParse = 1e9;
+    for (auto _ : state) {
+        // Both indexes are freed outside the timings.
+        MemoryIndex index;
+        auto t0 = Clock::now();
+        ParseIndexInMemory(bytes, index);
+        benchmark::DoNotOptimize(index);
+        bestParse = std::min(bestParse, Seconds(t0));
+        t0 = Clock::now();
+        auto a = OpenArchive(path);
+        benchmark::DoNotOptimize(a.get());
+        best = std::min(best, Seconds(t0));
+    }
+    state.counters["memory_ratio"] = best / bestParse;
+    state.counters["index_ms"] = best * 1e3;
+    state.counters["parse_ms"] = bestParse * 1e3;
+}
+BENCHMARK(BM_IndexOf100000Entries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Every entry name, every folder, and as many names that are not there.
 std::vector<CString> LookupNames() {

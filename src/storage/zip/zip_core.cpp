@@ -18,6 +18,12 @@ constexpr ULONG kCentralHeaderSize = 46;
 constexpr ULONG kEndRecordSize = 22;
 constexpr ULONG kSearchWindow = 1024;  // end-record search steps back this far at a time
 constexpr ULONG kMaxSearchBack = 0xFFFF;
+// The central directory is read into memory in pieces of this size (in one
+// piece when it is smaller: about 14,000 entries of the container's names),
+// so that a walk makes one read per piece instead of several per record,
+// while a reader kept open holds no more than a piece. Every record (46
+// bytes and three fields of at most 65535 bytes) fits in one piece.
+constexpr ULONG kDirectoryPiece = 1u << 20;
 constexpr ULONG kVersionNeeded = 20;
 
 void Put16(BYTE* p, ULONG v) {
@@ -393,6 +399,12 @@ struct unz_internal {
     ULONG sizeCentralDir = 0;
     ULONG offsetCentralDir = 0;
 
+    // The piece of the central directory in memory: pieceLength bytes from
+    // archive position pieceAt (the vector may be longer).
+    std::vector<BYTE> piece;
+    ULONGLONG pieceAt = 0;
+    ULONG pieceLength = 0;
+
     unz_entry_state current;
     std::unique_ptr<unz_read_info> read;
 };
@@ -433,14 +445,33 @@ void SplitDosDate(ULONG dosDate, tm_unz& t) {
     t.tm_sec = 2 * (dosDate & 0x1F);
 }
 
+// The size bytes of the central directory at pos, which the caller has
+// checked to end at or before the end record; when the piece in memory does
+// not hold them all, the piece starting at pos is read. Null when that read
+// fails.
+const BYTE* DirectoryBytes(unz_internal& s, ULONGLONG pos, ULONGLONG size) {
+    if (pos >= s.pieceAt && pos + size <= s.pieceAt + s.pieceLength) return s.piece.data() + (pos - s.pieceAt);
+    s.pieceLength = 0;
+    const auto length = static_cast<ULONG>(std::min<ULONGLONG>(s.centralPos - pos, std::max<ULONGLONG>(size, kDirectoryPiece)));
+    try {
+        if (s.piece.size() < length) s.piece.resize(length);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (s.file->seek(static_cast<LONGLONG>(pos), ZLIB_FILEFUNC_SEEK_SET) != 0) return nullptr;
+    if (!ReadExact(*s.file, s.piece.data(), length)) return nullptr;
+    s.pieceAt = pos;
+    s.pieceLength = length;
+    return s.piece.data();
+}
+
 // Reads the central record at pos: the fixed part into info, and as much of
 // the name, extra field and comment as the buffers take.
 int ReadCentralRecord(unz_internal& s, ULONGLONG pos, unz_file_info& info, ULONG& localOffset, char* name,
                       ULONG nameSize, void* extra, ULONG extraSize, char* comment, ULONG commentSize) {
     if (pos + kCentralHeaderSize > s.centralPos) return UNZ_BADZIPFILE;
-    BYTE h[kCentralHeaderSize];
-    if (s.file->seek(static_cast<LONGLONG>(pos), ZLIB_FILEFUNC_SEEK_SET) != 0) return UNZ_ERRNO;
-    if (!ReadExact(*s.file, h, sizeof h)) return UNZ_ERRNO;
+    const BYTE* h = DirectoryBytes(s, pos, kCentralHeaderSize);
+    if (!h) return UNZ_ERRNO;
     if (Get32(&h[0]) != s.centralSignature) return UNZ_BADZIPFILE;
     info.version = Get16(&h[4]);
     info.version_needed = Get16(&h[6]);
@@ -461,24 +492,23 @@ int ReadCentralRecord(unz_internal& s, ULONGLONG pos, unz_file_info& info, ULONG
     const ULONGLONG variable =
         ULONGLONG{info.size_filename} + info.size_file_extra + info.size_file_comment;
     if (pos + kCentralHeaderSize + variable > s.centralPos) return UNZ_BADZIPFILE;
+    if (!name && !extra && !comment) return UNZ_OK;
 
-    // Each part is read only as far as its buffer goes, then skipped.
-    ULONGLONG at = pos + kCentralHeaderSize;
+    // Each part is copied only as far as its buffer goes.
+    const BYTE* record = DirectoryBytes(s, pos, kCentralHeaderSize + variable);
+    if (!record) return UNZ_ERRNO;
+    const BYTE* at = record + kCentralHeaderSize;
     auto part = [&](void* buffer, ULONG bufferSize, ULONG length, bool terminate) {
         if (buffer && bufferSize) {
             const ULONG n = std::min(length, bufferSize);
             if (terminate && length < bufferSize) static_cast<char*>(buffer)[length] = '\0';
-            if (n) {
-                if (s.file->seek(static_cast<LONGLONG>(at), ZLIB_FILEFUNC_SEEK_SET) != 0) return false;
-                if (!ReadExact(*s.file, buffer, n)) return false;
-            }
+            if (n) std::memcpy(buffer, at, n);
         }
         at += length;
-        return true;
     };
-    if (!part(name, nameSize, info.size_filename, true)) return UNZ_ERRNO;
-    if (!part(extra, extraSize, info.size_file_extra, false)) return UNZ_ERRNO;
-    if (!part(comment, commentSize, info.size_file_comment, true)) return UNZ_ERRNO;
+    part(name, nameSize, info.size_filename, true);
+    part(extra, extraSize, info.size_file_extra, false);
+    part(comment, commentSize, info.size_file_comment, true);
     return UNZ_OK;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
@@ -459,6 +461,149 @@ TEST(ZipCore, DataBeforeTheArchiveIsSkipped) {
     unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
     ASSERT_TRUE(uf);
     EXPECT_EQ(ReadEverything(uf.get()).at("x"), Bytes(50, 'x'));
+}
+
+// Directories larger than what the reader holds in memory at once: records
+// that end exactly where a piece would, records across such a place, and
+// damage found only in a later piece.
+struct BigDirectory {
+    const char* what;
+    int entries;
+    std::size_t nameLength;
+    int walked;  // entries a walk stands on before it ends
+    int walk;    // how the walk ends
+    void (*patch)(Bytes& image, const fixtures::ZipRecords& r) = nullptr;
+};
+
+// 16 records of 46 + 65490 bytes are exactly 1 MiB.
+const BigDirectory kBigDirectories[] = {
+    {"within one piece", 3, 65535, 3, UNZ_END_OF_LIST_OF_FILE},
+    {"records end at a mebibyte", 17, 65490, 17, UNZ_END_OF_LIST_OF_FILE},
+    {"records across a mebibyte", 40, 65000, 40, UNZ_END_OF_LIST_OF_FILE},
+    {"signature damaged in a later piece", 40, 65000, 30, UNZ_BADZIPFILE,
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put32(b, r.central[30], fixtures::kStandardTriple.central); }},
+    {"last name runs past the directory", 40, 65000, 39, UNZ_BADZIPFILE,
+     [](Bytes& b, const fixtures::ZipRecords& r) { fixtures::Put16(b, r.central[39] + 28, 65001); }},
+    {"more entries counted than the directory holds", 40, 65000, 40, UNZ_BADZIPFILE,
+     [](Bytes& b, const fixtures::ZipRecords& r) {
+         fixtures::Put16(b, r.endRecord + 8, 41);
+         fixtures::Put16(b, r.endRecord + 10, 41);
+     }},
+};
+
+std::string BigName(int k, std::size_t length) {
+    std::string name = std::to_string(k) + "/";
+    name.resize(length, static_cast<char>('a' + k % 26));
+    return name;
+}
+
+class ZipCoreBigDirectory : public ::testing::TestWithParam<BigDirectory> {};
+
+TEST_P(ZipCoreBigDirectory, WalksEveryRecordAndChecksEach) {
+    const BigDirectory& d = GetParam();
+    std::vector<fixtures::ZipImageEntry> entries;
+    for (int k = 0; k < d.entries; ++k) entries.push_back(fixtures::StoredEntry(BigName(k, d.nameLength), Bytes(1, BYTE(k))));
+    fixtures::ZipRecords records;
+    Bytes image = fixtures::BuildZipImage(entries, kTriple, &records);
+    if (d.patch) d.patch(image, records);
+    kvtMemoryFileSystem fs;
+    kvtArchiveIo io(fs, 0, 0, 0);
+    fs.setFile(kPath, image);
+    unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
+    ASSERT_TRUE(uf);
+
+    std::vector<std::unique_ptr<unz_entry_state>> states;
+    std::string name(0x10000, '\0');
+    int err = unzGoToFirstFile(uf.get());
+    for (; err == UNZ_OK; err = unzGoToNextFile(uf.get())) {
+        const int k = static_cast<int>(states.size());
+        unz_file_info info;
+        ASSERT_EQ(unzGetCurrentFileInfo(uf.get(), &info, name.data(), static_cast<ULONG>(name.size()), nullptr, 0,
+                                        nullptr, 0),
+                  UNZ_OK);
+        ASSERT_EQ(std::string(name.data(), info.size_filename), BigName(k, d.nameLength)) << k;
+        states.push_back(unzSaveEntryState(uf.get()));
+    }
+    EXPECT_EQ(err, d.walk);
+    ASSERT_EQ(static_cast<int>(states.size()), d.walked);
+    // Saved states stand on their records again in any order, whatever
+    // piece the reader holds; each opens its entry's data.
+    for (int k : {d.walked - 1, 0, d.walked / 2, d.walked - 1}) {
+        ASSERT_EQ(unzRestoreEntryState(*states[k], uf.get()), UNZ_OK);
+        unz_file_info info;
+        char head[8];
+        ASSERT_EQ(unzGetCurrentFileInfo(uf.get(), &info, head, sizeof head, nullptr, 0, nullptr, 0), UNZ_OK);
+        EXPECT_EQ(std::string(head, sizeof head), BigName(k, d.nameLength).substr(0, sizeof head)) << k;
+        ASSERT_EQ(unzOpenCurrentFile3(uf.get(), nullptr, nullptr, 0, nullptr), UNZ_OK) << k;
+        EXPECT_EQ(ReadCurrent(uf.get()), Bytes(1, BYTE(k))) << k;
+        EXPECT_EQ(unzCloseCurrentFile(uf.get()), UNZ_OK);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ZipCoreBigDirectory, ::testing::ValuesIn(kBigDirectories),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// Counts the reads that reach the files.
+class CountingFileSystem final : public kvtMemoryFileSystem {
+public:
+    int reads = 0;
+
+    std::unique_ptr<kvtFile> open(std::u16string_view path, kvtOpenMode mode) override {
+        auto file = kvtMemoryFileSystem::open(path, mode);
+        return file ? std::make_unique<Counted>(std::move(file), reads) : nullptr;
+    }
+
+private:
+    class Counted final : public kvtFile {
+    public:
+        Counted(std::unique_ptr<kvtFile> file, int& reads) : m_file(std::move(file)), m_reads(reads) {}
+        bool read(void* buffer, DWORD count, DWORD* done) override {
+            ++m_reads;
+            return m_file->read(buffer, count, done);
+        }
+        bool write(const void* data, DWORD count, DWORD* done) override { return m_file->write(data, count, done); }
+        bool seek(LONGLONG offset, DWORD origin, ULONGLONG* position) override {
+            return m_file->seek(offset, origin, position);
+        }
+        bool setEnd() override { return m_file->setEnd(); }
+        bool flush() override { return m_file->flush(); }
+        bool close() override { return m_file->close(); }
+
+    private:
+        std::unique_ptr<kvtFile> m_file;
+        int& m_reads;
+    };
+};
+
+// A walk takes the directory from memory: opening, a walk over every
+// record's fields and name and a second walk cost a few reads, not reads
+// per record.
+TEST(ZipCore, WalkReadsTheDirectoryInOnePiece) {
+    std::vector<fixtures::ZipImageEntry> entries;
+    for (int k = 0; k < 2000; ++k) entries.push_back(fixtures::StoredEntry("Contents/Node_" + std::to_string(k), {}));
+    CountingFileSystem fs;
+    kvtArchiveIo io(fs, 0, 0, 0);
+    fs.setFile(kPath, fixtures::BuildZipImage(entries, kTriple));
+    unzFilePtr uf(unzOpen2(kPath, &io, kTriple.local, kTriple.central, kTriple.end));
+    ASSERT_TRUE(uf);
+    for (int pass = 0; pass < 2; ++pass) {
+        int walked = 0;
+        for (int err = unzGoToFirstFile(uf.get()); err == UNZ_OK; err = unzGoToNextFile(uf.get())) {
+            char name[64];
+            unz_file_info info;
+            ASSERT_EQ(unzGetCurrentFileInfo(uf.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
+            ASSERT_EQ(name, "Contents/Node_" + std::to_string(walked));
+            ++walked;
+        }
+        EXPECT_EQ(walked, 2000);
+    }
+    // The end record's search window, the end record, the directory.
+    EXPECT_LE(fs.reads, 4);
 }
 
 }  // namespace
