@@ -21,12 +21,14 @@
 #include "framework/object.h"
 #include "framework/string_array.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/export.h"
 #include "platform/types.h"
 #include "storage/storage_compression.h"
 
 namespace qmdl {
 
 class COleStreamFile;
+class NativePath;
 class ZipStorage;
 class suStreamsMgr_c;
 
@@ -49,7 +51,7 @@ inline constexpr const char16_t* kDLVersionPrefix = u"_DL_VERSION_";
 // Every storage archive reads and writes through a buffer of this size.
 inline constexpr int kStorageArchiveBuffer = 65536;
 
-class suFileStorage : public CObject {
+class QMDL_EXPORT suFileStorage : public CObject {
     DECLARE_DYNAMIC(suFileStorage)
 
 public:
@@ -152,6 +154,11 @@ public:
     // wantedType is read, never written. The answer may be invalid.
     static suFileStorage* createStorage(const CString& path, int isStoring, CDocument* doc, IStorage* storage,
                                         int a, int b, ZipStorage* zipNode, suStorageType_e* wantedType);
+    // The same with the path's native form made by the caller, which the
+    // kinds then use as it is.
+    static suFileStorage* createStorage(const CString& path, const NativePath& native, int isStoring, CDocument* doc,
+                                        IStorage* storage, int a, int b, ZipStorage* zipNode,
+                                        suStorageType_e* wantedType);
     // The factory of child storages over a node that is already open: a
     // compound-file storage over storage, else a zip storage over zipNode,
     // else null.
@@ -222,7 +229,7 @@ private:
 
 // Owns a storage: deletes it at scope end. Moves, never copies, so that a
 // storage is deleted once.
-class suStorageCleaner {
+class QMDL_EXPORT suStorageCleaner {
 public:
     explicit suStorageCleaner(suFileStorage* storage) : m_storage(storage) {}
     suStorageCleaner(suStorageCleaner&& other) noexcept : m_storage(other.m_storage) { other.m_storage = nullptr; }

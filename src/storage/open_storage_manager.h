@@ -10,15 +10,17 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/file_identity.h"
 
 namespace qmdl {
 
 class suFileStorage;
 
-class QMDLSTGOpenManger {
+class QMDL_EXPORT QMDLSTGOpenManger {
 public:
     // Empty; becomes the singleton until it is destroyed.
     QMDLSTGOpenManger();
@@ -50,8 +52,10 @@ private:
     };
     using Map = std::map<CString, Entry>;
 
+    // The entry registered under path, else the one of the same file.
     Map::const_iterator find(const CString& path) const;
-    void registerStorage(const CString& path, suFileStorage* storage);
+    Map::const_iterator findByIdentity(const std::optional<FileIdentity>& identity) const;
+    void registerStorage(const CString& path, suFileStorage* storage, const std::optional<FileIdentity>& identity);
 
     Map m_storages;
     QMDLSTGOpenManger* m_previous;

@@ -8,14 +8,16 @@
 
 #include "framework/string_array.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/export.h"
 #include "storage/file_storage.h"
+#include "storage/native_path.h"
 
 namespace qmdl {
 
 class COleStreamFile;
 class suCompressedFile_c;
 
-class suStructuredStorage : public suFileStorage {
+class QMDL_EXPORT suStructuredStorage : public suFileStorage {
     DECLARE_DYNAMIC(suStructuredStorage)
 
 public:
@@ -25,6 +27,9 @@ public:
     // compound file leaves the storage invalid; any other failure to open
     // throws COleException. The two ints are not used.
     suStructuredStorage(const CString& path, int isStoring, CDocument* document, IStorage* storage, int, int);
+    // The same with the path's native form made by the caller.
+    suStructuredStorage(const CString& path, const NativePath& native, int isStoring, CDocument* document,
+                        IStorage* storage, int, int);
     // A child storage over an open node (borrowed); the storage name is the
     // document's path name.
     suStructuredStorage(IStorage* storage, CDocument* document);
