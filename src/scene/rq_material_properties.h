@@ -185,6 +185,12 @@ public:
     void setDefaultScaling(mgBBox_c box);
     int initFromVizProp(moVisualProperties_c* viz, mgBBox_c box, int flag);
     void removeRQMaterialsVizPropsFromScenegraph(moModel_c* model);
+    // Fills visual properties from this material: the face colour, and the
+    // user name, lighting factors, texture mapping and real-time appearance
+    // of the material they hold. Changes this record's face width when it is
+    // (nearly) zero.
+    void createVizProp(moVisualProperties_c* viz);
+
     int isPartMaterial() const { return 0; }
     int hasAssemblyTexture() const { return 0; }
 

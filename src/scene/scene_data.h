@@ -152,7 +152,6 @@ public:
     int useSkyShader = 0;
 
 private:
-    void clearWallInfos() noexcept;
     void load(CArchive& ar);
     void store(CArchive& ar);
 
