@@ -3,6 +3,7 @@
 // tags and converted into visual properties (createVizProp).
 #pragma once
 
+#include "platform/export.h"
 #include <utility>
 
 #include "foundation/geometry/bbox.h"
@@ -125,7 +126,7 @@ class moVisualProperties_c;
     X(double, setHatchScale, hatchScale)             \
     X(int, setHatchID, hatchID)
 
-class moRQMaterialProperties_c : public CObject {
+class QMDL_EXPORT moRQMaterialProperties_c : public CObject {
     DECLARE_SERIAL(moRQMaterialProperties_c)
 
 public:

@@ -6,6 +6,7 @@
 // from the box.
 #pragma once
 
+#include "platform/export.h"
 #include <map>
 
 #include "foundation/geometry/bbox.h"
@@ -24,7 +25,7 @@ class qmWall_c;
 class rqSceneData_c;
 
 // The class's static data; nothing in it is read by the library.
-struct persistentData_c {};
+struct QMDL_EXPORT persistentData_c {};
 
 // Members with a plain getter and setter: type, getter, setter, member.
 #define QMDL_SCENE_ACCESSORS(X)                                                                  \
@@ -46,7 +47,7 @@ struct persistentData_c {};
     X(int, getFlattenFloor, setFlattenFloor, m_flattenFloor)                                      \
     X(double, getEnvironmentSize, setEnvironmentSize, m_environmentSize)
 
-class qmScene_c {
+class QMDL_EXPORT qmScene_c {
 public:
     using WallMap = std::map<int, qmWall_c*>;
 
@@ -162,7 +163,7 @@ private:
 };
 
 // Six rectangle walls on the faces of the box.
-class qmCubicalScene_c : public qmScene_c {
+class QMDL_EXPORT qmCubicalScene_c : public qmScene_c {
 public:
     qmCubicalScene_c() = default;
     qmCubicalScene_c(const mgBBox_c& box, const mgXform_c& xform, int floorOrient, rqSceneData_c* sceneData)
@@ -189,7 +190,7 @@ private:
 };
 
 // One circular floor disc under key 0.
-class qmSphericalScene_c : public qmScene_c {
+class QMDL_EXPORT qmSphericalScene_c : public qmScene_c {
 public:
     qmSphericalScene_c() = default;
     qmSphericalScene_c(const mgBBox_c& box, const mgXform_c& xform, int floorOrient, rqSceneData_c* sceneData)
@@ -209,7 +210,7 @@ public:
 };
 
 // A scene without walls of its own.
-class qmBodyBasedScene_c : public qmScene_c {
+class QMDL_EXPORT qmBodyBasedScene_c : public qmScene_c {
 public:
     qmBodyBasedScene_c() = default;
     qmBodyBasedScene_c(const qmBodyBasedScene_c& other) = default;

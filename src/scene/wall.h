@@ -5,8 +5,9 @@
 // converts into visual properties.
 #pragma once
 
-#include "framework/object.h"
 #include "foundation/geometry/vector.h"
+#include "framework/object.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
@@ -14,7 +15,7 @@ class CArchive;
 class moRQMaterialProperties_c;
 class moVisualProperties_c;
 
-class qmWall_c : public CObject {
+class QMDL_EXPORT qmWall_c : public CObject {
     DECLARE_DYNAMIC(qmWall_c)
 
 public:
@@ -64,7 +65,7 @@ private:
     int m_value = 0;
 };
 
-class qmRectWall_c : public qmWall_c {
+class QMDL_EXPORT qmRectWall_c : public qmWall_c {
     DECLARE_DYNAMIC(qmRectWall_c)
 
 public:
@@ -94,7 +95,7 @@ private:
     float m_up[3] = {};
 };
 
-class qmCircleWall_c : public qmWall_c {
+class QMDL_EXPORT qmCircleWall_c : public qmWall_c {
     DECLARE_DYNAMIC(qmCircleWall_c)
 
 public:
@@ -122,7 +123,7 @@ private:
     double m_extra = 0.0;
 };
 
-class qmSphereWall_c : public qmWall_c {
+class QMDL_EXPORT qmSphereWall_c : public qmWall_c {
     DECLARE_DYNAMIC(qmSphereWall_c)
 
 public:
