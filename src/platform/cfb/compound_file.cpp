@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/utf16_case.h"
 
 namespace qmdl::cfb {
 
@@ -79,15 +78,6 @@ bool HasRepeats(const std::vector<DWORD>& chain, std::size_t units) {
 
 }  // namespace
 
-int CompareNames(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        const char16_t x = ToUpperUnit(a[k]), y = ToUpperUnit(b[k]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
 bool IsValidNewName(std::u16string_view name) {
     if (name.empty() || name.size() > static_cast<std::size_t>(kMaxNameUnits)) return false;
     for (char16_t c : name)
@@ -114,7 +104,11 @@ std::shared_ptr<Node> DeepCopy(const Node& node) {
     copy->created = node.created;
     copy->modified = node.modified;
     copy->content = node.content;
-    for (const auto& [name, child] : node.children) copy->children.emplace_hint(copy->children.end(), name, DeepCopy(*child));
+    for (const auto& [name, child] : node.children) {
+        auto made = DeepCopy(*child);
+        const Node* raw = made.get();
+        copy->children.emplace_hint(copy->children.end(), raw->name, std::move(made));
+    }
     return copy;
 }
 
@@ -414,11 +408,10 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
     auto makeNode = [&](const BYTE* e) {
         auto node = std::make_shared<Node>();
         const WORD nameBytes = std::min<WORD>(Le16(e + 64), 64);
-        for (WORD k = 0; k + 1 < nameBytes; k += 2) {
-            const char16_t c = static_cast<char16_t>(Le16(e + k));
-            if (c == 0) break;
-            node->name.push_back(c);
-        }
+        std::size_t units = 0;
+        while (2 * units + 1 < nameBytes && Le16(e + 2 * units) != 0) ++units;
+        node->name.resize(units);
+        for (std::size_t k = 0; k < units; ++k) node->name[k] = static_cast<char16_t>(Le16(e + 2 * k));
         node->storage = e[66] != 2;
         if (node->storage) {
             node->clsid = GetGuid(e + 80);
@@ -454,33 +447,54 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
         bool sibling;
     };
     std::vector<Pending> storages{{root.get(), Le32(rootEntry + 76), 0}};
-    std::vector<Link> stack;
+    std::vector<DWORD> stack, level;
+    std::vector<std::shared_ptr<Node>> nodes;
+    // Pushes the entry of link and the left spine below it.
+    auto descend = [&](Link link) {
+        for (; link.id != NOSTREAM; link = Link{Le32(entry(link.id) + 68), true}) {
+            const DWORD id = link.id;
+            const bool usable = id < entryCount && (entry(id)[66] == 1 || entry(id)[66] == 2) && !seen.TestAndSet(id);
+            if (!usable) return link.sibling ? S_OK : STG_E_DOCFILECORRUPT;
+            stack.push_back(id);
+        }
+        return S_OK;
+    };
     while (!storages.empty()) {
         const Pending p = storages.back();
         storages.pop_back();
-        stack.assign(1, Link{p.child, false});
-        while (!stack.empty()) {
-            const Link link = stack.back();
+        // The storage's entries in tree order, which a sound file keeps
+        // sorted: then the level is built in order, without a search per entry.
+        stack.clear();
+        level.clear();
+        hr = descend(Link{p.child, false});
+        while (SUCCEEDED(hr) && !stack.empty()) {
+            const DWORD id = stack.back();
             stack.pop_back();
-            const DWORD id = link.id;
-            if (id == NOSTREAM) continue;
-            const bool usable = id < entryCount && (entry(id)[66] == 1 || entry(id)[66] == 2) && !seen.TestAndSet(id);
-            if (!usable) {
-                if (link.sibling) continue;
-                return STG_E_DOCFILECORRUPT;
-            }
-            const BYTE* e = entry(id);
-            stack.push_back(Link{Le32(e + 68), true});
-            stack.push_back(Link{Le32(e + 72), true});
-            auto node = makeNode(e);
-            Node* raw = node.get();
+            level.push_back(id);
+            hr = descend(Link{Le32(entry(id) + 72), true});
+        }
+        if (FAILED(hr)) return hr;
+        nodes.clear();
+        bool sorted = true;
+        for (const DWORD id : level) {
+            nodes.push_back(makeNode(entry(id)));
+            sorted = sorted && (nodes.size() == 1 || CompareNames(nodes[nodes.size() - 2]->name, nodes.back()->name) < 0);
+        }
+        auto& children = p.storage->children;
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            Node* raw = nodes[k].get();
             // Two entries of one name cannot both be reached by name; the
-            // first one found is kept.
-            if (!p.storage->children.emplace(node->name, std::move(node)).second) continue;
+            // first in tree order is kept.
+            if (sorted) {
+                children.emplace_hint(children.end(), raw->name, std::move(nodes[k]));
+            } else if (!children.emplace(raw->name, std::move(nodes[k])).second) {
+                continue;
+            }
+            const DWORD child = Le32(entry(level[k]) + 76);
             if (raw->storage) {
                 if (p.depth + 1 >= kMaxNesting) return STG_E_DOCFILECORRUPT;
-                storages.push_back({raw, Le32(e + 76), p.depth + 1});
-            } else if (Le32(e + 76) != NOSTREAM && Le32(e + 76) != 0) {
+                storages.push_back({raw, child, p.depth + 1});
+            } else if (child != NOSTREAM && child != 0) {
                 return STG_E_DOCFILECORRUPT;
             }
         }

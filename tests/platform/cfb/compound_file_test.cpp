@@ -147,6 +147,27 @@ TEST(CompoundFile, TreeOrderComparesLengthFirstThenUpperCase) {
     EXPECT_LT(cfb::CompareNames(u"ABC", u"abd"), 0);
     EXPECT_GT(cfb::CompareNames(u"a_", u"ab"), 0) << "upper-cased: '_' (0x5F) sorts after 'B' (0x42), though before 'b'";
     EXPECT_EQ(cfb::CompareNames(u"\u00e9t\u00e9", u"\u00c9T\u00c9"), 0);
+    // Units next to the letters keep their values; letters beside other
+    // units fold all the same.
+    const struct {
+        std::u16string_view a, b;
+        int sign;
+    } cases[] = {
+        {u"`", u"@", 1},            // 0x60 is not a letter: it stays above '@'
+        {u"{", u"[", 1},            // nor is 0x7B, above '['
+        {u"a", u"@", 1},            // 'A' 0x41 after '@' 0x40
+        {u"z", u"[", -1},           // 'Z' 0x5A before '[' 0x5B
+        {u"x\u00e9y", u"X\u00c9Y", 0},
+        {u"\u00e9", u"z", 1},       // 0xC9 after 'Z'
+        {u"\u00ff", u"\u0178", 0},  // ÿ upper-cases to Ÿ, outside Latin-1
+        {u"\u0100", u"\u0101", 0},
+        {u"\u4e2d", u"\u4e2e", -1},
+    };
+    for (const auto& c : cases) {
+        const int got = cfb::CompareNames(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << fixtures::ToHex(Bytes(c.a.begin(), c.a.end()));
+        EXPECT_EQ(-((got > 0) - (got < 0)), [&] { const int r = cfb::CompareNames(c.b, c.a); return (r > 0) - (r < 0); }());
+    }
 }
 
 TEST(CompoundFile, ReadsAnyValidTreeShape) {
@@ -182,6 +203,26 @@ TEST(CompoundFile, ReadsAnyValidTreeShape) {
     ComPtr<IStorage> sub;
     ASSERT_EQ(root->OpenStorage(u"bb", nullptr, kR, nullptr, 0, sub.out()), S_OK);
     EXPECT_EQ(test::ReadStream(sub.get(), u"inner"), fixtures::Pattern(1, 4));
+}
+
+TEST(CompoundFile, ReadsTreesOutOfOrderKeepingTheFirstOfEachName) {
+    // A sloppy writer's tree: "ccc" left of "bb", "a" right of it, and a
+    // second "BB" after the first in tree order.
+    std::vector<fixtures::RawEntry> entries(5);
+    entries[0].name = u"Root Entry", entries[0].type = 5, entries[0].child = 1;
+    entries[1].name = u"bb", entries[1].left = 2, entries[1].right = 3, entries[1].data = fixtures::Pattern(30, 1);
+    entries[2].name = u"ccc", entries[2].data = fixtures::Pattern(40, 2);
+    entries[3].name = u"a", entries[3].right = 4, entries[3].data = fixtures::Pattern(50, 3);
+    entries[4].name = u"BB", entries[4].data = fixtures::Pattern(60, 4);
+    ComPtr<ILockBytes> bytes;
+    const Bytes image = fixtures::BuildRawImage(entries);
+    ASSERT_EQ(CreateMemoryLockBytes(image.data(), image.size(), bytes.out()), S_OK);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, kR, nullptr, 0, root.out()), S_OK);
+    EXPECT_EQ(test::ElementNames(root.get()), (std::vector<std::u16string>{u"a", u"bb", u"ccc"}));
+    EXPECT_EQ(test::ReadStream(root.get(), u"a"), fixtures::Pattern(50, 3));
+    EXPECT_EQ(test::ReadStream(root.get(), u"Bb"), fixtures::Pattern(30, 1));
+    EXPECT_EQ(test::ReadStream(root.get(), u"CCC"), fixtures::Pattern(40, 2));
 }
 
 TEST(CompoundFile, NestedStoragesClassIdsStateBitsAndTimes) {
