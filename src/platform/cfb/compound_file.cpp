@@ -65,17 +65,6 @@ private:
     std::vector<std::uint64_t> m_bits;
 };
 
-// A strictly increasing chain cannot revisit a unit; others are checked.
-bool HasRepeats(const std::vector<DWORD>& chain, std::size_t units) {
-    bool increasing = true;
-    for (std::size_t k = 1; k < chain.size() && increasing; ++k) increasing = chain[k] > chain[k - 1];
-    if (increasing) return false;
-    Visited seen(units);
-    for (DWORD s : chain)
-        if (seen.TestAndSet(s)) return true;
-    return false;
-}
-
 }  // namespace
 
 bool IsValidNewName(std::u16string_view name) {
@@ -216,28 +205,41 @@ HRESULT Image::WalkToEnd(DWORD start, std::vector<DWORD>& chain) const {
 
 namespace {
 
-// The `needed` entries of a chain through `table` from `start`; every entry
-// must lie below `limit`, and none may repeat.
-HRESULT WalkTable(const std::vector<DWORD>& table, std::size_t limit, DWORD start, ULONGLONG needed,
-                  std::vector<DWORD>& chain) {
+// The `needed` entries of a chain through `table` from `start`, as runs;
+// every entry must lie below `limit`, and none may repeat.
+HRESULT WalkTable(const std::vector<DWORD>& table, std::size_t limit, DWORD start, ULONGLONG needed, Chain& chain) {
     if (needed > limit) return STG_E_DOCFILECORRUPT;
     try {
-        chain.reserve(static_cast<std::size_t>(needed));
+        // A chain whose runs go forward cannot revisit a unit; others are checked.
+        bool forward = true;
+        DWORD s = start;
+        for (ULONGLONG k = 0; k < needed;) {
+            if (s >= limit) return STG_E_DOCFILECORRUPT;
+            // Where the run from s ends, found by comparing entries with the
+            // values a run holds rather than by following them one by one.
+            const ULONGLONG stop = std::min<ULONGLONG>(limit, s + (needed - k));
+            ULONGLONG last = s;
+            while (last + 1 < stop && table[last] == last + 1) ++last;
+            const auto count = static_cast<DWORD>(last - s + 1);
+            forward = forward && (chain.empty() || s >= chain.back().first + chain.back().count);
+            chain.push_back({k, s, count});
+            k += count;
+            s = table[last];
+        }
+        if (forward) return S_OK;
+        Visited seen(limit);
+        for (const ChainRun& run : chain)
+            for (DWORD u = 0; u < run.count; ++u)
+                if (seen.TestAndSet(run.first + u)) return STG_E_DOCFILECORRUPT;
+        return S_OK;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
-    DWORD s = start;
-    for (ULONGLONG k = 0; k < needed; ++k) {
-        if (s >= limit) return STG_E_DOCFILECORRUPT;
-        chain.push_back(s);
-        s = table[s];
-    }
-    return HasRepeats(chain, limit) ? STG_E_DOCFILECORRUPT : S_OK;
 }
 
 }  // namespace
 
-HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<DWORD>& chain) const {
+HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, Chain& chain) const {
     chain.clear();
     if (size == 0) return S_OK;
     const ULONG unit = mini ? kMiniSectorBytes : m_sectorSize;
@@ -251,28 +253,32 @@ HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<
     return WalkTable(m_fat, std::min<std::size_t>(m_fileSectors, m_fat.size()), start, needed, chain);
 }
 
-HRESULT Image::ReadChain(const std::vector<DWORD>& chain, bool mini, ULONGLONG offset, void* buffer,
-                         ULONG count) const {
+HRESULT Image::ReadChain(const Chain& chain, bool mini, ULONGLONG offset, void* buffer, ULONG count) const {
     BYTE* out = static_cast<BYTE*>(buffer);
     const ULONG unit = mini ? kMiniSectorBytes : m_sectorSize;
-    // Where a unit of the chain starts in the file; ResolveChain has checked
-    // that every mini sector lies inside the mini stream.
-    auto unitOffset = [&](DWORD u) -> ULONGLONG {
-        if (!mini) return (static_cast<ULONGLONG>(u) + 1) * m_sectorSize;
-        const ULONGLONG at = static_cast<ULONGLONG>(u) * kMiniSectorBytes;
+    const ULONGLONG units = chain.empty() ? 0 : chain.back().at + chain.back().count;
+    // Where a unit starts in the file; ResolveChain has checked that every
+    // mini sector lies inside the mini stream.
+    auto unitOffset = [&](ULONGLONG u) -> ULONGLONG {
+        if (!mini) return (u + 1) * m_sectorSize;
+        const ULONGLONG at = u * kMiniSectorBytes;
         return (static_cast<ULONGLONG>(m_miniStream[at / m_sectorSize]) + 1) * m_sectorSize + at % m_sectorSize;
     };
     while (count > 0) {
         const ULONGLONG index = offset / unit;
         const ULONG within = static_cast<ULONG>(offset % unit);
-        if (index >= chain.size()) return STG_E_DOCFILECORRUPT;
-        // Units whose bytes follow each other in the file are read in one call.
-        const ULONGLONG fileOffset = unitOffset(chain[index]) + within;
-        ULONGLONG span = unit - within;
-        for (std::size_t next = index + 1; span < count && next < chain.size(); ++next) {
-            if (unitOffset(chain[next]) != fileOffset + span) break;
+        if (index >= units) return STG_E_DOCFILECORRUPT;
+        const auto run = std::prev(std::upper_bound(chain.begin(), chain.end(), index,
+                                                    [](ULONGLONG i, const ChainRun& r) { return i < r.at; }));
+        // The rest of the run is one read: sectors of a run follow each other
+        // in the file, and mini sectors do while their sectors of the mini
+        // stream do.
+        const ULONGLONG first = run->first + (index - run->at);
+        const ULONGLONG last = static_cast<ULONGLONG>(run->first) + run->count - 1;
+        const ULONGLONG fileOffset = unitOffset(first) + within;
+        ULONGLONG span = (mini ? 1 : last - first + 1) * unit - within;
+        for (ULONGLONG u = first + 1; mini && span < count && u <= last && unitOffset(u) == fileOffset + span; ++u)
             span += unit;
-        }
         const auto length = static_cast<ULONG>(std::min<ULONGLONG>(count, span));
         const HRESULT hr = ReadFileAt(fileOffset, out, length);
         if (FAILED(hr)) return hr;

@@ -62,6 +62,16 @@ struct NameLess {
 
 class Image;
 
+// Consecutive units (sectors or mini sectors) first .. first + count - 1 of
+// a chain, holding its units at .. at + count - 1. Chains are kept as runs:
+// a stream written in one piece is one run, however long.
+struct ChainRun {
+    ULONGLONG at;
+    DWORD first;
+    DWORD count;
+};
+using Chain = std::vector<ChainRun>;
+
 // The bytes of one stream: in memory, or a sector chain of an image.
 struct Content {
     ULONGLONG size = 0;
@@ -74,7 +84,7 @@ struct Content {
 
 private:
     HRESULT Resolve();
-    std::vector<DWORD> m_chain;
+    Chain m_chain;
     bool m_resolved = false;
     friend class Image;
     friend void Repoint(Content&, std::shared_ptr<Image>, DWORD, bool);
@@ -121,9 +131,8 @@ public:
     ILockBytes* bytes() const { return m_bytes; }
 
     // The chain of units (sectors or mini sectors) holding size bytes.
-    HRESULT ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<DWORD>& chain) const;
-    HRESULT ReadChain(const std::vector<DWORD>& chain, bool mini, ULONGLONG offset, void* buffer,
-                      ULONG count) const;
+    HRESULT ResolveChain(DWORD start, ULONGLONG size, bool mini, Chain& chain) const;
+    HRESULT ReadChain(const Chain& chain, bool mini, ULONGLONG offset, void* buffer, ULONG count) const;
 
 private:
     Image() = default;
