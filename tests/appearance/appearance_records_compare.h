@@ -8,17 +8,21 @@
 #include <gtest/gtest.h>
 
 #include "appearance/appearance_properties.h"
+#include "appearance/decal_properties.h"
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
 #include "appearance/user_property.h"
+#include "appearance/visual_properties.h"
 #include "fixtures/appearance_records.h"
 
 namespace qmdl::test {
 
 using fixtures::AppearanceRecord;
+using fixtures::DecalRecord;
 using fixtures::MaterialRecord;
 using fixtures::TextureRecord;
 using fixtures::UserValueRecord;
+using fixtures::VisualRecord;
 
 inline void expectFloats3(const float* held, const float (&stored)[3], const float (&fallback)[3], bool present,
                           const char* what) {
@@ -164,6 +168,56 @@ inline void expectMaterial(const uoMaterialProperties& m, const MaterialRecord& 
     EXPECT_EQ(m.getAdvancedMaterialProperties(), nullptr);
     EXPECT_EQ(m.IsSetByAPI(), 0);
     expectUserValues(m, r.userValues);
+}
+
+// Below 174 the hidden-line colour is the default, and a face colour equal
+// to it (only the default itself below 145) becomes 0.
+inline void expectVisual(const moVisualProperties_c& p, const VisualRecord& r, int v) {
+    COLORREF face = v >= 145 ? r.faceColor : 0xC0C0C0u;
+    if (v < 174 && face == 0xC0C0C0u) face = 0;
+    EXPECT_EQ(p.getColor(), face);
+    EXPECT_EQ(p.getWireColor(), v >= 212 ? r.wireColor : 0u);
+    EXPECT_EQ(p.getHLRColor(), v >= 174 ? r.hlrColor : 0xC0C0C0u);
+    ASSERT_NE(p.getMatProps(), nullptr);
+    expectMaterial(*p.getMatProps(), r.material, v);
+    EXPECT_EQ(p.getText1(), v >= 2860 ? CString(r.text1) : CString());
+    EXPECT_EQ(p.isValidOnlyForAddin(), v >= 2860 && r.validOnlyForAddin != 0);
+    EXPECT_EQ(p.shouldUseInLWRendering(), v >= 2900 ? r.useInLWRendering != 0 : true);
+    EXPECT_EQ(p.getText2(), v >= 2902 ? CString(r.text2) : CString());
+    EXPECT_EQ(p.getValue1(), v >= 3506 ? r.value1 : 0);
+    EXPECT_EQ(p.getValue2(), v >= 4178 ? r.value2 : 0);
+    EXPECT_EQ(p.getValue3(), v >= 5196 ? r.value3 : -1);
+    // Never in a record.
+    EXPECT_EQ(p.getSecondColor(), 0xC0C0C0u);
+    EXPECT_EQ(p.getState(), 0);
+    const int aux[] = {0, 0, 0, 33, 0};
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(p.getAux(i), aux[i - 1]) << "aux " << i;
+}
+
+inline void expectDecal(const uoDecalProperties& d, const DecalRecord& r, int v) {
+    EXPECT_EQ(d.getTextureMappingMode(), r.textureMappingMode);
+    expectFloats3(d.getUDir(), r.uDir, r.uDir, true, "uDir");
+    expectFloats3(d.getVDir(), r.vDir, r.vDir, true, "vDir");
+    expectFloats3(d.getCenter(), r.center, r.center, true, "center");
+    EXPECT_EQ(d.getFaceWidth(), r.faceWidth);
+    EXPECT_EQ(d.getMaskFilename(), CString(r.maskFileName));
+    EXPECT_EQ(d.getMaskType(), r.maskType);
+    EXPECT_EQ(d.getMaskInvert(), r.maskInvert);
+    EXPECT_EQ(d.getColorMask(), r.colorMask);
+    expectTexture(d.getTextureProperties(), r.texture, v);
+    expectMaterial(d.getMaterialProperties(), r.material, v);
+    const bool full = v >= 4828;
+    ASSERT_EQ(d.getDecalFaces().size(), r.faces.size());
+    for (std::size_t k = 0; k < r.faces.size(); ++k) {
+        const uoDecalProperties::DecalFace_c& f = d.getDecalFaces()[k];
+        EXPECT_EQ(f.faceId, r.faces[k].faceId) << k;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(f.params[i], (i < 3 || full) ? r.faces[k].params[i] : 0.0f) << k;
+        EXPECT_EQ(f.intParam, full ? r.faces[k].intParam : 0) << k;
+    }
+    EXPECT_EQ(d.getUseUnderlyingAppearance(), v >= 4504 ? r.useUnderlyingAppearance : 1);
+    EXPECT_EQ(d.getOrigDecalId(), v >= 4540 ? r.origDecalId : 0);
+    EXPECT_EQ(d.getMirrorOffsetX(), v >= 7103 ? r.mirrorOffsetX : 0.0f);
+    EXPECT_EQ(d.getMirrorOffsetY(), v >= 7103 ? r.mirrorOffsetY : 0.0f);
 }
 
 }  // namespace qmdl::test

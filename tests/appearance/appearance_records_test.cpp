@@ -105,5 +105,137 @@ TEST(AppearanceRecordsGolden, MaterialWithUserValues) {
               ToHex(FromHex(names + "000000000000D03F 0000000000000000" + "00000000" + userValues)));
 }
 
+// A material without parts or user values, as a record of 3870 or later.
+MaterialRecord plainMaterial() {
+    MaterialRecord r;
+    r.userName = u"m";
+    r.idName = u"";
+    r.ambient = r.diffuse = r.specular = 1.0;
+    r.shininess = 0.5;
+    r.transparency = r.emission = 0.0;
+    r.textureFlag = 0;
+    r.switches[0] = 1, r.switches[1] = 0, r.switches[2] = 1, r.switches[3] = 1, r.switches[4] = 1;
+    r.classification = u"";
+    r.useNewShaders = 1;
+    r.appearanceFlag = 0;
+    r.userValues.clear();
+    return r;
+}
+const char* const kPlainMaterial =
+    "FFFEFF01 6D00 FFFEFF00"                                                // "m", ""
+    "000000000000F03F 000000000000F03F 000000000000F03F 000000000000E03F"  // factors
+    "0000000000000000 0000000000000000"                                     // transparency, emission
+    "00000000"                                                              // no texture
+    "01000000 00000000 01000000 01000000 01000000"                          // switches
+    "FFFEFF00"                                                              // classification ""
+    "01000000"                                                              // new shaders
+    "00000000"                                                              // no appearance
+    "00000000";                                                             // no user values
+
+TEST(AppearanceRecordsGolden, VisualPropertiesObject) {
+    VisualRecord r;
+    r.faceColor = 0x0000FF;
+    r.wireColor = 0x00FF00;
+    r.hlrColor = 0xFF0000;
+    r.material = plainMaterial();
+    r.material.userName = u"";
+    const std::string classTag = "FFFF 0100 1400 6D6F56697375616C50726F706572746965735F63";  // moVisualProperties_c
+    const std::string oldMaterial =
+        "FFFEFF00 FFFEFF00"
+        "000000000000F03F 000000000000F03F 000000000000F03F 000000000000E03F"
+        "00000000";
+    ArchiveWriter first;
+    EXPECT_EQ(writeVisualObject(first, r, 145), 2u);
+    EXPECT_EQ(hexOf(first), ToHex(FromHex(classTag + "FF000000" + oldMaterial)));
+    // Face, wire and hidden-line colours, in this order.
+    ArchiveWriter second;
+    writeVisualObject(second, r, 212);
+    EXPECT_EQ(hexOf(second), ToHex(FromHex(classTag + "FF000000 00FF0000 0000FF00" + oldMaterial)));
+    // The class written before is a class tag: WORD 0x8000 | its index 1.
+    const std::size_t start = second.size();
+    EXPECT_EQ(writeVisualObject(second, r, 212), 3u);
+    EXPECT_EQ(ToHex(Bytes(second.bytes().begin() + static_cast<std::ptrdiff_t>(start),
+                          second.bytes().begin() + static_cast<std::ptrdiff_t>(start) + 2)),
+              ToHex(FromHex("0180")));
+}
+
+TEST(AppearanceRecordsGolden, VisualPropertiesTail) {
+    VisualRecord r;
+    r.faceColor = 1;
+    r.wireColor = 2;
+    r.hlrColor = 3;
+    r.material = plainMaterial();
+    r.text1 = u"a";
+    r.validOnlyForAddin = 1;
+    r.useInLWRendering = 0;
+    r.text2 = u"";
+    r.value1 = 4;
+    r.droppedValue = -1;
+    r.value2 = 5;
+    r.value3 = 6;
+    const std::string colours = "01000000 02000000 03000000";
+    ArchiveWriter dropped;
+    writeVisual(dropped, r, 3870);
+    EXPECT_EQ(hexOf(dropped), ToHex(FromHex(colours + kPlainMaterial +
+                                            "FFFEFF01 6100 01000000"  // text1, add-in flag
+                                            "00000000"                // light-weight rendering
+                                            "FFFEFF00"                // text2
+                                            "04000000"                // value1
+                                            "FFFFFFFF")));            // read and dropped
+    ArchiveWriter newest;
+    writeVisual(newest, r, 5196);
+    EXPECT_EQ(hexOf(newest), ToHex(FromHex(colours + kPlainMaterial +
+                                           "FFFEFF01 6100 01000000 00000000 FFFEFF00 04000000"
+                                           "05000000 06000000")));  // value2, value3
+}
+
+TEST(AppearanceRecordsGolden, Decal) {
+    DecalRecord r;
+    r.textureMappingMode = 2;
+    r.uDir[0] = 1, r.uDir[1] = 0, r.uDir[2] = 0;
+    r.vDir[0] = 0, r.vDir[1] = 1, r.vDir[2] = 0;
+    r.center[0] = r.center[1] = r.center[2] = 0;
+    r.faceWidth = 1.0f;
+    r.maskFileName = u"";
+    r.maskType = 1;
+    r.maskInvert = 0;
+    r.colorMask = {0x00FF00};
+    r.texture.scale[0] = r.texture.scale[1] = 1.0;
+    for (double& v : r.texture.range) v = 0.0;
+    for (double& v : r.texture.dir0) v = 0.0;
+    for (double& v : r.texture.dir1) v = 0.0;
+    r.texture.angle = 0.0;
+    r.texture.fileName = u"";
+    r.texture.renderMode = 0;
+    r.texture.ignoreColorMaterial = 1;
+    r.texture.transX = r.texture.transY = 0.0;
+    r.material = plainMaterial();
+    r.faces = {{7, {1.0f, 2.0f, 0.5f, -1.0f, 0.0f, 0.0f}, 3}};
+    r.useUnderlyingAppearance = 0;
+    r.origDecalId = 9;
+    const std::string head =
+        "02"                                                                                // mapping mode
+        "0000803F 00000000 00000000 00000000 0000803F 00000000 00000000 00000000 00000000"  // u, v, centre
+        "0000803F"                                                                          // face width
+        "FFFEFF00"                                                                          // mask ""
+        "01 00000000"                                                                       // mask type, invert
+        "01000000 00FF0000";                                                                // one colour
+    const std::string texture =
+        "000000000000F03F 000000000000F03F" + std::string(11 * 16, '0') +  // scales, then eleven zero doubles
+        "FFFEFF00 0000 01000000"                                           // "", render mode, ignore colour
+        "0000000000000000 0000000000000000";                               // translation
+    ArchiveWriter old;
+    writeDecal(old, r, 4503);
+    EXPECT_EQ(hexOf(old), ToHex(FromHex(head + texture + kPlainMaterial +
+                                        "01000000 07000000 0000803F 00000040 0000003F")));  // one face, three values
+    ArchiveWriter current;
+    writeDecal(current, r, 7102);
+    EXPECT_EQ(hexOf(current), ToHex(FromHex(head + texture + kPlainMaterial +
+                                            "01000000 07000000 0000803F 00000040 0000003F"
+                                            "000080BF 00000000 00000000 03000000"  // the face's other values
+                                            "00000000"                             // underlying appearance
+                                            "09000000")));                         // original decal id
+}
+
 }  // namespace
 }  // namespace qmdl::fixtures

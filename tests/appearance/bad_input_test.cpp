@@ -6,9 +6,12 @@
 #include <functional>
 
 #include "appearance/appearance_properties.h"
+#include "appearance/decal_properties.h"
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
+#include "appearance/visual_properties.h"
 #include "fixtures/appearance_records.h"
+#include "foundation/dword_array.h"
 #include "record_reading.h"
 
 namespace qmdl {
@@ -93,6 +96,132 @@ TEST(AppearanceBadInput, HugeUserValueCountEndsWithTheData) {
     w.u32(0).u32(1).u32(2).wstr(u"s").u32(9);
     try {
         test::readAt(w.bytes(), 8000, [](CArchive& ar) { moUserProperty_c().restoreUserValues(ar); });
+        ADD_FAILURE() << "read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+    }
+}
+
+TEST(AppearanceBadInput, VisualPropertiesCutAnywhere) {
+    for (int v : {144, 3700, 8000}) {
+        ArchiveWriter fields;
+        fixtures::writeVisual(fields, fixtures::VisualRecord(), v);
+        expectEveryCutFails(fields.bytes(), v, [](CArchive& ar) { moVisualProperties_c().Serialize(ar); });
+
+        // Through the object tag a cut inside the class name is a bad class.
+        ArchiveWriter object;
+        fixtures::writeVisualObject(object, fixtures::VisualRecord(), v);
+        const Bytes& full = object.bytes();
+        for (std::size_t n = 0; n < full.size(); ++n) {
+            const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+            try {
+                test::readAt(cut, v, [](CArchive& ar) {
+                    moVisualProperties_c* p = nullptr;
+                    ar >> p;
+                    delete p;
+                });
+                ADD_FAILURE() << "cut after " << n << " was read";
+            } catch (const CArchiveException& e) {
+                const bool inName = n >= 6 && n < 6 + 20;  // tag, schema, length, then the name
+                EXPECT_EQ(e.m_cause, inName ? CArchiveException::badClass : CArchiveException::endOfFile) << n;
+            }
+        }
+    }
+}
+
+void expectVisualReadFails(const Bytes& bytes, int cause) {
+    try {
+        test::readAt(bytes, 8000, [](CArchive& ar) {
+            moVisualProperties_c* p = nullptr;
+            ar >> p;
+            delete p;
+        });
+        ADD_FAILURE() << "read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, cause);
+    }
+}
+
+TEST(AppearanceBadInput, WrongClassWhereVisualPropertiesStand) {
+    {
+        // A registered class of another kind: refused before its fields.
+        ArchiveWriter w;
+        w.object("su_CDWordArray", 1);
+        w.count(1).u32(5);
+        expectVisualReadFails(w.bytes(), CArchiveException::badClass);
+    }
+    for (const char* name : {"moVisualProperty_c", "movisualproperties_c", "moVisualProperties_c "}) {
+        ArchiveWriter w;
+        w.object(name, 1);
+        fixtures::writeVisual(w, fixtures::VisualRecord(), 8000);
+        expectVisualReadFails(w.bytes(), CArchiveException::badClass);
+    }
+    {
+        ArchiveWriter w;
+        w.object(std::string(64, 'm'), 1);
+        expectVisualReadFails(w.bytes(), CArchiveException::badClass);
+    }
+    {
+        // A back-reference to an object not read yet.
+        ArchiveWriter w;
+        w.ref(1);
+        expectVisualReadFails(w.bytes(), CArchiveException::badIndex);
+    }
+    {
+        // A back-reference to visual properties where another class is required.
+        ArchiveWriter w;
+        const std::uint32_t index = fixtures::writeVisualObject(w, fixtures::VisualRecord(), 8000);
+        w.ref(index);
+        try {
+            test::readAt(w.bytes(), 8000, [](CArchive& ar) {
+                ar.ReadObject(RUNTIME_CLASS(moVisualProperties_c), CArchive::Take::none);
+                ar.ReadObject(RUNTIME_CLASS(su_CDWordArray), CArchive::Take::none);
+            });
+            ADD_FAILURE() << "read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badClass);
+        }
+    }
+}
+
+TEST(AppearanceBadInput, DecalCutAnywhere) {
+    for (int v : {4503, 8000}) {
+        ArchiveWriter w;
+        fixtures::writeDecal(w, fixtures::DecalRecord(), v);
+        expectEveryCutFails(w.bytes(), v, [](CArchive& ar) { uoDecalProperties().restore(ar); });
+    }
+}
+
+// A decal up to its colour count.
+void decalHead(ArchiveWriter& w) {
+    w.u8(2);
+    for (int k = 0; k < 10; ++k) w.f32(0.0f);
+    w.wstr(u"").u8(0).i32(0);
+}
+
+TEST(AppearanceBadInput, NegativeDecalCounts) {
+    for (std::int32_t count : {-1, INT32_MIN}) {
+        ArchiveWriter colours;
+        decalHead(colours);
+        colours.i32(count).u32(0xFF);
+        expectGenericFailure(colours.bytes(), [](CArchive& ar) { uoDecalProperties().restore(ar); });
+
+        ArchiveWriter faces;
+        decalHead(faces);
+        faces.i32(0);
+        fixtures::writeTexture(faces, fixtures::TextureRecord(), 8000);
+        fixtures::writeMaterial(faces, fixtures::MaterialRecord(), 8000);
+        faces.i32(count).u32(1);
+        expectGenericFailure(faces.bytes(), [](CArchive& ar) { uoDecalProperties().restore(ar); });
+    }
+}
+
+TEST(AppearanceBadInput, HugeDecalCountsEndWithTheData) {
+    ArchiveWriter w;
+    decalHead(w);
+    w.i32(0x7FFFFFFF).u32(1).u32(2);
+    try {
+        test::readAt(w.bytes(), 8000, [](CArchive& ar) { uoDecalProperties().restore(ar); });
         ADD_FAILURE() << "read";
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);

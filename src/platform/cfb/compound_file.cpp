@@ -175,9 +175,36 @@ HRESULT Image::ReadFileAt(ULONGLONG offset, BYTE* buffer, ULONG count) const {
     return S_OK;
 }
 
-HRESULT Image::ReadSector(DWORD sector, BYTE* buffer) const {
-    if (sector >= m_fileSectors) return STG_E_DOCFILECORRUPT;
-    return ReadFileAt((static_cast<ULONGLONG>(sector) + 1) * m_sectorSize, buffer, m_sectorSize);
+HRESULT Image::ReadSector(DWORD sector, BYTE* buffer) const { return ReadSectors(&sector, 1, buffer); }
+
+HRESULT Image::ReadSectors(const DWORD* sectors, std::size_t count, BYTE* buffer) const {
+    // Sectors that follow each other in the file are read in one call.
+    const std::size_t maxRun = kMaxRunBytes / m_sectorSize;
+    for (std::size_t k = 0; k < count;) {
+        if (sectors[k] >= m_fileSectors) return STG_E_DOCFILECORRUPT;
+        std::size_t n = 1;
+        while (k + n < count && n < maxRun && sectors[k + n] == static_cast<ULONGLONG>(sectors[k]) + n) ++n;
+        const HRESULT hr = ReadFileAt((static_cast<ULONGLONG>(sectors[k]) + 1) * m_sectorSize,
+                                      buffer + k * m_sectorSize, static_cast<ULONG>(n * m_sectorSize));
+        if (FAILED(hr)) return hr;
+        k += n;
+    }
+    return S_OK;
+}
+
+HRESULT Image::ReadTable(const std::vector<DWORD>& sectors, std::vector<DWORD>& table) const {
+    const ULONG perSector = m_sectorSize / 4;
+    const std::size_t piece = kMaxRunBytes / m_sectorSize;
+    table.resize(sectors.size() * perSector);
+    std::vector<BYTE> raw(std::min(sectors.size(), piece) * m_sectorSize);
+    for (std::size_t k = 0; k < sectors.size(); k += piece) {
+        const std::size_t n = std::min(piece, sectors.size() - k);
+        const HRESULT hr = ReadSectors(sectors.data() + k, n, raw.data());
+        if (FAILED(hr)) return hr;
+        DWORD* out = table.data() + k * perSector;
+        for (std::size_t e = 0; e < n * perSector; ++e) out[e] = Le32(raw.data() + 4 * e);
+    }
+    return S_OK;
 }
 
 HRESULT Image::WalkToEnd(DWORD start, std::vector<DWORD>& chain) const {
@@ -234,32 +261,69 @@ HRESULT Image::ReadChain(const std::vector<DWORD>& chain, bool mini, ULONGLONG o
                          ULONG count) const {
     BYTE* out = static_cast<BYTE*>(buffer);
     const ULONG unit = mini ? kMiniSectorBytes : m_sectorSize;
+    // Where a unit of the chain starts in the file; ResolveChain has checked
+    // that every mini sector lies inside the mini stream.
+    auto unitOffset = [&](DWORD u) -> ULONGLONG {
+        if (!mini) return (static_cast<ULONGLONG>(u) + 1) * m_sectorSize;
+        const ULONGLONG at = static_cast<ULONGLONG>(u) * kMiniSectorBytes;
+        return (static_cast<ULONGLONG>(m_miniStream[at / m_sectorSize]) + 1) * m_sectorSize + at % m_sectorSize;
+    };
     while (count > 0) {
         const ULONGLONG index = offset / unit;
         const ULONG within = static_cast<ULONG>(offset % unit);
         if (index >= chain.size()) return STG_E_DOCFILECORRUPT;
-        ULONGLONG fileOffset;
-        ULONG length;
-        if (mini) {
-            const ULONGLONG at = static_cast<ULONGLONG>(chain[index]) * unit + within;
-            fileOffset = (static_cast<ULONGLONG>(m_miniStream[at / m_sectorSize]) + 1) * m_sectorSize + at % m_sectorSize;
-            length = std::min<ULONG>(count, unit - within);
-        } else {
-            // Contiguous sectors are read in one call.
-            std::size_t last = index;
-            ULONGLONG span = unit - within;
-            while (span < count && last + 1 < chain.size() && chain[last + 1] == chain[last] + 1) {
-                ++last;
-                span += unit;
-            }
-            fileOffset = (static_cast<ULONGLONG>(chain[index]) + 1) * unit + within;
-            length = static_cast<ULONG>(std::min<ULONGLONG>(count, span));
+        // Units whose bytes follow each other in the file are read in one call.
+        const ULONGLONG fileOffset = unitOffset(chain[index]) + within;
+        ULONGLONG span = unit - within;
+        for (std::size_t next = index + 1; span < count && next < chain.size(); ++next) {
+            if (unitOffset(chain[next]) != fileOffset + span) break;
+            span += unit;
         }
+        const auto length = static_cast<ULONG>(std::min<ULONGLONG>(count, span));
         const HRESULT hr = ReadFileAt(fileOffset, out, length);
         if (FAILED(hr)) return hr;
         out += length;
         offset += length;
         count -= length;
+    }
+    return S_OK;
+}
+
+HRESULT Image::ListFatSectors(const BYTE* header, std::vector<DWORD>& fatSectors) const {
+    // 109 FAT sectors are listed in the header, the rest in the DIFAT chain;
+    // the list ends at the first entry that names no sector. The header's
+    // counts of FAT and DIFAT sectors only repeat what the lists say, and
+    // some writers get them wrong: up to the FAT count, every listed sector
+    // must lie in the file and the DIFAT chain must be sound; beyond it the
+    // walk stops quietly at the first fault (Load then keeps only sectors
+    // that the FAT marks as its own). More FAT sectors than the file has
+    // sectors cannot all be distinct, and would make the table outgrow the file.
+    const DWORD fatCount = Le32(header + 44);
+    const ULONG perSector = m_sectorSize / 4;
+    bool ended = false;
+    auto take = [&](DWORD s) {
+        const bool needed = fatSectors.size() < fatCount;
+        if (s > MAXREGSECT || (!needed && (s >= m_fileSectors || fatSectors.size() >= m_fileSectors))) {
+            ended = true;
+            return S_OK;
+        }
+        if (s >= m_fileSectors || fatSectors.size() >= m_fileSectors) return STG_E_DOCFILECORRUPT;
+        fatSectors.push_back(s);
+        return S_OK;
+    };
+    HRESULT hr = S_OK;
+    for (DWORD k = 0; k < 109 && !ended && SUCCEEDED(hr); ++k) hr = take(Le32(header + 76 + 4 * k));
+    if (FAILED(hr) || ended) return hr;
+    Visited seen(m_fileSectors);
+    std::vector<BYTE> sector(m_sectorSize);
+    for (DWORD difat = Le32(header + 68); !ended && difat <= MAXREGSECT;) {
+        const bool needed = fatSectors.size() < fatCount;
+        if (difat >= m_fileSectors || seen.TestAndSet(difat)) return needed ? STG_E_DOCFILECORRUPT : S_OK;
+        hr = ReadSector(difat, sector.data());
+        if (FAILED(hr)) return hr;
+        for (ULONG k = 0; k + 1 < perSector && !ended && SUCCEEDED(hr); ++k) hr = take(Le32(sector.data() + 4 * k));
+        if (FAILED(hr)) return hr;
+        difat = Le32(sector.data() + m_sectorSize - 4);
     }
     return S_OK;
 }
@@ -309,31 +373,18 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
     m_fileSectors = static_cast<DWORD>(std::min<ULONGLONG>(CeilDiv(dataBytes, m_sectorSize), ULONGLONG{MAXREGSECT} + 1));
     const ULONG perSector = m_sectorSize / 4;
 
-    // FAT sectors: 109 listed in the header, the rest in the DIFAT chain.
-    const DWORD fatCount = Le32(header + 44);
-    if (fatCount > m_fileSectors) return STG_E_DOCFILECORRUPT;
     std::vector<DWORD> fatSectors;
-    fatSectors.reserve(fatCount);
-    for (DWORD k = 0; k < 109 && fatSectors.size() < fatCount; ++k) fatSectors.push_back(Le32(header + 76 + 4 * k));
-    std::vector<BYTE> sector(m_sectorSize);
-    if (fatSectors.size() < fatCount) {
-        Visited seen(m_fileSectors);
-        DWORD difat = Le32(header + 68);
-        while (fatSectors.size() < fatCount) {
-            if (difat >= m_fileSectors || seen.TestAndSet(difat)) return STG_E_DOCFILECORRUPT;
-            hr = ReadSector(difat, sector.data());
-            if (FAILED(hr)) return hr;
-            for (ULONG k = 0; k + 1 < perSector && fatSectors.size() < fatCount; ++k)
-                fatSectors.push_back(Le32(sector.data() + 4 * k));
-            difat = Le32(sector.data() + m_sectorSize - 4);
-        }
-    }
-    m_fat.resize(static_cast<std::size_t>(fatCount) * perSector);
-    for (DWORD k = 0; k < fatCount; ++k) {
-        hr = ReadSector(fatSectors[k], sector.data());
-        if (FAILED(hr)) return hr;
-        for (ULONG e = 0; e < perSector; ++e) m_fat[static_cast<std::size_t>(k) * perSector + e] = Le32(sector.data() + 4 * e);
-    }
+    hr = ListFatSectors(header, fatSectors);
+    if (FAILED(hr)) return hr;
+    hr = ReadTable(fatSectors, m_fat);
+    if (FAILED(hr)) return hr;
+    // Sectors listed beyond the header's count are FAT sectors only while
+    // the FAT read so far marks them as its own.
+    const std::size_t listed = std::min<std::size_t>(Le32(header + 44), fatSectors.size());
+    std::size_t kept = listed;
+    while (kept < fatSectors.size() && fatSectors[kept] < (kept + 1) * perSector && m_fat[fatSectors[kept]] == FATSECT)
+        ++kept;
+    m_fat.resize(kept * perSector);
 
     // Directory.
     std::vector<DWORD> dirChain;
@@ -343,10 +394,8 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
     const ULONG perDirSector = m_sectorSize / kDirEntryBytes;
     const std::size_t entryCount = std::min<std::size_t>(dirChain.size() * perDirSector, std::size_t{MAXREGSECT} + 1);
     std::vector<BYTE> dir(dirChain.size() * m_sectorSize);
-    for (std::size_t k = 0; k < dirChain.size(); ++k) {
-        hr = ReadSector(dirChain[k], dir.data() + k * m_sectorSize);
-        if (FAILED(hr)) return hr;
-    }
+    hr = ReadSectors(dirChain.data(), dirChain.size(), dir.data());
+    if (FAILED(hr)) return hr;
     auto entry = [&](DWORD id) { return dir.data() + static_cast<std::size_t>(id) * kDirEntryBytes; };
     const BYTE* rootEntry = entry(0);
     if (rootEntry[66] != 5) return STG_E_DOCFILECORRUPT;
@@ -358,13 +407,7 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
     // Mini FAT and mini stream: a fault here only fails reads of small streams.
     std::vector<DWORD> chain;
     m_miniStatus = WalkToEnd(Le32(header + 60), chain);
-    if (SUCCEEDED(m_miniStatus)) {
-        m_miniFat.resize(chain.size() * perSector);
-        for (std::size_t k = 0; k < chain.size() && SUCCEEDED(m_miniStatus); ++k) {
-            m_miniStatus = ReadSector(chain[k], sector.data());
-            for (ULONG e = 0; e < perSector; ++e) m_miniFat[k * perSector + e] = Le32(sector.data() + 4 * e);
-        }
-    }
+    if (SUCCEEDED(m_miniStatus)) m_miniStatus = ReadTable(chain, m_miniFat);
     if (SUCCEEDED(m_miniStatus)) m_miniStatus = WalkToEnd(Le32(rootEntry + 116), m_miniStream);
     if (FAILED(m_miniStatus) && m_miniStatus != STG_E_DOCFILECORRUPT) return m_miniStatus;
 
@@ -402,21 +445,33 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
         DWORD child;
         int depth;
     };
+    // A bad sibling link (out of range, to an entry that is neither stream
+    // nor storage, or to one reached before) loses only the entries behind
+    // it, which then answer "not found"; a storage whose child link is bad
+    // fails the file, since none of its contents could be trusted.
+    struct Link {
+        DWORD id;
+        bool sibling;
+    };
     std::vector<Pending> storages{{root.get(), Le32(rootEntry + 76), 0}};
-    std::vector<DWORD> stack;
+    std::vector<Link> stack;
     while (!storages.empty()) {
         const Pending p = storages.back();
         storages.pop_back();
-        stack.assign(1, p.child);
+        stack.assign(1, Link{p.child, false});
         while (!stack.empty()) {
-            const DWORD id = stack.back();
+            const Link link = stack.back();
             stack.pop_back();
+            const DWORD id = link.id;
             if (id == NOSTREAM) continue;
-            if (id >= entryCount || seen.TestAndSet(id)) return STG_E_DOCFILECORRUPT;
+            const bool usable = id < entryCount && (entry(id)[66] == 1 || entry(id)[66] == 2) && !seen.TestAndSet(id);
+            if (!usable) {
+                if (link.sibling) continue;
+                return STG_E_DOCFILECORRUPT;
+            }
             const BYTE* e = entry(id);
-            if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
-            stack.push_back(Le32(e + 68));
-            stack.push_back(Le32(e + 72));
+            stack.push_back(Link{Le32(e + 68), true});
+            stack.push_back(Link{Le32(e + 72), true});
             auto node = makeNode(e);
             Node* raw = node.get();
             // Two entries of one name cannot both be reached by name; the

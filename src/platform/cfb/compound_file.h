@@ -35,6 +35,8 @@ inline constexpr int kMaxNameUnits = 31;
 // Storages nested deeper than this are refused: the tree is walked
 // recursively and must not exhaust the stack.
 inline constexpr int kMaxNesting = 512;
+// The most that one read of the file asks for.
+inline constexpr ULONG kMaxRunBytes = ULONG{1} << 20;
 
 inline constexpr BYTE kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
@@ -113,7 +115,11 @@ private:
     Image() = default;
     HRESULT Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<std::shared_ptr<Content>>* contents,
                  const std::shared_ptr<Image>& self);
+    HRESULT ListFatSectors(const BYTE* header, std::vector<DWORD>& fatSectors) const;
     HRESULT ReadSector(DWORD sector, BYTE* buffer) const;
+    HRESULT ReadSectors(const DWORD* sectors, std::size_t count, BYTE* buffer) const;
+    // The table of DWORDs held in sectors.
+    HRESULT ReadTable(const std::vector<DWORD>& sectors, std::vector<DWORD>& table) const;
     HRESULT ReadFileAt(ULONGLONG offset, BYTE* buffer, ULONG count) const;
     HRESULT WalkToEnd(DWORD start, std::vector<DWORD>& chain) const;
 
