@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/sync_wrappers.h"
+#include "platform/export.h"
 #include "platform/kernel.h"
 
 namespace qmdl {
@@ -18,7 +19,7 @@ public:
     virtual void run() noexcept = 0;
 };
 
-class DecompressThreadPoolMgr {
+class QMDL_EXPORT DecompressThreadPoolMgr {
 public:
     static constexpr int kWorkers = 1;
 
