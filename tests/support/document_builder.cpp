@@ -89,13 +89,14 @@ void CollectNodes(const DocStorage& storage, const std::string& prefix, std::vec
 
 }  // namespace
 
-Bytes ZlbStream(const Bytes& data) {
+Bytes ZlbStream(const Bytes& data, std::size_t blockSize, int level) {
+    if (blockSize == 0 || blockSize > kZlbBlock) Fail("block size");
     Bytes out(std::begin(kZlbSignature), std::end(kZlbSignature));
-    for (std::size_t pos = 0; pos < data.size(); pos += kZlbBlock) {
-        const std::size_t n = std::min(kZlbBlock, data.size() - pos);
+    for (std::size_t pos = 0; pos < data.size(); pos += blockSize) {
+        const std::size_t n = std::min(blockSize, data.size() - pos);
         uLongf size = compressBound(static_cast<uLong>(n));
         Bytes block(size);
-        if (compress2(block.data(), &size, data.data() + pos, static_cast<uLong>(n), 9) != Z_OK) Fail("compress2");
+        if (compress2(block.data(), &size, data.data() + pos, static_cast<uLong>(n), level) != Z_OK) Fail("compress2");
         PutLE32(out, static_cast<std::uint32_t>(n));
         PutLE32(out, static_cast<std::uint32_t>(size));
         out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));

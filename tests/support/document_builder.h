@@ -24,8 +24,10 @@ enum class StreamForm {
 
 // The block-compressed form: the 16-byte signature, blocks of at most
 // 1,048,576 bytes (u32 uncompressed length, u32 compressed length, zlib data
-// at level 9), then eight zero bytes.
-Bytes ZlbStream(const Bytes& data);
+// at level 9), then eight zero bytes. A blockSize below 1,048,576 cuts every
+// block shorter, as a damaged or hostile writer may; another level gives
+// other zlib data of the same layout (faster to build for large fixtures).
+Bytes ZlbStream(const Bytes& data, std::size_t blockSize = 0x100000, int level = 9);
 
 struct DocStream {
     std::u16string name;  // the stored name, suffix included
