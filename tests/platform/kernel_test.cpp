@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -461,6 +462,36 @@ TEST(KernelThread, ThreadClosesItsOwnHandle) {
     own = Start(body).release();
     EXPECT_TRUE(SetEvent(handed.get()));
     EXPECT_EQ(WaitForSingleObject(done.get(), INFINITE), WAIT_OBJECT_0);
+}
+
+// The threads of this process that the system still runs.
+std::size_t SystemThreads() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST(KernelThread, NoThreadRunsOnceAWaitOnItsHandleHasEnded) {
+    // The end of a thread takes a few instructions after its start routine;
+    // a wait that answered before they ran would leave it counted here now
+    // and then.
+    const std::size_t before = SystemThreads();
+    auto body = []() -> DWORD { return 3; };
+    for (int k = 0; k < 200; ++k) {
+        Handle thread = Start(body);
+        ASSERT_EQ(Join(thread), 3u);
+        ASSERT_EQ(SystemThreads(), before) << "after thread " << k;
+    }
+    // Wait-any and wait-all alike.
+    for (const BOOL all : {FALSE, TRUE}) {
+        Handle a = Start(body);
+        Handle b = Start(body);
+        const HANDLE both[] = {a.get(), b.get()};
+        const DWORD first = WaitForMultipleObjects(2, both, all, INFINITE);
+        ASSERT_LT(first, 2u);
+        if (!all) WaitForSingleObject(both[1 - first], INFINITE);
+        EXPECT_EQ(SystemThreads(), before);
+    }
 }
 
 TEST(KernelThread, PriorityIsRecorded) {
