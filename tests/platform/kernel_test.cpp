@@ -475,8 +475,11 @@ TEST(KernelThread, NoThreadRunsOnceAWaitOnItsHandleHasEnded) {
     // The end of a thread takes a few instructions after its start routine;
     // a wait that answered before they ran would leave it counted here now
     // and then.
-    const std::size_t before = SystemThreads();
     auto body = []() -> DWORD { return 3; };
+    // One thread first: a sanitizer starts threads of its own with the
+    // first thread of the program.
+    ASSERT_EQ(Join(Start(body)), 3u);
+    const std::size_t before = SystemThreads();
     for (int k = 0; k < 200; ++k) {
         Handle thread = Start(body);
         ASSERT_EQ(Join(thread), 3u);

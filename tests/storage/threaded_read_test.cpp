@@ -9,22 +9,18 @@
 // it.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <exception>
-#include <functional>
-#include <future>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
-#include <thread>
 
 #include "foundation/archive.h"
 #include "storage/compressed_file.h"
 #include "storage/decompression_pool.h"
 #include "support/document_builder.h"
+#include "deadline.h"
 
 namespace qmdl::test {
 namespace {
@@ -111,27 +107,6 @@ std::string ReadCase(const Bytes& node, std::size_t length, std::size_t piece, P
     return {};
 }
 
-// Runs the case on a thread of its own; a case past the deadline ends the
-// whole program at once, since the threads that hang cannot be unwound.
-std::string WithDeadline(const std::string& what, std::function<std::string()> body) {
-    auto result = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> answer = result->get_future();
-    std::thread([result, body = std::move(body)] {
-        try {
-            result->set_value(body());
-        } catch (...) {
-            result->set_exception(std::current_exception());
-        }
-    }).detach();
-    if (answer.wait_for(kDeadline) != std::future_status::ready) {
-        std::fprintf(stderr, "HANG: %s did not end within %lld s\n", what.c_str(),
-                     static_cast<long long>(kDeadline.count()));
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    return answer.get();
-}
-
 // Keeps the pool's worker busy: a node larger than the ring, never read, so
 // that its job waits for room until the file is closed.
 class BusyWorker {
@@ -166,7 +141,8 @@ TEST_P(ThreadedRead, EveryByteArrivesWhateverTheBlockAndReadSizes) {
                         "block " + std::to_string(block) + (shortLast ? " (last shorter)" : "") + ", reads of " +
                         std::to_string(piece) + (path == Path::archive ? " through the archive" : " by Read") +
                         (runner == Runner::worker ? ", on the worker" : ", on a one-off thread");
-                    EXPECT_EQ(WithDeadline(what, [&] { return ReadCase(node, length, piece, path); }), "") << what;
+                    EXPECT_EQ(WithDeadline(what, kDeadline, [&] { return ReadCase(node, length, piece, path); }), "")
+                        << what;
                 }
             }
         }
