@@ -32,9 +32,10 @@ private:
     suCriticalSectionLocker_c m_locker;
 };
 
-suZipNodesCache*& CacheInstance() {
-    static suZipNodesCache* cache = nullptr;
-    return cache;
+// Never destroyed: storages may still be released while statics go.
+std::shared_ptr<suZipNodesCache>& CacheInstance() {
+    static auto* cache = new std::shared_ptr<suZipNodesCache>;
+    return *cache;
 }
 
 }  // namespace
@@ -119,10 +120,10 @@ std::vector<CString> suZipNodesMap::nodeNames() {
 // ===========================================================================
 // The node cache
 
-suZipNodesCache* suZipNodesCache::getCache(bool create) {
+std::shared_ptr<suZipNodesCache> suZipNodesCache::getCache(bool create) {
     CacheLock lock;
-    suZipNodesCache*& cache = CacheInstance();
-    if (!cache && create) cache = new suZipNodesCache;
+    std::shared_ptr<suZipNodesCache>& cache = CacheInstance();
+    if (!cache && create) cache = std::make_shared<suZipNodesCache>();
     return cache;
 }
 
@@ -149,8 +150,7 @@ void suZipNodesCache::remove(const CString& path) {
 
 void suZipNodesCache::destroy() {
     CacheLock lock;
-    delete CacheInstance();
-    CacheInstance() = nullptr;
+    CacheInstance().reset();
 }
 
 CZipStorageNodesBoosterCleaner_c::CZipStorageNodesBoosterCleaner_c(cleanMode mode, const CString* path,
@@ -165,7 +165,7 @@ CZipStorageNodesBoosterCleaner_c::~CZipStorageNodesBoosterCleaner_c() {
 
 void CZipStorageNodesBoosterCleaner_c::clean() {
     CacheLock lock;
-    suZipNodesCache* cache = suZipNodesCache::getCache(false);
+    const std::shared_ptr<suZipNodesCache> cache = suZipNodesCache::getCache(false);
     if (!cache) return;
     if (m_deleteAll) suZipNodesCache::destroy();
     else if (m_path.IsEmpty()) cache->removeAll();
@@ -233,7 +233,7 @@ void ZipStorage::getFullNodeName(const CString& name, CString& out) const {
 }
 
 std::shared_ptr<suZipNodesMap> ZipStorage::nodesTable() {
-    suZipNodesCache* cache = suZipNodesCache::getCache(isRoot());
+    const std::shared_ptr<suZipNodesCache> cache = suZipNodesCache::getCache(isRoot());
     if (!cache || !archive()) return nullptr;
     const CString path = getZipFileName();
     std::shared_ptr<suZipNodesMap> table = cache->lookup(path);
