@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/archive.h"
-#include "support/archive_writer.h"
+#include "fixtures/archive_writer.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 namespace {
@@ -24,7 +24,7 @@ public:
 };
 IMPLEMENT_SERIAL(BenchRecord, CObject, VERSIONABLE_SCHEMA | 1)
 
-double MemcpySeconds(const test::Bytes& bytes) {
+double MemcpySeconds(const fixtures::Bytes& bytes) {
     static std::vector<std::uint8_t> sink;
     sink.resize(bytes.size());
     double best = 1e9;
@@ -39,7 +39,7 @@ double MemcpySeconds(const test::Bytes& bytes) {
 }
 
 template <class ReadAll>
-void RunArchive(benchmark::State& state, const test::Bytes& bytes, ReadAll readAll) {
+void RunArchive(benchmark::State& state, const fixtures::Bytes& bytes, ReadAll readAll) {
     double best = 1e9;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -52,11 +52,11 @@ void RunArchive(benchmark::State& state, const test::Bytes& bytes, ReadAll readA
     state.counters["vs_memcpy"] = MemcpySeconds(bytes) / best;
 }
 
-const test::Bytes& BlockArchive(std::size_t& blocks) {
+const fixtures::Bytes& BlockArchive(std::size_t& blocks) {
     static std::size_t count = 0;
-    static const test::Bytes bytes = [] {
+    static const fixtures::Bytes bytes = [] {
         // DWORD arrays of 64 Ki elements, each followed by a wide string.
-        test::ArchiveWriter w;
+        fixtures::ArchiveWriter w;
         std::uint32_t k = 0;
         while (w.size() < kArchiveBytes) {
             w.count(65536);
@@ -86,7 +86,7 @@ void BM_BlockReads(benchmark::State& state) {
 BENCHMARK(BM_BlockReads)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PrimitivesOneByOne(benchmark::State& state) {
-    static const test::Bytes bytes(kArchiveBytes, 0x5A);
+    static const fixtures::Bytes bytes(kArchiveBytes, 0x5A);
     RunArchive(state, bytes, [&](CArchive& ar) {
         DWORD sum = 0;
         for (std::size_t k = 0; k < bytes.size() / 4; ++k) {
@@ -99,11 +99,11 @@ void BM_PrimitivesOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_PrimitivesOneByOne)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-const test::Bytes& ObjectArchive(std::size_t& objects) {
+const fixtures::Bytes& ObjectArchive(std::size_t& objects) {
     static std::size_t count = 0;
-    static const test::Bytes bytes = [] {
+    static const fixtures::Bytes bytes = [] {
         // A new object, then a back-reference to it: 6 + 2 bytes a pair.
-        test::ArchiveWriter w;
+        fixtures::ArchiveWriter w;
         while (w.size() < kArchiveBytes / 4) {
             const auto index = w.object("BenchRecord");
             w.u32(index);

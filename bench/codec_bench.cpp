@@ -16,21 +16,21 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/archive.h"
-#include "storage/block_codec.h"
-#include "storage/compressed_file.h"
-#include "storage/decompression_pool.h"
-#include "storage/implode_decoder.h"
-#include "support/bytes.h"
-#include "support/compressed_streams.h"
+#include "fixtures/bytes.h"
+#include "fixtures/compressed_streams.h"
+#include "framework/archive.h"
+#include "storage/compression/block_codec.h"
+#include "storage/compression/compressed_file.h"
+#include "storage/compression/decompression_pool.h"
+#include "storage/compression/implode_decoder.h"
 #ifdef QMDL_HAVE_STORMLIB
-#include "support/stormlib_oracle.h"
+#include "fixtures/stormlib_oracle.h"
 #endif
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kStreamBytes = 256u << 20;
@@ -62,7 +62,7 @@ struct BlockStream {
 const BlockStream& Stream() {
     static const BlockStream s = [] {
         constexpr int kRepeats = 4;
-        const Bytes plain = test::SampleDocumentBytes(kStreamBytes / kRepeats, 42);
+        const Bytes plain = fixtures::SampleDocumentBytes(kStreamBytes / kRepeats, 42);
         struct Io {
             const Bytes* in;
             std::size_t pos;
@@ -90,8 +90,8 @@ const BlockStream& Stream() {
         for (int k = 0; k < kRepeats; ++k) out.stream.insert(out.stream.end(), blocks.begin(), blocks.end());
         out.stream.insert(out.stream.end(), 8, 0);
         for (std::size_t at = 16;;) {
-            const DWORD u = test::LoadLE32(out.stream.data() + at);
-            const DWORD c = test::LoadLE32(out.stream.data() + at + 4);
+            const DWORD u = fixtures::LoadLE32(out.stream.data() + at);
+            const DWORD c = fixtures::LoadLE32(out.stream.data() + at + 4);
             if (u == 0) break;
             out.blocks.push_back({at + 8, u, c});
             at += 8 + c;
@@ -256,9 +256,9 @@ void ExplodeOut(char* buf, unsigned int* size, void* param) {
     r->written += *size;
 }
 
-void RunBlastBench(benchmark::State& state, test::ImplodeLiterals literals) {
-    const Bytes plain = test::SampleDocumentBytes(kImplodeBytes, 7);
-    const Bytes imploded = test::StormImplode(plain, literals, 4096);
+void RunBlastBench(benchmark::State& state, fixtures::ImplodeLiterals literals) {
+    const Bytes plain = fixtures::SampleDocumentBytes(kImplodeBytes, 7);
+    const Bytes imploded = fixtures::StormImplode(plain, literals, 4096);
     Bytes out(plain.size());
     std::vector<char> work(64 * 1024);
     const double exploded = Best(5, [&] {
@@ -279,8 +279,8 @@ void RunBlastBench(benchmark::State& state, test::ImplodeLiterals literals) {
     state.counters["vs_explode"] = exploded / best;
 }
 
-void BM_BlastBinaryLiterals(benchmark::State& state) { RunBlastBench(state, test::ImplodeLiterals::binary); }
-void BM_BlastAsciiLiterals(benchmark::State& state) { RunBlastBench(state, test::ImplodeLiterals::ascii); }
+void BM_BlastBinaryLiterals(benchmark::State& state) { RunBlastBench(state, fixtures::ImplodeLiterals::binary); }
+void BM_BlastAsciiLiterals(benchmark::State& state) { RunBlastBench(state, fixtures::ImplodeLiterals::ascii); }
 BENCHMARK(BM_BlastBinaryLiterals)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BlastAsciiLiterals)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -243,7 +243,9 @@ BENCHMARK(BM_ours_matrix_product);
 BENCHMARK(BM_eigen_matrix_product);
 
 // Keeps the time per iteration of every run, then prints ours / Eigen from
-// the median of the repetitions.
+// the median of the repetitions, and the largest ratio of one repetition of
+// ours to the same repetition of Eigen's (run with
+// --benchmark_enable_random_interleaving so that the pairs ran side by side).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -255,14 +257,17 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-18s %10s %10s %8s\n", "operation", "ours ns", "eigen ns", "ratio");
+        std::printf("\n%-18s %10s %10s %8s %8s\n", "operation", "ours ns", "eigen ns", "ratio", "worst");
         for (const auto& [name, times] : m_ns) {
             if (name.rfind("BM_ours_", 0) != 0) continue;
             const std::string op = name.substr(8);
             const auto eigen = m_ns.find("BM_eigen_" + op);
             if (eigen == m_ns.end()) continue;
             const double ours = median(times), theirs = median(eigen->second);
-            std::printf("%-18s %10.2f %10.2f %8.2f\n", op.c_str(), ours, theirs, ours / theirs);
+            double worst = 0.0;
+            for (std::size_t k = 0; k < std::min(times.size(), eigen->second.size()); ++k)
+                worst = std::max(worst, times[k] / eigen->second[k]);
+            std::printf("%-18s %10.2f %10.2f %8.2f %8.2f\n", op.c_str(), ours, theirs, ours / theirs, worst);
         }
     }
 

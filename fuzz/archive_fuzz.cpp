@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/archive.h"
-#include "foundation/collections.h"
+#include "framework/archive.h"
+#include "framework/collections.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qmdl;

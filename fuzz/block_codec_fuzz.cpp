@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "piece_feed.h"
-#include "storage/block_codec.h"
+#include "storage/compression/block_codec.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/memory_stream.h"
-#include "platform/ole_storage.h"
+#include "platform/cfb/memory_stream.h"
+#include "platform/cfb/storage_entry_points.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "piece_feed.h"
-#include "storage/implode_decoder.h"
+#include "storage/compression/implode_decoder.h"
 
 namespace {
 

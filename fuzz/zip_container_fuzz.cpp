@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "storage/zip_container.h"
+#include "storage/zip/zip_container.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // global of the library.
 #pragma once
 
-#include "platform/win_app.h"
+#include "framework/win_app.h"
 
 namespace qmdl {
 

@@ -7,10 +7,10 @@
 #include "document/drwg_display_lists.h"
 #include "document/host_callbacks.h"
 #include "document/part_display_lists.h"
-#include "foundation/archive.h"
 #include "foundation/version_registry.h"
-#include "platform/exceptions.h"
-#include "platform/ole_storage.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+#include "platform/cfb/storage_interfaces.h"
 #include "storage/file_storage.h"
 #include "storage/open_storage_manager.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/file_load_result.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {

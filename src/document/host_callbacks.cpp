@@ -1,5 +1,7 @@
 #include "document/host_callbacks.h"
 
+#include "display/item_font_name.h"
+
 namespace qmdl {
 
 namespace {
@@ -8,6 +10,11 @@ namespace {
 // while other globals are being built.
 constinit QMDL_Callbacks g_defaultCallbacks;
 constinit QMDL_Callbacks* g_callbacks = &g_defaultCallbacks;
+
+// Font items of the display layer, which lies below this one, ask the host
+// for the name that stands in for an empty one through this source.
+const wchar_t* hostFontName() { return GetQMDL_Callbacks().GetJapaneseFontName(); }
+[[maybe_unused]] const bool g_fontNameSourceInstalled = (uoSetFontNameSource(&hostFontName), true);
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/archive.h"
 #include "foundation/dword_array.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

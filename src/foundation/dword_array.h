@@ -2,7 +2,7 @@
 // that require it.
 #pragma once
 
-#include "foundation/collections.h"
+#include "framework/collections.h"
 
 namespace qmdl {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "foundation/archive.h"
-#include "platform/exceptions.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 

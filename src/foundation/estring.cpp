@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/c_locale.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 

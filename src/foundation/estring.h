@@ -12,7 +12,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

@@ -2,7 +2,7 @@
 // unless DeleteAll is called; its destructor leaves them alone.
 #pragma once
 
-#include "foundation/collections.h"
+#include "framework/collections.h"
 
 namespace qmdl {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/estring.h"
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

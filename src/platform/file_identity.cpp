@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/cstring.h"
 #include "platform/kernel.h"
+#include "platform/utf_conversion.h"
 #include "platform/win32_file.h"
 
 namespace qmdl {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/cstring.h"
 #include "platform/kernel.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 

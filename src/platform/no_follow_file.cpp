@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "platform/utf_conversion.h"
 #include "platform/win32_file.h"
 
 namespace qmdl {
@@ -29,13 +30,13 @@ int OpenOnce(const std::string& path, int flags) {
 
 }  // namespace
 
-BOOL NoFollowFile::Open(const CString& path, bool writable, Disposition disposition) {
+BOOL NoFollowFile::Open(std::u16string_view path, bool writable, Disposition disposition) {
     Close();
-    if (path.IsEmpty()) {
+    if (path.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    const std::string native = path.ToUtf8();
+    const std::string native = Utf16ToUtf8(path);
     const int access = writable ? O_RDWR : O_RDONLY;
     int fd = OpenOnce(native, access);
     if (fd < 0 && errno == ENOENT && disposition == Disposition::openAlways) {

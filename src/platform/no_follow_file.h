@@ -4,7 +4,8 @@
 // make the owner write into another file. Reads and writes are positioned.
 #pragma once
 
-#include "platform/cstring.h"
+#include <string_view>
+
 #include "platform/types.h"
 
 namespace qmdl {
@@ -22,7 +23,7 @@ public:
     // or for reading and writing; openAlways creates a missing file,
     // exclusively, without truncating an existing one. FALSE with the last
     // error set (ERROR_ACCESS_DENIED for a link or a folder).
-    BOOL Open(const CString& path, bool writable, Disposition disposition);
+    BOOL Open(std::u16string_view path, bool writable, Disposition disposition);
     // Up to count bytes from offset; fewer at the end of the file.
     BOOL ReadAt(ULONGLONG offset, void* buffer, DWORD count, DWORD* read);
     // All count bytes at offset, or FALSE.

@@ -7,8 +7,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/cstring.h"
 #include "platform/kernel.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/cstring.h"
 #include "platform/kernel_object.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 

@@ -5,9 +5,9 @@
 // thread's. Failures are answered as HRESULTs; nothing is thrown.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
+#include "platform/cfb/storage_interfaces.h"
 #include "platform/kernel.h"
-#include "platform/ole_storage.h"
 
 namespace qmdl {
 

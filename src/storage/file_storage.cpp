@@ -1,12 +1,7 @@
 #include "storage/file_storage.h"
 
-#include "platform/kernel.h"
-#include "platform/win32_file.h"
-#include "storage/native_path.h"
+#include "framework/string_array.h"
 #include "storage/streams_manager.h"
-#include "storage/structured_storage.h"
-#include "storage/zip_storage.h"
-#include "storage/zip_storage_node.h"
 
 namespace qmdl {
 
@@ -15,26 +10,6 @@ IMPLEMENT_DYNAMIC(suFileStorage, CObject)
 std::atomic<int> suFileStorage::s_defaultStorageType{suStorageTypeStructured};
 std::atomic<int> suFileStorage::s_defaultCompression{suCompressionDefault};
 std::atomic<int> suFileStorage::s_streamCompression{0};
-
-namespace {
-
-// ---------------------------------------------------------------------------
-// The zip kind.
-
-bool isZipContainerFile(const CString& path) { return ZipStorage::isZipFile(path) == 1; }
-
-suFileStorage* createZipStorage(const CString& path, int isStoring, CDocument* doc, ZipStorage* zipNode, int a,
-                                int b) {
-    return new suZipStorage(path, isStoring, doc, zipNode, a, b);
-}
-
-suFileStorage* createZipChildStorage(ZipStorage* zipNode, CDocument* doc) { return new suZipStorage(zipNode, doc); }
-
-// ---------------------------------------------------------------------------
-
-bool IsMissingPathError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-}  // namespace
 
 suFileStorage::EnsureCleanupStream::~EnsureCleanupStream() {
     if (!m_storage) return;
@@ -121,36 +96,6 @@ bool suFileStorage::isNodeZipCompressed() { return false; }
 bool suFileStorage::isNodeZLBCompressed() { return false; }
 DWORD suFileStorage::iLoadVersionNode(const CString&) const { return 0; }
 int suFileStorage::iWriteVersionNode(const CString&, UINT) { return 0; }
-
-suFileStorage* suFileStorage::createStorage(const CString& path, int isStoring, CDocument* doc, IStorage* storage,
-                                            int a, int b, ZipStorage* zipNode, suStorageType_e* wantedType) {
-    setDefaultStorageType(suStorageTypeZip);
-    if (storage) return new suStructuredStorage(path, isStoring, doc, storage, a, b);
-    if (zipNode) return createZipStorage(path, isStoring, doc, zipNode, a, b);
-    if (path.IsEmpty()) return new suFileStorage(path, doc);
-
-    const CString native = suNativePath(path);
-    const DWORD attributes = GetFileAttributesW(native);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return new suFileStorage(path, doc);
-        if (StgIsStorageFile(native) == S_OK) return new suStructuredStorage(path, isStoring, doc, nullptr, a, b);
-        if (isZipContainerFile(path)) return createZipStorage(path, isStoring, doc, nullptr, a, b);
-        return new suFileStorage(path, doc);
-    }
-    // A path that cannot be examined for another reason than its absence
-    // (no permission on a folder, a name too long) is not created over.
-    if (!IsMissingPathError(GetLastError()) || isStoring != 1) return new suFileStorage(path, doc);
-    const int type = wantedType ? *wantedType : getDefaultStorageType();
-    if (type == suStorageTypeZip) return createZipStorage(path, isStoring, doc, nullptr, a, b);
-    if (type == suStorageTypeStructured) return new suStructuredStorage(path, isStoring, doc, nullptr, a, b);
-    return new suFileStorage(path, doc);
-}
-
-suFileStorage* suFileStorage::createStorage(IStorage* storage, CDocument* doc, ZipStorage* zipNode) {
-    if (storage) return new suStructuredStorage(storage, doc);
-    if (zipNode) return createZipChildStorage(zipNode, doc);
-    return nullptr;
-}
 
 CArchive* suFileStorage::getArchive() {
     if (!m_pArchive) AfxThrowArchiveException(CArchiveException::genericException);

@@ -12,15 +12,16 @@
 #include <atomic>
 #include <memory>
 
-#include "foundation/archive.h"
-#include "foundation/object.h"
-#include "platform/cstring.h"
-#include "platform/exceptions.h"
-#include "platform/file.h"
-#include "platform/maps.h"
-#include "platform/ole_storage.h"
+#include "framework/archive.h"
+#include "framework/cstring.h"
+#include "framework/document.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "framework/maps.h"
+#include "framework/object.h"
+#include "framework/string_array.h"
+#include "platform/cfb/storage_interfaces.h"
 #include "platform/types.h"
-#include "foundation/document.h"
 #include "storage/storage_compression.h"
 
 namespace qmdl {

@@ -2,7 +2,7 @@
 // form, with '/' for either separator.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

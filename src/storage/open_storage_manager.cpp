@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "storage/decompression_pool.h"
+#include "storage/compression/decompression_pool.h"
 #include "storage/file_storage.h"
 #include "storage/native_path.h"
 

@@ -11,7 +11,7 @@
 
 #include <map>
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 #include "platform/file_identity.h"
 
 namespace qmdl {

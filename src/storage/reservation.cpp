@@ -82,7 +82,7 @@ int suFileStorage::reserve(IStorage* storage) {
 int suFileStorage::reserve(const CString& path) {
     const CString lock = LockPath(path);
     NoFollowFile file;
-    if (!file.Open(lock, true, NoFollowFile::Disposition::openAlways)) return 0;
+    if (!file.Open(lock.view(), true, NoFollowFile::Disposition::openAlways)) return 0;
     const CString user = CurrentUserName();
     CString holder;
     if (!ReadHolder(file, holder)) return 0;
@@ -96,7 +96,7 @@ int suFileStorage::reserve(const CString& path) {
 
 int suFileStorage::whoIsUsing(const CString& path, CString* user) {
     NoFollowFile file;
-    if (!file.Open(LockPath(path), false, NoFollowFile::Disposition::openExisting)) return 0;
+    if (!file.Open(LockPath(path).view(), false, NoFollowFile::Disposition::openExisting)) return 0;
     CString holder;
     if (!ReadHolder(file, holder)) return 0;
     if (user) *user = holder;

@@ -4,7 +4,7 @@
 // manager constructed; lookups through any manager read it.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

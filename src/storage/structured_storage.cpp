@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ole_stream_file.h"
-#include "platform/com_ref.h"
-#include "storage/compressed_file.h"
+#include "framework/ole_stream_file.h"
+#include "framework/string_array.h"
+#include "platform/cfb/com_ref.h"
+#include "platform/cfb/storage_entry_points.h"
+#include "storage/compression/compressed_file.h"
 #include "storage/native_path.h"
 
 namespace qmdl {

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-#include "platform/ole_storage.h"
+#include "framework/string_array.h"
+#include "platform/cfb/storage_interfaces.h"
 #include "storage/file_storage.h"
 
 namespace qmdl {

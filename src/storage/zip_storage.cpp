@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "foundation/archive.h"
-#include "storage/compressed_file.h"
+#include "framework/archive.h"
+#include "storage/compression/compressed_file.h"
 #include "storage/file_lock_bytes.h"
-#include "storage/zip_storage_node.h"
+#include "storage/zip/zip_storage_node.h"
 
 namespace qmdl {
 

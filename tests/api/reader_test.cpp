@@ -8,16 +8,17 @@
 
 #include "document/disp_lists_doc.h"
 #include "document/host_callbacks.h"
+#include "fixtures/bytes.h"
+#include "fixtures/document_builder.h"
+#include "platform/utf_conversion.h"
 #include "storage/open_storage_manager.h"
-#include "support/bytes.h"
-#include "support/document_builder.h"
 
 namespace qmdl {
 namespace {
 
-using test::DocumentBuilder;
+using fixtures::DocumentBuilder;
 
-std::string WriteDocument(const test::TempDir& dir, const std::string& name, DWORD fileVersion = 8000) {
+std::string WriteDocument(const fixtures::TempDir& dir, const std::string& name, DWORD fileVersion = 8000) {
     DocumentBuilder doc = DocumentBuilder::Standard(fileVersion, fileVersion);
     doc.displayLists({0, 0, 0, 0});
     const std::string path = dir.file(name);
@@ -34,7 +35,7 @@ protected:
     }
 
     QMXIDLReader* reader = nullptr;
-    test::TempDir dir;
+    fixtures::TempDir dir;
 };
 
 TEST_F(ReaderTest, FactoryAndVersion) {
@@ -88,7 +89,7 @@ TEST_F(ReaderTest, AnyExceptionIsAReadError) {
 // containers hold no records yet, so no read answers 0 and the object is
 // built here directly).
 TEST(DocumentObject, KindNameAndChildren) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     struct Case {
         const char* name;
         bool part, assembly, drawing;

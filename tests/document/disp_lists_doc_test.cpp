@@ -14,18 +14,19 @@
 #include "document/drwg_display_lists.h"
 #include "document/host_callbacks.h"
 #include "document/part_display_lists.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/bytes.h"
+#include "fixtures/document_builder.h"
+#include "platform/utf_conversion.h"
 #include "storage/file_storage.h"
 #include "storage/open_storage_manager.h"
-#include "support/archive_writer.h"
-#include "support/bytes.h"
-#include "support/document_builder.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::DocumentBuilder;
-using test::StreamForm;
+using fixtures::Bytes;
+using fixtures::DocumentBuilder;
+using fixtures::StreamForm;
 
 enum class Container { compound, zip };
 
@@ -48,7 +49,7 @@ protected:
         if (GetParam() == Container::compound) {
             doc.writeCompoundFile(path);
         } else {
-            doc.writeZipContainer(path, test::LibraryZipFormat());
+            doc.writeZipContainer(path, fixtures::LibraryZipFormat());
         }
         return path;
     }
@@ -63,7 +64,7 @@ protected:
         return r;
     }
 
-    test::TempDir dir;
+    fixtures::TempDir dir;
     std::unique_ptr<CDispListsDoc> document;
 };
 
@@ -151,9 +152,9 @@ TEST_P(ReadFileTest, StorageThatCannotBeOpened) {
     EXPECT_EQ(version, 0u);
     ::mkdir(dir.file("folder.kvtprt").c_str(), 0755);
     EXPECT_EQ(Read(dir.file("folder.kvtprt")), QMXDLReader_FileLoad_CannotOpenStorage);
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("text.kvtprt"), Bytes(600, 'x')));
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("text.kvtprt"), Bytes(600, 'x')));
     EXPECT_EQ(Read(dir.file("text.kvtprt")), QMXDLReader_FileLoad_CannotOpenStorage);
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("empty.kvtprt"), {}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("empty.kvtprt"), {}));
     EXPECT_EQ(Read(dir.file("empty.kvtprt")), QMXDLReader_FileLoad_CannotOpenStorage);
     EXPECT_EQ(Read(""), QMXDLReader_FileLoad_CannotOpenStorage);
 }
@@ -245,7 +246,7 @@ TEST_P(ReadFileTest, UserTexturesEdgeCases) {
 TEST_P(ReadFileTest, TextureMapCountBeyondItsDataIsAReadError) {
     DocumentBuilder doc = Document(8000, 8000);
     doc.displayLists(EmptyLists());
-    test::ArchiveWriter map;
+    fixtures::ArchiveWriter map;
     map.u32(0xFFFFFFF0u).wstr(u"only");
     doc.root().storage(u"UserTextures").stream(u"TextureNameMap", map.bytes());
     EXPECT_EQ(Read(Write(doc)), QMXDLReader_FileLoad_ReadError);

@@ -1,16 +1,18 @@
 // The document builder, pinned by goldens transcribed from the byte layouts
 // of the block-compressed stream and the zip container, and read back by
 // tools that nobody on the project wrote (Python's zlib, zipfile, olefile).
-#include "support/document_builder.h"
+#include "fixtures/document_builder.h"
 
 #include <gtest/gtest.h>
 
-#include "support/archive_writer.h"
-#include "support/bytes.h"
-#include "support/compound_document.h"
-#include "support/compressed_streams.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/bytes.h"
+#include "fixtures/compound_document.h"
+#include "fixtures/compressed_streams.h"
+#include "support/storage_reads.h"
 
 namespace qmdl::test {
+using namespace fixtures;
 namespace {
 
 // Compact lower-case hex, as Python's bytes.hex() prints it.

@@ -1,13 +1,14 @@
-#include "foundation/collections.h"
+#include "framework/collections.h"
 
 #include <gtest/gtest.h>
 
+#include "fixtures/archive_writer.h"
 #include "foundation/archive_containers.h"
 #include "foundation/dword_array.h"
 #include "foundation/object_array.h"
-#include "support/archive_writer.h"
 
 namespace qmdl::test {
+using namespace fixtures;
 namespace {
 
 class THolder : public CObject {

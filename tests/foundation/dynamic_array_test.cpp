@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/archive.h"
-#include "support/archive_writer.h"
+#include "fixtures/archive_writer.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 namespace {
 
-using test::ArchiveWriter;
+using fixtures::ArchiveWriter;
 
 // The header as laid out in front of element 0, read field by field.
 struct RawHeader {
@@ -389,7 +389,7 @@ struct Loaded {
     ~Loaded() { amDynamicArrayFree(array); }
 };
 
-void* Load(const test::Bytes& bytes, int elementSize, ULONGLONG* consumed = nullptr) {
+void* Load(const fixtures::Bytes& bytes, int elementSize, ULONGLONG* consumed = nullptr) {
     CMemFile file(std::vector<BYTE>(bytes.begin(), bytes.end()));
     CArchive ar(&file, CArchive::load);
     ar.m_strFileName = u"part.prt";
@@ -405,7 +405,7 @@ void* Load(const test::Bytes& bytes, int elementSize, ULONGLONG* consumed = null
 
 TEST(DynamicArrayArchive, ReadsTheStoredForm) {
     // Hand-built: element size 4, step 10, mode 2, count 3, then the images.
-    const test::Bytes bytes = test::FromHex(
+    const fixtures::Bytes bytes = fixtures::FromHex(
         "04000000 0a000000 02000000 03000000  01000000 feffffff 00000080  99");
     ULONGLONG consumed = 0;
     Loaded l{Load(bytes, 4, &consumed)};
@@ -421,7 +421,7 @@ TEST(DynamicArrayArchive, ReadsTheStoredForm) {
 
 TEST(DynamicArrayArchive, ElementSizeZeroIsNoArray) {
     ULONGLONG consumed = 0;
-    EXPECT_EQ(Load(test::FromHex("00000000 05000000"), 8, &consumed), nullptr);
+    EXPECT_EQ(Load(fixtures::FromHex("00000000 05000000"), 8, &consumed), nullptr);
     EXPECT_EQ(consumed, 4u);
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/estring.h"
+#include "platform/utf_conversion.h"
 
 #include <gtest/gtest.h>
 

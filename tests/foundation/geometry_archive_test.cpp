@@ -2,29 +2,32 @@
 // built after the documented layouts.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
 
-#include "foundation/archive.h"
+#include "fixtures/archive_writer.h"
+#include "fixtures/bytes.h"
 #include "foundation/geometry/bbox.h"
 #include "foundation/geometry/cone.h"
+#include "foundation/geometry/persp_info.h"
 #include "foundation/geometry/plane.h"
 #include "foundation/geometry/xform.h"
 #include "foundation/geometry/xform_factories.h"
-#include "support/archive_writer.h"
-#include "support/bytes.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 namespace {
 
-using test::ArchiveWriter;
+using fixtures::ArchiveWriter;
 
 // Runs read(ar) over the bytes; answers how many bytes remained unread.
 template <class F>
-std::size_t readAll(const test::Bytes& bytes, F&& read) {
+std::size_t readAll(const fixtures::Bytes& bytes, F&& read) {
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load);
     read(ar);
@@ -46,7 +49,7 @@ ArchiveWriter& doubles(ArchiveWriter& w, std::initializer_list<double> values) {
 }
 
 // The raw 120-byte transform image.
-test::Bytes rawImage(const double (&m)[9], int flag, const mgVector_c& t, double scale, int reflection,
+fixtures::Bytes rawImage(const double (&m)[9], int flag, const mgVector_c& t, double scale, int reflection,
                      std::uint32_t pointer = 0) {
     ArchiveWriter w;
     for (double e : m) w.f64(e);
@@ -65,8 +68,8 @@ TEST(GeometryArchive, PointRecordIsThreeDoubles) {
         ar << mgPoint_c(1, -2, 0.5);
         ar.Close();
     }
-    const test::Bytes stored(file.Data(), file.Data() + file.Size());
-    EXPECT_EQ(test::ToHex(stored), test::ToHex(test::FromHex("000000000000F03F 00000000000000C0 000000000000E03F")));
+    const fixtures::Bytes stored(file.Data(), file.Data() + file.Size());
+    EXPECT_EQ(fixtures::ToHex(stored), fixtures::ToHex(fixtures::FromHex("000000000000F03F 00000000000000C0 000000000000E03F")));
     ArchiveWriter w;
     doubles(w, {3, 1e300, -0.0, 7, 8, 9});
     mgPoint_c p;
@@ -151,7 +154,7 @@ TEST(GeometryArchive, ShortTransformRecordEndsWithEndOfFile) {
         EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
     }
     expectExact(X.translation(), 7, 7, 7);
-    test::Bytes raw = rawImage(kIdentity, 1, mgVector_c(), 1, 0);
+    fixtures::Bytes raw = rawImage(kIdentity, 1, mgVector_c(), 1, 0);
     raw.resize(119);
     try {
         readAll(raw, [&](CArchive& ar) { ar >> X; });
@@ -169,7 +172,7 @@ TEST(GeometryArchive, RawImageKeepsElementsAndJudgesTheFlag) {
     mgXform_c X;
     X.addPerspectiveInfo(mgPerspInfo_c(1, 2, 3, 4));
     DWORD after = 0;
-    test::Bytes bytes = rawImage(m, 1, mgVector_c(1, 2, 3), 2.0, 1, 0x00C0FFEE);
+    fixtures::Bytes bytes = rawImage(m, 1, mgVector_c(1, 2, 3), 2.0, 1, 0x00C0FFEE);
     bytes.push_back(0x2A);
     bytes.insert(bytes.end(), {0, 0, 0});
     EXPECT_EQ(bytes.size(), 124u);
@@ -334,8 +337,8 @@ TEST(GeometryText, BoxTextRoundTripsEveryDouble) {
 
 TEST(GeometryText, TextFormsIgnoreTheProcessLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    test::TempDir dir;
-    const std::string chosen = test::UseDecimalCommaLocale(dir);
+    fixtures::TempDir dir;
+    const std::string chosen = fixtures::UseDecimalCommaLocale(dir);
     if (chosen.empty()) GTEST_SKIP() << "no locale with a decimal comma here";
     CString text;
     mg_TranslateXform(mgVector_c(0.5, -1.25, 3)).saveStringRep(text);
@@ -398,6 +401,145 @@ TEST(GeometryArchive, EveryPathAppliesScaleAndTranslationExactly) {
     EXPECT_EQ(nearOne.y(), 0.1);
     const mgPoint_c scaled = mgPoint_c(3, 0.1, 0) * mg_ScaleXform(1 + 2e-8);
     EXPECT_EQ(scaled.y(), 0.1 * (1 + 2e-8));
+}
+
+
+// The point transform as the rules give it, step by step, reading the
+// transform only through its accessors.
+mgPoint_c pointByTheRules(const mgPoint_c& p, const mgXform_c& X) {
+    double x = p.x(), y = p.y(), z = p.z();
+    const mgMatrix_c& M = X.affine();
+    bool identity = true;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) identity = identity && M.element(i, j) == (i == j ? 1.0 : 0.0);
+    if (!identity) {
+        const double rx = x * M.element(0, 0) + y * M.element(1, 0) + z * M.element(2, 0);
+        const double ry = x * M.element(0, 1) + y * M.element(1, 1) + z * M.element(2, 1);
+        const double rz = x * M.element(0, 2) + y * M.element(1, 2) + z * M.element(2, 2);
+        x = rx;
+        y = ry;
+        z = rz;
+    }
+    const double s = X.scaling();
+    if (std::fabs(s - 1.0) > 1e-8) {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
+    const mgVector_c& t = X.translation();
+    if (t.x() != 0.0) x += t.x();
+    if (t.y() != 0.0) y += t.y();
+    if (t.z() != 0.0) z += t.z();
+    mgPerspInfo_c P;
+    if (X.getPerspectiveInfo(&P) && !P.isOrthoCamera()) {
+        const double d = P.getIsoPlaneDistance();
+        const mgPoint_c& e = P.eye();
+        const double dz = z - e.z();
+        if (std::fabs(dz) > 1e-8) {
+            x = (x - e.x()) * (d / dz) + e.x();
+            y = (y - e.y()) * (d / dz) + e.y();
+        }
+    }
+    return {x, y, z};
+}
+
+bool sameBits(const mgVector_c& a, const mgVector_c& b) {
+    for (int k = 0; k < 3; ++k)
+        if (std::bit_cast<std::uint64_t>(a.component(k)) != std::bit_cast<std::uint64_t>(b.component(k))) return false;
+    return true;
+}
+
+// Random transforms reached through every path that sets a transform's
+// parts (factories, copies, assignment over a transform with another
+// record, composition, the two archive forms, inverse, records added and
+// deleted), with the values that the rules treat apart: exact identity
+// elements, scales at and near 1, zero and -0.0 translation components,
+// orthographic (0 and -0.0), perspective and no camera, points at the eye's
+// depth. Every point maps bit for bit as the rules say.
+TEST(GeometryArchive, PointTransformFollowsTheRulesBitForBit) {
+    std::mt19937_64 rng(0x9e3779b97f4a7c15u);
+    std::uniform_real_distribution<double> u(-100.0, 100.0);
+    auto pick = [&](std::initializer_list<double> values) { return values.begin()[rng() % values.size()]; };
+    auto component = [&] { return rng() % 3 == 0 ? pick({0.0, -0.0, 5e-9, -1e-300}) : u(rng); };
+    auto matrix = [&] {
+        if (rng() % 3 == 0) return mgMatrix_c();
+        return mg_RotationMatrix(u(rng), mgVector_c(u(rng), u(rng), u(rng)));
+    };
+    auto scale = [&] { return rng() % 2 ? pick({1.0, 1.0 + 5e-9, 1.0 - 2e-8, 0.0, 1e13, -2.0}) : std::exp(u(rng) / 40); };
+    auto record = [&] {
+        mgPerspInfo_c P(u(rng), u(rng), u(rng), rng() % 4 ? u(rng) : 0.0);
+        P.setCameraFOVPlaneDistance(pick({-1.0, 0.0, -0.0, 3.5, 250.0}));
+        P.setMinFarClipPlaneDistance(u(rng));
+        return P;
+    };
+    auto placement = [&] { return mg_RestoreXform(matrix(), mgVector_c(component(), component(), component()), scale()); };
+    auto withRecord = [&] {
+        mgXform_c X = placement();
+        if (rng() % 3) X.addPerspectiveInfo(record());
+        return X;
+    };
+
+    for (int i = 0; i < 20000; ++i) {
+        mgXform_c X;
+        const char* path = "";
+        switch (rng() % 10) {
+        case 0: path = "factory"; X = withRecord(); break;
+        case 1: path = "copy"; { const mgXform_c A = withRecord(); mgXform_c B(A); X = B; } break;
+        case 2: path = "assignment over a record"; {
+            mgXform_c target = withRecord();
+            target.addPerspectiveInfo(record());
+            target = withRecord();
+            X = target;
+        } break;
+        case 3: path = "composition"; X = withRecord() * withRecord(); break;
+        case 4: path = "composition in place"; X = withRecord(); X *= withRecord(); break;
+        case 5: path = "record deleted"; X = withRecord(); X.deletePerspectiveInfo(); break;
+        case 6: path = "record replaced"; X = withRecord(); X.addPerspectiveInfo(record()); X.addPerspectiveInfo(record()); break;
+        case 7: path = "inverse"; X = withRecord().inverse(); break;
+        case 8: path = "raw image"; {
+            X = withRecord();
+            double m[9];
+            const mgMatrix_c M = matrix();
+            for (int k = 0; k < 9; ++k) m[k] = M.elements()[k];
+            readAll(rawImage(m, static_cast<int>(rng() % 2), mgVector_c(component(), component(), component()),
+                             scale(), 0),
+                    [&](CArchive& ar) { ar >> X; });
+        } break;
+        default: path = "record"; {
+            X = withRecord();
+            ArchiveWriter w;
+            w.u8(rng() % 2 ? 1 : 0);
+            const mgMatrix_c M = matrix();
+            for (int k = 0; k < 9; ++k) w.f64(M.elements()[k]);
+            doubles(w, {component(), component(), component(), scale()});
+            w.u8(0);
+            // Without its flag the record leaves out the nine doubles.
+            fixtures::Bytes bytes = w.bytes();
+            if (bytes[0] == 0) bytes.erase(bytes.begin() + 1, bytes.begin() + 73);
+            readAll(bytes, [&](CArchive& ar) { X.restore(ar); });
+        } break;
+        }
+        mgPerspInfo_c P;
+        const bool hasRecord = X.getPerspectiveInfo(&P);
+        for (int k = 0; k < 8; ++k) {
+            mgPoint_c p(component(), component(), component());
+            // Points at, near and beyond the eye's depth after the placement.
+            if (hasRecord && k >= 5) {
+                const mgXform_c flat = [&] { mgXform_c c(X); c.deletePerspectiveInfo(); return c; }();
+                const double z = (p * flat).z();
+                p = mgPoint_c(p.x(), p.y(), p.z() + (P.eye().z() - z) + pick({0.0, 5e-9, -3e-8}));
+            }
+            if (k == 7) p = mgPoint_c(pick({1e308, -0.0}), std::numeric_limits<double>::infinity(), 0.0);
+            const mgPoint_c want = pointByTheRules(p, X);
+            const mgPoint_c got = p * X;
+            mgPoint_c inPlace(p);
+            inPlace *= X;
+            ASSERT_TRUE(sameBits(got, want) && sameBits(inPlace, want))
+                << path << " case " << i << ": (" << p.x() << ", " << p.y() << ", " << p.z() << ") gave (" << got.x()
+                << ", " << got.y() << ", " << got.z() << "), the rules give (" << want.x() << ", " << want.y()
+                << ", " << want.z() << ")";
+        }
+    }
 }
 
 }  // namespace

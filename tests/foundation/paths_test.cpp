@@ -7,14 +7,14 @@
 
 #include <string>
 
+#include "fixtures/bytes.h"
 #include "platform/kernel.h"
 #include "platform/module_path.h"
-#include "support/bytes.h"
 
 namespace qmdl {
 namespace {
 
-using test::TempDir;
+using fixtures::TempDir;
 
 CString Str(const EString& s) { return s.ToCString(); }
 EString E(const std::string& utf8) { return EString(utf8.c_str()); }
@@ -28,7 +28,7 @@ void MakeDirs(const std::string& path) {
 
 void Touch(const std::string& path) {
     MakeDirs(path.substr(0, path.rfind('/')));
-    ASSERT_TRUE(test::WriteFileBytes(path, {1, 2, 3}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(path, {1, 2, 3}));
 }
 
 std::string Backslashed(std::string path) {

@@ -1,4 +1,4 @@
-#include "foundation/sync.h"
+#include "foundation/sync_wrappers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "framework/exceptions.h"
 
 namespace qmdl {
 namespace {

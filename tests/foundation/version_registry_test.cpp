@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 namespace {

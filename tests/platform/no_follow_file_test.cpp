@@ -4,20 +4,21 @@
 
 #include <filesystem>
 
+#include "fixtures/bytes.h"
 #include "platform/file_identity.h"
 #include "platform/kernel.h"
+#include "platform/utf_conversion.h"
 #include "platform/win32_file.h"
-#include "support/bytes.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
-CString U(const std::string& text) { return CString::FromUtf8(text); }
+std::u16string U(const std::string& text) { return Utf8ToUtf16(text); }
 
 TEST(NoFollowFile, CreatesReadsAndWritesAtOffsets) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     NoFollowFile file;
     EXPECT_FALSE(file.Open(U(dir.file("f")), true, NoFollowFile::Disposition::openExisting));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -31,12 +32,12 @@ TEST(NoFollowFile, CreatesReadsAndWritesAtOffsets) {
     EXPECT_TRUE(file.Close());
     ASSERT_TRUE(file.Open(U(dir.file("f")), false, NoFollowFile::Disposition::openAlways));
     EXPECT_FALSE(file.WriteAt(0, "x", 1)) << "opened for reading";
-    EXPECT_EQ(test::ReadFileBytes(dir.file("f")).size(), 6u) << "never truncated";
+    EXPECT_EQ(fixtures::ReadFileBytes(dir.file("f")).size(), 6u) << "never truncated";
 }
 
 TEST(NoFollowFile, RefusesLinksAndFolders) {
-    test::TempDir dir;
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("target"), Bytes{1}));
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("target"), Bytes{1}));
     std::filesystem::create_symlink(dir.file("target"), dir.file("link"));
     std::filesystem::create_symlink(dir.file("nowhere"), dir.file("dangling"));
     std::filesystem::create_directory(dir.file("folder"));
@@ -52,19 +53,19 @@ TEST(NoFollowFile, RefusesLinksAndFolders) {
 }
 
 TEST(FileIdentity, TellsOneFileFromTwo) {
-    test::TempDir dir;
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("a"), Bytes{1}));
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("b"), Bytes{1}));
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("a"), Bytes{1}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("b"), Bytes{1}));
     std::filesystem::create_symlink(dir.file("a"), dir.file("link"));
     FileIdentity a, b, link, dotted;
-    ASSERT_TRUE(GetFileIdentityW(U(dir.file("a")), &a));
-    ASSERT_TRUE(GetFileIdentityW(U(dir.file("b")), &b));
-    ASSERT_TRUE(GetFileIdentityW(U(dir.file("link")), &link));
-    ASSERT_TRUE(GetFileIdentityW(U(dir.path() + "/./a"), &dotted));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.file("a")).c_str(), &a));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.file("b")).c_str(), &b));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.file("link")).c_str(), &link));
+    ASSERT_TRUE(GetFileIdentityW(U(dir.path() + "/./a").c_str(), &dotted));
     EXPECT_EQ(a, link);
     EXPECT_EQ(a, dotted);
     EXPECT_NE(a, b);
-    EXPECT_FALSE(GetFileIdentityW(U(dir.file("missing")), &a));
+    EXPECT_FALSE(GetFileIdentityW(U(dir.file("missing")).c_str(), &a));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(GetFileIdentityW(u"", &a));
 }

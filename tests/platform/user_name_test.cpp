@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cstring.h"
+#include <string>
+
 #include "platform/kernel.h"
 
 namespace qmdl {
@@ -12,11 +13,11 @@ TEST(GetUserNameW, AnswersTheNameAndItsSize) {
     WCHAR buffer[256] = {};
     DWORD size = 256;
     ASSERT_TRUE(GetUserNameW(buffer, &size));
-    const CString name(buffer);
-    EXPECT_FALSE(name.IsEmpty());
-    EXPECT_EQ(size, static_cast<DWORD>(name.GetLength() + 1));
+    const std::u16string name(buffer);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(size, static_cast<DWORD>(name.size() + 1));
 
-    DWORD small = static_cast<DWORD>(name.GetLength());
+    DWORD small = static_cast<DWORD>(name.size());
     EXPECT_FALSE(GetUserNameW(buffer, &small));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(small, size) << "what is needed";

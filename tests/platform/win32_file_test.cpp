@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/cstring.h"
-#include "support/bytes.h"
+#include "fixtures/bytes.h"
+#include "platform/utf_conversion.h"
 
 namespace qmdl {
 namespace {
@@ -21,7 +21,7 @@ struct Handle {
 };
 
 TEST(Win32File, DispositionsCreateOpenAndTruncate) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const auto path = W(dir.file("f.bin"));
     struct Row {
         DWORD disposition;
@@ -40,7 +40,7 @@ TEST(Win32File, DispositionsCreateOpenAndTruncate) {
     for (const Row& r : rows) {
         ::remove(dir.file("f.bin").c_str());
         if (r.exists) {
-            ASSERT_TRUE(test::WriteFileBytes(dir.file("f.bin"), test::Bytes(5, 'x')));
+            ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("f.bin"), fixtures::Bytes(5, 'x')));
         }
         Handle f{CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, r.disposition,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr)};
@@ -48,7 +48,7 @@ TEST(Win32File, DispositionsCreateOpenAndTruncate) {
         EXPECT_EQ(f.h != INVALID_HANDLE_VALUE, r.opens) << r.disposition << " exists " << r.exists;
         EXPECT_EQ(error, r.error) << r.disposition << " exists " << r.exists;
         if (r.opens || r.exists) {
-            EXPECT_EQ(test::ReadFileBytes(dir.file("f.bin")).size(), r.sizeAfter);
+            EXPECT_EQ(fixtures::ReadFileBytes(dir.file("f.bin")).size(), r.sizeAfter);
         }
     }
     Handle missing{CreateFileW(W(dir.file("no/such.bin")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
@@ -59,7 +59,7 @@ TEST(Win32File, DispositionsCreateOpenAndTruncate) {
 }
 
 TEST(Win32File, ReadWriteSeekSizeAndTimes) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const auto path = W(dir.file("rw.bin"));
     Handle f{CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)};
     ASSERT_NE(f.h, INVALID_HANDLE_VALUE);
@@ -97,7 +97,7 @@ TEST(Win32File, ReadWriteSeekSizeAndTimes) {
 }
 
 TEST(Win32File, ByteRangeLocks) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const auto path = W(dir.file("lock.bin"));
     Handle a{CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, 0, nullptr)};
     Handle b{CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)};
@@ -115,19 +115,19 @@ TEST(Win32File, ByteRangeLocks) {
 }
 
 TEST(Win32File, AttributesDeleteCopyMoveAndTempPath) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string file = dir.file("a.txt"), copy = dir.file("b.txt"), moved = dir.file("c.txt");
-    ASSERT_TRUE(test::WriteFileBytes(file, test::Bytes{'h', 'i'}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(file, fixtures::Bytes{'h', 'i'}));
     EXPECT_EQ(GetFileAttributesW(W(dir.file("missing")).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(GetFileAttributesW(W(dir.path()).c_str()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesW(W(file).c_str()), FILE_ATTRIBUTE_NORMAL);
-    ASSERT_TRUE(test::WriteFileBytes(dir.file(".~$hidden"), test::Bytes{'u'}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file(".~$hidden"), fixtures::Bytes{'u'}));
     EXPECT_EQ(GetFileAttributesW(W(dir.file(".~$hidden")).c_str()), FILE_ATTRIBUTE_HIDDEN);
     ASSERT_TRUE(SetFileAttributesW(W(file).c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(GetFileAttributesW(W(file).c_str()), FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(CopyFileW(W(file).c_str(), W(copy).c_str(), TRUE));
-    EXPECT_EQ(test::ReadFileBytes(copy), (test::Bytes{'h', 'i'}));
+    EXPECT_EQ(fixtures::ReadFileBytes(copy), (fixtures::Bytes{'h', 'i'}));
     EXPECT_FALSE(CopyFileW(W(file).c_str(), W(copy).c_str(), TRUE));
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     ASSERT_TRUE(SetFileAttributesW(W(file).c_str(), FILE_ATTRIBUTE_NORMAL));

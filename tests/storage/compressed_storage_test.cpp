@@ -5,42 +5,43 @@
 #include <memory>
 #include <string>
 
-#include "storage/compressed_stream_exception.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/compound_document.h"
+#include "fixtures/compressed_streams.h"
+#include "storage/compression/compressed_stream_exception.h"
 #include "storage/structured_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/compound_document.h"
-#include "support/compressed_streams.h"
 #if QMDL_HAVE_STORMLIB
-#include "support/stormlib_oracle.h"
+#include "fixtures/stormlib_oracle.h"
+#include "support/storage_reads.h"
 #endif
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
-Bytes Drain(CArchive* archive) { return test::DrainArchive(archive); }
+Bytes Drain(CArchive* archive) { return fixtures::DrainArchive(archive); }
 
 class CompressedNodes : public ::testing::Test {
 protected:
-    std::unique_ptr<suStructuredStorage> Open(const std::vector<test::NodeSpec>& nodes, int isStoring = 0) {
-        test::WriteCompoundFile(Path(), nodes);
+    std::unique_ptr<suStructuredStorage> Open(const std::vector<fixtures::NodeSpec>& nodes, int isStoring = 0) {
+        fixtures::WriteCompoundFile(Path(), nodes);
         return Reopen(isStoring);
     }
     std::unique_ptr<suStructuredStorage> Reopen(int isStoring = 0) {
         return std::make_unique<suStructuredStorage>(U(Path()), isStoring, nullptr, nullptr, 0, 1);
     }
     std::string Path() const { return m_dir.file("doc.kvtprt"); }
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
 };
 
 TEST_F(CompressedNodes, AZlbNodeIsReadThroughTheCompressedFileEvenBesideThePlainNode) {
-    const Bytes data = test::SampleDocumentBytes(3 * 1048576 + 12345, 4);
+    const Bytes data = fixtures::SampleDocumentBytes(3 * 1048576 + 12345, 4);
     auto storage = Open({{"Contents/DisplayLists", {9, 9, 9, 9}},
-                         {"Contents/DisplayLists__ZLB", test::PythonBlockStream(data)}});
+                         {"Contents/DisplayLists__ZLB", fixtures::PythonBlockStream(data)}});
     ASSERT_EQ(storage->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
     ASSERT_EQ(storage->attachToNode(0, CString(u"DisplayLists"), 1, suCompressionNone), 1);
     EXPECT_EQ(storage->getNodeCompressionFlag(), suCompressionZLB);
@@ -59,8 +60,8 @@ TEST_F(CompressedNodes, AZlbNodeIsReadThroughTheCompressedFileEvenBesideThePlain
 }
 
 TEST_F(CompressedNodes, ReleasingAfterTheFirstBytesEndsTheReadQuietly) {
-    const Bytes data = test::SampleDocumentBytes(2 * 1048576, 5);
-    auto storage = Open({{"X__ZLB", test::PythonBlockStream(data)}, {"Y", {1}}});
+    const Bytes data = fixtures::SampleDocumentBytes(2 * 1048576, 5);
+    auto storage = Open({{"X__ZLB", fixtures::PythonBlockStream(data)}, {"Y", {1}}});
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(storage->attachToNode(0, CString(u"X"), 1, suCompressionNone), 1);
         BYTE head[10];
@@ -76,8 +77,8 @@ TEST_F(CompressedNodes, ReleasingAfterTheFirstBytesEndsTheReadQuietly) {
 
 #if QMDL_HAVE_STORMLIB
 TEST_F(CompressedNodes, AZipNodeIsImplodeData) {
-    const Bytes data = test::SampleDocumentBytes(50000, 6);
-    auto storage = Open({{"X__Zip", test::StormImplode(data, test::ImplodeLiterals::binary, 4096)}});
+    const Bytes data = fixtures::SampleDocumentBytes(50000, 6);
+    auto storage = Open({{"X__Zip", fixtures::StormImplode(data, fixtures::ImplodeLiterals::binary, 4096)}});
     ASSERT_EQ(storage->attachToNode(0, CString(u"X"), 1, suCompressionNone), 1);
     EXPECT_EQ(storage->getNodeCompressionFlag(), suCompressionZip);
     EXPECT_TRUE(storage->isNodeZipCompressed());
@@ -88,18 +89,18 @@ TEST_F(CompressedNodes, AZipNodeIsImplodeData) {
 #endif
 
 TEST_F(CompressedNodes, DamagedCompressedNodesEndInTheFileException) {
-    const Bytes good = test::PythonBlockStream(test::SampleDocumentBytes(100000, 7));
+    const Bytes good = fixtures::PythonBlockStream(fixtures::SampleDocumentBytes(100000, 7));
     Bytes cut(good.begin(), good.begin() + good.size() / 2);
     Bytes flipped = good;
     flipped[40] ^= 0x55;
-    const std::vector<std::pair<const char*, test::NodeSpec>> cases = {
+    const std::vector<std::pair<const char*, fixtures::NodeSpec>> cases = {
         {"cut in half", {"X__ZLB", cut}},
         {"a flipped byte", {"X__ZLB", flipped}},
         {"the signature and nothing more", {"X__ZLB", Bytes(good.begin(), good.begin() + 16)}},
-        {"a block header past the limits", {"X__ZLB", test::Concat({Bytes(good.begin(), good.begin() + 16),
-                                                                   test::FromHex("FFFFFFFF FFFFFFFF")})}},
-        {"neither format", {"X__ZLB", test::Pattern(3000, 8)}},
-        {"implode data that is not", {"X__Zip", test::Pattern(3000, 9)}},
+        {"a block header past the limits", {"X__ZLB", fixtures::Concat({Bytes(good.begin(), good.begin() + 16),
+                                                                   fixtures::FromHex("FFFFFFFF FFFFFFFF")})}},
+        {"neither format", {"X__ZLB", fixtures::Pattern(3000, 8)}},
+        {"implode data that is not", {"X__Zip", fixtures::Pattern(3000, 9)}},
     };
     for (const auto& [label, node] : cases) {
         SCOPED_TRACE(label);
@@ -116,7 +117,7 @@ TEST_F(CompressedNodes, DamagedCompressedNodesEndInTheFileException) {
 }
 
 TEST_F(CompressedNodes, AWrittenZlbNodeIsTheBlockFormatAndTheNextPlainStreamIsKept) {
-    const Bytes data = test::SampleDocumentBytes(2 * 1048576 + 777, 10);
+    const Bytes data = fixtures::SampleDocumentBytes(2 * 1048576 + 777, 10);
     auto storage = Open({{"Contents/DisplayLists", {1, 2, 3}}}, 1);
     ASSERT_EQ(storage->attachToNode(1, CString(u"Contents"), 0, suCompressionNone), 1);
     ASSERT_EQ(storage->attachToNode(1, CString(u"DisplayLists"), 1, suCompressionZLB), 1);
@@ -133,8 +134,8 @@ TEST_F(CompressedNodes, AWrittenZlbNodeIsTheBlockFormatAndTheNextPlainStreamIsKe
 
     auto nodes = test::ReadCompoundFile(Path());
     EXPECT_EQ(nodes.count("Contents/DisplayLists"), 0u) << "the plain form went";
-    EXPECT_EQ(nodes["Contents/CMgrHdr2"], test::FromHex("04030201"));
-    EXPECT_EQ(test::PythonDecodeBlockStream(nodes["Contents/DisplayLists__ZLB"]), data);
+    EXPECT_EQ(nodes["Contents/CMgrHdr2"], fixtures::FromHex("04030201"));
+    EXPECT_EQ(fixtures::PythonDecodeBlockStream(nodes["Contents/DisplayLists__ZLB"]), data);
     storage = Reopen();
     ASSERT_EQ(storage->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
     ASSERT_EQ(storage->attachToNode(0, CString(u"DisplayLists"), 1, suCompressionNone), 1);
@@ -142,8 +143,8 @@ TEST_F(CompressedNodes, AWrittenZlbNodeIsTheBlockFormatAndTheNextPlainStreamIsKe
 }
 
 TEST_F(CompressedNodes, AStorageDeletedWithAttachedCompressedStreamsReleasesThem) {
-    const Bytes data = test::SampleDocumentBytes(3 * 1048576, 11);
-    test::WriteCompoundFile(Path(), {{"X__ZLB", test::PythonBlockStream(data)}});
+    const Bytes data = fixtures::SampleDocumentBytes(3 * 1048576, 11);
+    fixtures::WriteCompoundFile(Path(), {{"X__ZLB", fixtures::PythonBlockStream(data)}});
     {
         auto storage = Reopen();
         ASSERT_EQ(storage->attachToNode(0, CString(u"X"), 1, suCompressionNone), 1);

@@ -5,15 +5,16 @@
 #include <filesystem>
 #include <vector>
 
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "platform/cfb/storage_entry_points.h"
 #include "platform/kernel.h"
-#include "platform/ole_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 ULARGE_INTEGER At(ULONGLONG v) { return ULARGE_INTEGER{.QuadPart = v}; }
@@ -28,7 +29,7 @@ struct LockBytesRef {
 };
 
 TEST(FileLockBytes, InitOfAMissingFileCreatesItEmpty) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("new.zip");
     LockBytesRef bytes;
     EXPECT_EQ(bytes->Init(U(path), 0, 0), S_OK);
@@ -38,7 +39,7 @@ TEST(FileLockBytes, InitOfAMissingFileCreatesItEmpty) {
 }
 
 TEST(FileLockBytes, ADeferredReadOpensNothingUntilAsked) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("later.zip");
     LockBytesRef bytes;
     EXPECT_EQ(bytes->Init(U(path), 0, 1), S_OK);
@@ -49,11 +50,11 @@ TEST(FileLockBytes, ADeferredReadOpensNothingUntilAsked) {
 }
 
 TEST(FileLockBytes, ReadsAndWritesAtOffsets) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("data.bin");
     LockBytesRef bytes;
     ASSERT_EQ(bytes->Init(U(path), 1, 0), S_OK);
-    const Bytes data = test::Pattern(10000, 5);
+    const Bytes data = fixtures::Pattern(10000, 5);
     ULONG done = 0;
     EXPECT_EQ(bytes->WriteAt(At(5000), data.data(), static_cast<ULONG>(data.size()), &done), S_OK);
     EXPECT_EQ(done, data.size());
@@ -70,16 +71,16 @@ TEST(FileLockBytes, ReadsAndWritesAtOffsets) {
 }
 
 TEST(FileLockBytes, AReadOnlyObjectCannotWrite) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("ro.bin");
-    ASSERT_TRUE(test::WriteFileBytes(path, test::Pattern(100, 1)));
+    ASSERT_TRUE(fixtures::WriteFileBytes(path, fixtures::Pattern(100, 1)));
     LockBytesRef bytes;
     ASSERT_EQ(bytes->Init(U(path), 0, 0), S_OK);
     ULONG done = 0;
     const HRESULT hr = bytes->WriteAt(At(0), "x", 1, &done);
     EXPECT_TRUE(FAILED(hr));
     EXPECT_EQ(static_cast<DWORD>(hr) & 0xFFFF0000u, 0x80070000u) << "a Win32 error";
-    EXPECT_EQ(test::ReadFileBytes(path), test::Pattern(100, 1));
+    EXPECT_EQ(fixtures::ReadFileBytes(path), fixtures::Pattern(100, 1));
 }
 
 struct RegionCase {
@@ -104,9 +105,9 @@ TEST(FileLockBytes, RegionLocks) {
     };
     for (const RegionCase& c : cases) {
         SCOPED_TRACE(c.label);
-        test::TempDir dir;
+        fixtures::TempDir dir;
         const std::string path = dir.file("locked.bin");
-        ASSERT_TRUE(test::WriteFileBytes(path, Bytes(16, 0)));
+        ASSERT_TRUE(fixtures::WriteFileBytes(path, Bytes(16, 0)));
         LockBytesRef bytes, other;
         ASSERT_EQ(bytes->Init(U(path), c.readOnly ? 0 : 1, 0), S_OK);
         ASSERT_EQ(other->Init(U(path), 1, 0), S_OK);
@@ -121,9 +122,9 @@ TEST(FileLockBytes, RegionLocks) {
 }
 
 TEST(FileLockBytes, StatOpensAClosedFileForItself) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("stat.bin");
-    ASSERT_TRUE(test::WriteFileBytes(path, test::Pattern(1234, 1)));
+    ASSERT_TRUE(fixtures::WriteFileBytes(path, fixtures::Pattern(1234, 1)));
     LockBytesRef bytes;
     ASSERT_EQ(bytes->Init(U(path), 0, 0), S_OK);
     for (int closed = 0; closed < 2; ++closed) {
@@ -154,9 +155,9 @@ TEST(FileLockBytes, UnlockWithoutAFileIsALockViolation) {
 }
 
 TEST(FileLockBytes, SwitchAndCreate) {
-    test::TempDir dir;
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("a"), Bytes{1}));
-    ASSERT_TRUE(test::WriteFileBytes(dir.file("b"), Bytes{2}));
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("a"), Bytes{1}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.file("b"), Bytes{2}));
     LockBytesRef bytes;
     ASSERT_EQ(bytes->Init(U(dir.file("a")), 0, 0), S_OK);
     ASSERT_EQ(bytes->SwitchFileHandle(U(dir.file("b"))), S_OK);
@@ -187,25 +188,25 @@ TEST(FileLockBytes, ReferenceCountAndInterfaces) {
 }
 
 TEST(FileLockBytes, ACompoundFileLivesOnIt) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("doc.cfb");
     {
         LockBytesRef bytes;
         ASSERT_EQ(bytes->Init(U(path), 1, 0), S_OK);
-        test::ComPtr<IStorage> root;
+        fixtures::ComPtr<IStorage> root;
         ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.p, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0,
                                                root.out()),
                   S_OK);
-        test::WriteStream(root.get(), u"DisplayLists", test::Pattern(9000, 2));
+        fixtures::WriteStream(root.get(), u"DisplayLists", fixtures::Pattern(9000, 2));
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
     EXPECT_EQ(StgIsStorageFile(U(path)), S_OK);
     LockBytesRef bytes;
     ASSERT_EQ(bytes->Init(U(path), 0, 0), S_OK);
-    test::ComPtr<IStorage> root;
+    fixtures::ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.p, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.out()),
               S_OK);
-    EXPECT_EQ(test::ReadStream(root.get(), u"DisplayLists"), test::Pattern(9000, 2));
+    EXPECT_EQ(test::ReadStream(root.get(), u"DisplayLists"), fixtures::Pattern(9000, 2));
 }
 
 struct ReaderJob {
@@ -228,10 +229,10 @@ DWORD ReadRepeatedly(void* parameter) {
 }
 
 TEST(FileLockBytes, PositionedReadsOfSeveralThreadsNeverInterleave) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("shared.bin");
-    const Bytes data = test::Pattern(64 * 1024, 8);
-    ASSERT_TRUE(test::WriteFileBytes(path, data));
+    const Bytes data = fixtures::Pattern(64 * 1024, 8);
+    ASSERT_TRUE(fixtures::WriteFileBytes(path, data));
     LockBytesRef bytes;
     ASSERT_EQ(bytes->Init(U(path), 0, 0), S_OK);
     std::vector<ReaderJob> jobs;

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/ole_storage.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/compound_document.h"
+#include "platform/cfb/storage_entry_points.h"
 #include "storage/structured_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/compound_document.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 enum class Kind { plain, compound, zip };
 
@@ -132,11 +133,11 @@ class CreateStorageKinds : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(m_dir.file("folder"));
-        test::WriteCompoundFile(m_dir.file("doc.kvtprt"), {{"Contents/DisplayLists", Bytes{1, 2, 3}}});
-        ASSERT_TRUE(test::WriteFileBytes(m_dir.file("notes.txt"), test::FromHex("48656c6c6f")));
+        fixtures::WriteCompoundFile(m_dir.file("doc.kvtprt"), {{"Contents/DisplayLists", Bytes{1, 2, 3}}});
+        ASSERT_TRUE(fixtures::WriteFileBytes(m_dir.file("notes.txt"), fixtures::FromHex("48656c6c6f")));
     }
     std::string Full(const std::string& relative) const { return relative.empty() ? "" : m_dir.file(relative); }
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
 };
 
 TEST_F(CreateStorageKinds, FollowTheFileThatThePathNames) {
@@ -188,7 +189,7 @@ TEST_F(CreateStorageKinds, AcceptsWindowsSeparators) {
 }
 
 TEST_F(CreateStorageKinds, AStorageGivenIsWrappedAndBorrowed) {
-    test::ComPtr<IStorage> root;
+    fixtures::ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorage(CString::FromUtf8(m_dir.file("doc.kvtprt")), nullptr, STGM_READ | STGM_TRANSACTED,
                              nullptr, 0, root.out()),
               S_OK);
@@ -214,9 +215,9 @@ TEST_F(CreateStorageKinds, AStorageGivenIsWrappedAndBorrowed) {
 
 TEST_F(CreateStorageKinds, AFileThatCannotBeOpenedThrowsTheOleException) {
     // The signature of a compound file over a header that is not one.
-    Bytes damaged = test::FromHex("D0CF11E0A1B11AE1");
+    Bytes damaged = fixtures::FromHex("D0CF11E0A1B11AE1");
     damaged.resize(600, 0xEE);
-    ASSERT_TRUE(test::WriteFileBytes(m_dir.file("damaged.kvtprt"), damaged));
+    ASSERT_TRUE(fixtures::WriteFileBytes(m_dir.file("damaged.kvtprt"), damaged));
     EXPECT_THROW(suFileStorage::createStorage(CString::FromUtf8(m_dir.file("damaged.kvtprt")), 0, nullptr, nullptr, 0,
                                               1, nullptr, nullptr),
                  COleException);

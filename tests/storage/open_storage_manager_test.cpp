@@ -5,25 +5,25 @@
 #include <filesystem>
 #include <memory>
 
+#include "fixtures/bytes.h"
+#include "fixtures/compound_document.h"
 #include "storage/file_storage.h"
-#include "support/bytes.h"
-#include "support/compound_document.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
 class OpenStorageManager : public ::testing::Test {
 protected:
-    std::string Document(const std::string& name, const std::vector<test::NodeSpec>& nodes = {{"Contents/", {}}}) {
+    std::string Document(const std::string& name, const std::vector<fixtures::NodeSpec>& nodes = {{"Contents/", {}}}) {
         const std::string path = m_dir.file(name);
-        test::WriteCompoundFile(path, nodes);
+        fixtures::WriteCompoundFile(path, nodes);
         return path;
     }
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
 };
 
 TEST_F(OpenStorageManager, TheLibrarysManagerIsTheSingletonAndALocalOneStandsInWhileItLives) {
@@ -59,7 +59,7 @@ TEST_F(OpenStorageManager, KeepsOneStoragePerFile) {
 
 TEST_F(OpenStorageManager, AFileOfNoKnownKindStaysRegisteredAsAPlainStorage) {
     const std::string path = m_dir.file("notes.kvtprt");
-    ASSERT_TRUE(test::WriteFileBytes(path, Bytes{'h', 'i'}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(path, Bytes{'h', 'i'}));
     QMDLSTGOpenManger manager;
     EXPECT_EQ(manager.open(U(path)), nullptr);
     suFileStorage* plain = manager.GetFile(U(path));
@@ -74,10 +74,10 @@ TEST_F(OpenStorageManager, AFileOfNoKnownKindStaysRegisteredAsAPlainStorage) {
 }
 
 TEST_F(OpenStorageManager, OpenNeverThrows) {
-    Bytes damaged = test::FromHex("D0CF11E0A1B11AE1");
+    Bytes damaged = fixtures::FromHex("D0CF11E0A1B11AE1");
     damaged.resize(700, 0x5A);
     const std::string path = m_dir.file("damaged.kvtprt");
-    ASSERT_TRUE(test::WriteFileBytes(path, damaged));
+    ASSERT_TRUE(fixtures::WriteFileBytes(path, damaged));
     QMDLSTGOpenManger manager;
     EXPECT_EQ(manager.open(U(path)), nullptr);
     EXPECT_EQ(manager.GetFile(U(path)), nullptr) << "nothing was made to register";
@@ -113,7 +113,7 @@ TEST_F(OpenStorageManager, AddRegistersOnlyValidStorages) {
 TEST_F(OpenStorageManager, IsOstrelEmbedded) {
     struct Case {
         const char* label;
-        std::vector<test::NodeSpec> nodes;
+        std::vector<fixtures::NodeSpec> nodes;
         bool expected;
     };
     const std::vector<Case> cases = {

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/bytes.h"
 #include "platform/user_name.h"
 #include "storage/file_storage.h"
-#include "support/bytes.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
@@ -44,7 +44,7 @@ class ReservationFiles : public ::testing::Test {
 protected:
     std::string Document() const { return m_dir.file("gear.kvtprt"); }
     std::string Lock() const { return m_dir.file("~$gear.kvtprt"); }
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
 };
 
 TEST_F(ReservationFiles, ReserveWhoIsUsingUnreserve) {
@@ -52,7 +52,7 @@ TEST_F(ReservationFiles, ReserveWhoIsUsingUnreserve) {
     const std::string me = CurrentUserInFile();
     Bytes expected = BytesOf(me);
     expected.push_back(0);
-    EXPECT_EQ(test::ReadFileBytes(Lock()), expected);
+    EXPECT_EQ(fixtures::ReadFileBytes(Lock()), expected);
     CString user(u"unchanged");
     EXPECT_EQ(suFileStorage::whoIsUsing(U(Document()), &user), 1);
     EXPECT_EQ(user, U(me));
@@ -69,21 +69,21 @@ TEST_F(ReservationFiles, UnreserveComparesNamesWithoutCase) {
     for (auto& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     Bytes content = BytesOf(shouted);
     content.push_back(0);
-    ASSERT_TRUE(test::WriteFileBytes(Lock(), content));
+    ASSERT_TRUE(fixtures::WriteFileBytes(Lock(), content));
     EXPECT_EQ(suFileStorage::unreserve(U(Document())), 1);
     EXPECT_FALSE(std::filesystem::exists(Lock()));
 }
 
 TEST_F(ReservationFiles, AnotherUsersReservationStays) {
     const Bytes theirs = {'Z', 'q', 'x', 'b', 'o', 'b', 0};
-    ASSERT_TRUE(test::WriteFileBytes(Lock(), theirs));
+    ASSERT_TRUE(fixtures::WriteFileBytes(Lock(), theirs));
     EXPECT_EQ(suFileStorage::reserve(U(Document())), 0) << "not overwritten";
-    EXPECT_EQ(test::ReadFileBytes(Lock()), theirs);
+    EXPECT_EQ(fixtures::ReadFileBytes(Lock()), theirs);
     CString user;
     EXPECT_EQ(suFileStorage::whoIsUsing(U(Document()), &user), 1);
     EXPECT_EQ(user, CString(u"Zqxbob"));
     EXPECT_EQ(suFileStorage::unreserve(U(Document())), 0);
-    EXPECT_EQ(test::ReadFileBytes(Lock()), theirs);
+    EXPECT_EQ(fixtures::ReadFileBytes(Lock()), theirs);
 }
 
 TEST_F(ReservationFiles, TheNameReadBackEndsAtTheFirstNul) {
@@ -94,7 +94,7 @@ TEST_F(ReservationFiles, TheNameReadBackEndsAtTheFirstNul) {
         {{}, u""},
     };
     for (const auto& [content, name] : cases) {
-        ASSERT_TRUE(test::WriteFileBytes(Lock(), content));
+        ASSERT_TRUE(fixtures::WriteFileBytes(Lock(), content));
         CString user;
         EXPECT_EQ(suFileStorage::whoIsUsing(U(Document()), &user), 1);
         EXPECT_EQ(user, CString(name));
@@ -107,23 +107,23 @@ TEST_F(ReservationFiles, ReservingOverAnEmptyNameOrOwnLongerContentKeepsTheRest)
     own.push_back(0);
     Bytes longer = own;
     longer.insert(longer.end(), {'t', 'a', 'i', 'l'});
-    ASSERT_TRUE(test::WriteFileBytes(Lock(), longer));
+    ASSERT_TRUE(fixtures::WriteFileBytes(Lock(), longer));
     EXPECT_EQ(suFileStorage::reserve(U(Document())), 1);
-    EXPECT_EQ(test::ReadFileBytes(Lock()), longer) << "bytes beyond the name stay";
+    EXPECT_EQ(fixtures::ReadFileBytes(Lock()), longer) << "bytes beyond the name stay";
 
-    ASSERT_TRUE(test::WriteFileBytes(Lock(), Bytes{}));
+    ASSERT_TRUE(fixtures::WriteFileBytes(Lock(), Bytes{}));
     EXPECT_EQ(suFileStorage::unreserve(U(Document())), 1) << "an empty name is no reservation";
     EXPECT_TRUE(std::filesystem::exists(Lock()));
     EXPECT_EQ(suFileStorage::reserve(U(Document())), 1);
-    EXPECT_EQ(test::ReadFileBytes(Lock()), own);
+    EXPECT_EQ(fixtures::ReadFileBytes(Lock()), own);
 }
 
 TEST_F(ReservationFiles, ALinkPlantedUnderTheLockNameIsNeverFollowed) {
     const std::string victim = m_dir.file("victim.txt");
-    ASSERT_TRUE(test::WriteFileBytes(victim, BytesOf("precious")));
+    ASSERT_TRUE(fixtures::WriteFileBytes(victim, BytesOf("precious")));
     std::filesystem::create_symlink(victim, Lock());
     EXPECT_EQ(suFileStorage::reserve(U(Document())), 0);
-    EXPECT_EQ(test::ReadFileBytes(victim), BytesOf("precious"));
+    EXPECT_EQ(fixtures::ReadFileBytes(victim), BytesOf("precious"));
     CString user;
     EXPECT_EQ(suFileStorage::whoIsUsing(U(Document()), &user), 0);
     std::filesystem::remove(Lock());

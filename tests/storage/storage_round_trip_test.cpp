@@ -6,16 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/compound_document.h"
+#include "fixtures/compressed_streams.h"
 #include "storage/file_storage.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/compound_document.h"
-#include "support/compressed_streams.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
@@ -32,16 +33,16 @@ Bytes ReadBytes(suFileStorage& storage, const CString& name) {
         ADD_FAILURE() << name.ToUtf8() << " is missing";
         return out;
     }
-    out = test::DrainArchive(storage.getArchive());
+    out = fixtures::DrainArchive(storage.getArchive());
     storage.releaseStream();
     return out;
 }
 
 TEST(StorageRoundTrip, ADocumentWeWriteReadsBackAndOpensInOlefile) {
-    test::TempDir dir;
+    fixtures::TempDir dir;
     const std::string path = dir.file("written.kvtprt");
-    const Bytes header = test::Pattern(300, 1), preview = test::Pattern(20000, 2), config = test::Pattern(5000, 3);
-    const Bytes lists = test::SampleDocumentBytes(1500000, 4);
+    const Bytes header = fixtures::Pattern(300, 1), preview = fixtures::Pattern(20000, 2), config = fixtures::Pattern(5000, 3);
+    const Bytes lists = fixtures::SampleDocumentBytes(1500000, 4);
     {
         suStorageType_e compound = suStorageTypeStructured;
         std::unique_ptr<suFileStorage> storage(
@@ -71,7 +72,7 @@ TEST(StorageRoundTrip, ADocumentWeWriteReadsBackAndOpensInOlefile) {
     EXPECT_EQ(ReadBytes(*storage, CString(u"DisplayLists")), lists);
     storage.reset();
     const Bytes stored = test::ReadCompoundFile(path)["Contents/DisplayLists__ZLB"];
-    EXPECT_EQ(test::PythonDecodeBlockStream(stored), lists);
+    EXPECT_EQ(fixtures::PythonDecodeBlockStream(stored), lists);
 
     if (!test::HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
     EXPECT_EQ(test::OlefileListing(path),

@@ -9,21 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/ole_storage.h"
-#include "platform/ole_stream_file.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/compound_document.h"
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/compound_document.h"
+#include "framework/ole_stream_file.h"
+#include "framework/string_array.h"
+#include "platform/cfb/storage_interfaces.h"
+#include "platform/utf_conversion.h"
+#include "support/storage_reads.h"
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
-using test::NodeSpec;
+using fixtures::Bytes;
+using fixtures::NodeSpec;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
-Bytes Drain(CArchive* archive) { return test::DrainArchive(archive); }
+Bytes Drain(CArchive* archive) { return fixtures::DrainArchive(archive); }
 
 class CompoundStorage : public ::testing::Test {
 protected:
@@ -31,13 +34,13 @@ protected:
     // A storage over a compound file made of nodes.
     std::unique_ptr<suStructuredStorage> Open(const std::vector<NodeSpec>& nodes, int isStoring = 0,
                                               const std::string& name = "doc.kvtprt") {
-        test::WriteCompoundFile(Path(name), nodes);
+        fixtures::WriteCompoundFile(Path(name), nodes);
         return Reopen(isStoring, name);
     }
     std::unique_ptr<suStructuredStorage> Reopen(int isStoring = 0, const std::string& name = "doc.kvtprt") {
         return std::make_unique<suStructuredStorage>(U(Path(name)), isStoring, nullptr, nullptr, 0, 1);
     }
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
 };
 
 // ---------------------------------------------------------------------------
@@ -90,9 +93,9 @@ TEST_F(CompoundStorage, ProbesLookInTheAttachedChildStorage) {
 // Reading plain streams.
 
 TEST_F(CompoundStorage, ReadsAStreamOfAChildStorageThroughItsArchive) {
-    const Bytes text = test::ArchivedText(u"display lists");
+    const Bytes text = fixtures::ArchivedText(u"display lists");
     CDocument document;
-    test::WriteCompoundFile(Path(), {{"Contents/DisplayLists", text}});
+    fixtures::WriteCompoundFile(Path(), {{"Contents/DisplayLists", text}});
     suStructuredStorage storage(U(Path()), 0, &document, nullptr, 0, 1);
     EXPECT_EQ(storage.getNodeCompressionFlag(), suCompressionNodeMissing);
     ASSERT_EQ(storage.attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
@@ -235,7 +238,7 @@ TEST_F(CompoundStorage, CommitTargets) {
     EXPECT_EQ(storage->releaseChildStorage(), 1);
     EXPECT_TRUE(test::ReadCompoundFile(Path()).count("Contents/Inner") == 0) << "the root is not committed yet";
     EXPECT_EQ(storage->Commit(commitTop, STGC_DEFAULT), S_OK);
-    EXPECT_EQ(test::ReadCompoundFile(Path())["Contents/Inner"], test::FromHex("D4C3B2A1"));
+    EXPECT_EQ(test::ReadCompoundFile(Path())["Contents/Inner"], fixtures::FromHex("D4C3B2A1"));
 
     ASSERT_EQ(storage->attachToNode(1, CString(u"Root"), 1, suCompressionNone), 1);
     *storage->getArchive() << BYTE{9};
@@ -395,7 +398,7 @@ TEST_F(CompoundStorage, SweepsWorkInTheAttachedChildStorage) {
 TEST_F(CompoundStorage, EncryptedStreamsReadBackAsWritten) {
     auto storage = Open({}, 1);
     ASSERT_EQ(storage->attachToNode(1, CString(u"Secret"), 1, suCompressionNone), 1);
-    const Bytes data = test::Pattern(40000, 9);
+    const Bytes data = fixtures::Pattern(40000, 9);
     storage->getArchive()->Write(data.data(), static_cast<UINT>(data.size()));
     EXPECT_EQ(storage->encryptAndReleaseStream("key"), 1);
     EXPECT_THROW(storage->getArchive(), CArchiveException);
@@ -433,12 +436,12 @@ TEST_F(CompoundStorage, ReadsADocumentThatGsfWrote) {
     const fs::path tree = m_dir.file("tree");
     fs::create_directories(tree / "Contents");
     fs::create_directories(tree / "_MO_VERSION_8000");
-    ASSERT_TRUE(test::WriteFileBytes((tree / "_MO_VERSION_8000" / "History").string(), {1}));
-    const Bytes text = test::ArchivedText(u"written by gsf");
-    ASSERT_TRUE(test::WriteFileBytes((tree / "Contents" / "DisplayLists").string(), text));
-    ASSERT_TRUE(test::WriteFileBytes((tree / "Contents" / "CMgrHdr2").string(), test::Pattern(5000, 1)));
-    ASSERT_TRUE(test::WriteFileBytes((tree / "Header2").string(), test::Pattern(10, 2)));
-    ASSERT_TRUE(test::WriteFileBytes((tree / "Preview").string(), test::Pattern(70000, 3)));
+    ASSERT_TRUE(fixtures::WriteFileBytes((tree / "_MO_VERSION_8000" / "History").string(), {1}));
+    const Bytes text = fixtures::ArchivedText(u"written by gsf");
+    ASSERT_TRUE(fixtures::WriteFileBytes((tree / "Contents" / "DisplayLists").string(), text));
+    ASSERT_TRUE(fixtures::WriteFileBytes((tree / "Contents" / "CMgrHdr2").string(), fixtures::Pattern(5000, 1)));
+    ASSERT_TRUE(fixtures::WriteFileBytes((tree / "Header2").string(), fixtures::Pattern(10, 2)));
+    ASSERT_TRUE(fixtures::WriteFileBytes((tree / "Preview").string(), fixtures::Pattern(70000, 3)));
     const std::string out = Path("gsf.kvtprt");
     const std::string command = "cd '" + tree.string() +
                                 "' && gsf createole '" + out + "' _MO_VERSION_8000 Contents Header2 Preview >/dev/null 2>&1";
@@ -456,7 +459,7 @@ TEST_F(CompoundStorage, ReadsADocumentThatGsfWrote) {
     EXPECT_EQ(read, CString(u"written by gsf"));
     storage->releaseStream();
     ASSERT_EQ(storage->attachToNode(0, CString(u"CMgrHdr2"), 1, suCompressionNone), 1);
-    EXPECT_EQ(Drain(storage->getArchive()), test::Pattern(5000, 1));
+    EXPECT_EQ(Drain(storage->getArchive()), fixtures::Pattern(5000, 1));
     storage->releaseStream();
     storage->releaseChildStorage();
     ASSERT_EQ(storage->attachToNode(0, CString(u"Preview"), 1, suCompressionNone), 1);
@@ -467,14 +470,14 @@ TEST_F(CompoundStorage, ReadsADocumentThatGsfWrote) {
 // Damaged files: an invalid storage or the exceptions of the layer, never
 // anything else.
 
-std::vector<test::RawEntry> DocumentEntries() {
-    std::vector<test::RawEntry> e(6);
+std::vector<fixtures::RawEntry> DocumentEntries() {
+    std::vector<fixtures::RawEntry> e(6);
     e[0].name = u"Root Entry", e[0].type = 5, e[0].child = 2;
-    e[1].name = u"Preview", e[1].data = test::Pattern(9000, 1);
+    e[1].name = u"Preview", e[1].data = fixtures::Pattern(9000, 1);
     e[2].name = u"Contents", e[2].type = 1, e[2].left = 1, e[2].right = 3, e[2].child = 4;
-    e[3].name = u"Header2", e[3].data = test::Pattern(300, 2);
-    e[4].name = u"DisplayLists", e[4].data = test::Pattern(6000, 3), e[4].right = 5;
-    e[5].name = u"CMgrHdr2", e[5].data = test::Pattern(100, 4);
+    e[3].name = u"Header2", e[3].data = fixtures::Pattern(300, 2);
+    e[4].name = u"DisplayLists", e[4].data = fixtures::Pattern(6000, 3), e[4].right = 5;
+    e[5].name = u"CMgrHdr2", e[5].data = fixtures::Pattern(100, 4);
     return e;
 }
 
@@ -499,8 +502,8 @@ void ReadLikeTheReader(const std::string& path) {
 }
 
 TEST_F(CompoundStorage, DamagedFilesAnswerAnInvalidStorageOrTheLayersExceptions) {
-    using test::Put32;
-    const std::vector<std::pair<const char*, std::function<void(Bytes&, const test::RawLayout&)>>> damages = {
+    using fixtures::Put32;
+    const std::vector<std::pair<const char*, std::function<void(Bytes&, const fixtures::RawLayout&)>>> damages = {
         {"intact", [](Bytes&, auto&) {}},
         {"bad signature", [](Bytes& b, auto&) { b[0] ^= 1; }},
         {"shorter than a header", [](Bytes& b, auto&) { b.resize(300); }},
@@ -516,10 +519,10 @@ TEST_F(CompoundStorage, DamagedFilesAnswerAnInvalidStorageOrTheLayersExceptions)
     };
     for (const auto& [label, damage] : damages) {
         SCOPED_TRACE(label);
-        test::RawLayout layout;
-        Bytes image = test::BuildRawImage(DocumentEntries(), 512, &layout);
+        fixtures::RawLayout layout;
+        Bytes image = fixtures::BuildRawImage(DocumentEntries(), 512, &layout);
         damage(image, layout);
-        ASSERT_TRUE(test::WriteFileBytes(Path("damaged.kvtprt"), image));
+        ASSERT_TRUE(fixtures::WriteFileBytes(Path("damaged.kvtprt"), image));
         try {
             ReadLikeTheReader(Path("damaged.kvtprt"));
         } catch (const COleException&) {
@@ -528,8 +531,8 @@ TEST_F(CompoundStorage, DamagedFilesAnswerAnInvalidStorageOrTheLayersExceptions)
         }
     }
     // Random damage aimed at the tables and the directory.
-    test::RawLayout layout;
-    const Bytes base = test::BuildRawImage(DocumentEntries(), 512, &layout);
+    fixtures::RawLayout layout;
+    const Bytes base = fixtures::BuildRawImage(DocumentEntries(), 512, &layout);
     std::uint32_t x = 2463534242u;
     for (int round = 0; round < 300; ++round) {
         Bytes image = base;
@@ -538,7 +541,7 @@ TEST_F(CompoundStorage, DamagedFilesAnswerAnInvalidStorageOrTheLayersExceptions)
             const std::size_t span = layout.SectorOffset(layout.firstDir + layout.dirSectors);
             image[x % span] ^= static_cast<BYTE>(1u << (x >> 29));
         }
-        ASSERT_TRUE(test::WriteFileBytes(Path("random.kvtprt"), image));
+        ASSERT_TRUE(fixtures::WriteFileBytes(Path("random.kvtprt"), image));
         try {
             ReadLikeTheReader(Path("random.kvtprt"));
         } catch (const COleException&) {

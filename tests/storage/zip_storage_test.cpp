@@ -7,24 +7,25 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/bytes.h"
+#include "fixtures/cfb_image.h"
+#include "fixtures/compound_document.h"
+#include "fixtures/compressed_streams.h"
+#include "fixtures/zip_image.h"
 #include "storage/file_lock_bytes.h"
 #include "storage/file_storage.h"
-#include "storage/zip_container.h"
+#include "storage/zip/zip_container.h"
+#include "storage/zip/zip_storage_node.h"
 #include "storage/zip_storage.h"
-#include "storage/zip_storage_node.h"
-#include "support/bytes.h"
-#include "support/cfb_image.h"
-#include "support/compound_document.h"
-#include "support/compressed_streams.h"
-#include "support/zip_image.h"
 #if QMDL_HAVE_STORMLIB
-#include "support/stormlib_oracle.h"
+#include "fixtures/stormlib_oracle.h"
+#include "framework/string_array.h"
 #endif
 
 namespace qmdl {
 namespace {
 
-using test::Bytes;
+using fixtures::Bytes;
 
 CString U(const std::string& text) { return CString::FromUtf8(text); }
 
@@ -63,31 +64,31 @@ protected:
             ADD_FAILURE() << "no stream " << CString(stream).ToUtf8();
             return {};
         }
-        const Bytes out = test::DrainArchive(s.getArchive());
+        const Bytes out = fixtures::DrainArchive(s.getArchive());
         s.releaseStream();
         if (storage) s.releaseChildStorage();
         return out;
     }
 
-    test::TempDir m_dir;
+    fixtures::TempDir m_dir;
     std::string m_doc;
 };
 
 TEST_F(ZipDocument, WrittenReadBackAndUpdated) {
-    const Bytes lists = test::SampleDocumentBytes(1500000, 3);
-    const Bytes header = test::Pattern(3000, 4);
+    const Bytes lists = fixtures::SampleDocumentBytes(1500000, 3);
+    const Bytes header = fixtures::Pattern(3000, 4);
     {
         auto s = Open(1);
         ASSERT_EQ(s->isZipStorage(), 1);
         ASSERT_EQ(s->isValid(), 1);
         EXPECT_EQ(s->writeVersion(8000), 1);
         Write(*s, u"_MO_VERSION_8000", u"History", Bytes(20, 'h'));
-        Write(*s, u"Contents", u"DisplayLists__ZLB", test::PythonBlockStream(lists));
+        Write(*s, u"Contents", u"DisplayLists__ZLB", fixtures::PythonBlockStream(lists));
         Write(*s, u"Contents", u"CMgrHdr2", header);
         Write(*s, nullptr, u"AuxiliaryHeader", Bytes(5, 'a'));
         EXPECT_EQ(s->Commit(commitTop, 0), S_OK);
     }
-    EXPECT_EQ(test::WorkingCopiesIn(m_dir.path()), 0u);
+    EXPECT_EQ(fixtures::WorkingCopiesIn(m_dir.path()), 0u);
     EXPECT_EQ(ZipStorage::isZipFile(U(m_doc)), 1);
     {
         auto s = Open(0);
@@ -123,18 +124,18 @@ TEST_F(ZipDocument, WrittenReadBackAndUpdated) {
 // A container built from the layout, with the given entries.
 void WriteContainerFile(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& entries,
                         std::size_t index = 321) {
-    std::vector<test::ZipImageEntry> images;
-    for (const auto& [name, data] : entries) images.push_back(test::StoredEntry(test::NibbleSwapped(name), data));
+    std::vector<fixtures::ZipImageEntry> images;
+    for (const auto& [name, data] : entries) images.push_back(fixtures::StoredEntry(fixtures::NibbleSwapped(name), data));
     const auto& t = kContainerSignatureTriples[index];
-    ASSERT_TRUE(test::WriteFileBytes(
-        path, test::Concat({test::ContainerHeader(kContainerSignatures[index], 4),
-                            test::BuildZipImage(images, {t.local, t.central, t.end})})));
+    ASSERT_TRUE(fixtures::WriteFileBytes(
+        path, fixtures::Concat({fixtures::ContainerHeader(kContainerSignatures[index], 4),
+                            fixtures::BuildZipImage(images, {t.local, t.central, t.end})})));
 }
 
 TEST_F(ZipDocument, NodeCompressionsAndAttachRules) {
     WriteContainerFile(m_doc, {{"X", Bytes(3, 'p')},
-                               {"X__ZLB", test::PythonBlockStream(Bytes(10, 'z'))},
-                               {"Y__ZLB", test::PythonBlockStream(Bytes(11, 'y'))},
+                               {"X__ZLB", fixtures::PythonBlockStream(Bytes(10, 'z'))},
+                               {"Y__ZLB", fixtures::PythonBlockStream(Bytes(11, 'y'))},
                                {"Y__Zip", Bytes(4, 0)},
                                {"_MO_VERSION_7000/H", Bytes(1)}});
     {
@@ -204,7 +205,7 @@ TEST_F(ZipDocument, CommitTargetsAndTheAttachedChild) {
 }
 
 TEST_F(ZipDocument, ArchivesServeTheStoragesDocument) {
-    WriteContainerFile(m_doc, {{"Contents/X", Bytes(3, 'x')}, {"Y__ZLB", test::PythonBlockStream(Bytes(4, 'y'))}});
+    WriteContainerFile(m_doc, {{"Contents/X", Bytes(3, 'x')}, {"Y__ZLB", fixtures::PythonBlockStream(Bytes(4, 'y'))}});
     CDocument document;
     std::unique_ptr<suFileStorage> s(
         suFileStorage::createStorage(U(m_doc), 0, &document, nullptr, 0, 1, nullptr, nullptr));
@@ -216,7 +217,7 @@ TEST_F(ZipDocument, ArchivesServeTheStoragesDocument) {
     EXPECT_EQ(s->releaseChildStorage(), 1);
     ASSERT_EQ(s->attachToNode(0, CString(u"Y"), 1, suCompressionNone), 1);
     EXPECT_EQ(s->getArchive()->m_pDocument, &document);
-    EXPECT_EQ(test::DrainArchive(s->getArchive()), Bytes(4, 'y'));
+    EXPECT_EQ(fixtures::DrainArchive(s->getArchive()), Bytes(4, 'y'));
 }
 
 TEST_F(ZipDocument, FailedCommitAnswersFailureAndKeepsTheDocument) {
@@ -227,24 +228,24 @@ TEST_F(ZipDocument, FailedCommitAnswersFailureAndKeepsTheDocument) {
         Write(*s, u"Contents", u"Keep", Bytes(4, 'k'));
         ASSERT_EQ(s->Commit(commitTop, 0), S_OK);
     }
-    const Bytes original = test::ReadFileBytes(doc);
+    const Bytes original = fixtures::ReadFileBytes(doc);
     {
         auto s = Open(1, doc);
         Write(*s, u"Contents", u"Keep", Bytes(4, 'x'));
         std::filesystem::rename(m_dir.file("a"), m_dir.file("b"));
         EXPECT_EQ(s->Commit(commitTop, 0), STG_E_UNKNOWN);
     }
-    EXPECT_EQ(test::ReadFileBytes(m_dir.file("b/part.kvtprt")), original);
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir.file("b/part.kvtprt")), original);
 }
 
 TEST_F(ZipDocument, DamagedEntriesAnswerFailure) {
-    auto crc = test::StoredEntry(test::NibbleSwapped("Crc"), Bytes(30, 'c'));
+    auto crc = fixtures::StoredEntry(fixtures::NibbleSwapped("Crc"), Bytes(30, 'c'));
     crc.crc ^= 1;
-    auto huge = test::StoredEntry(test::NibbleSwapped("Huge"), Bytes(30, 'h'));
+    auto huge = fixtures::StoredEntry(fixtures::NibbleSwapped("Huge"), Bytes(30, 'h'));
     huge.uncompressedSize = 0xF0000000u;
     const auto& t = kContainerSignatureTriples[77];
-    ASSERT_TRUE(test::WriteFileBytes(m_doc, test::Concat({test::ContainerHeader(kContainerSignatures[77], 4),
-                                                          test::BuildZipImage({crc, huge}, {t.local, t.central, t.end})})));
+    ASSERT_TRUE(fixtures::WriteFileBytes(m_doc, fixtures::Concat({fixtures::ContainerHeader(kContainerSignatures[77], 4),
+                                                          fixtures::BuildZipImage({crc, huge}, {t.local, t.central, t.end})})));
     auto s = Open(0);
     ASSERT_EQ(s->isZipStorage(), 1);
     EXPECT_EQ(s->attachToNode(0, CString(u"Crc"), 1, suCompressionNone), 0);
@@ -274,18 +275,18 @@ TEST_F(ZipDocument, ChildStorageOverAnOpenNode) {
 
 TEST_F(ZipDocument, FilesThatAreNotContainersAreNoZipStorages) {
     const std::string zip = m_dir.file("plain.zip");
-    ASSERT_TRUE(test::WriteFileBytes(zip, test::BuildZipImage({test::StoredEntry("a", Bytes(1))})));
+    ASSERT_TRUE(fixtures::WriteFileBytes(zip, fixtures::BuildZipImage({fixtures::StoredEntry("a", Bytes(1))})));
     EXPECT_EQ(Open(0, zip)->isZipStorage(), 0);
     const std::string future = m_dir.file("future.kvtprt");
-    ASSERT_TRUE(test::WriteFileBytes(future, test::ContainerHeader(kContainerSignatures[5], 5)));
+    ASSERT_TRUE(fixtures::WriteFileBytes(future, fixtures::ContainerHeader(kContainerSignatures[5], 5)));
     EXPECT_EQ(Open(0, future)->isValid(), 0);
     EXPECT_EQ(ZipStorage::isFutureVersionZipFile(U(future)), 1);
 }
 
 #if QMDL_HAVE_STORMLIB
 TEST_F(ZipDocument, ZipNodesAreImplodeData) {
-    const Bytes data = test::SampleDocumentBytes(40000, 6);
-    WriteContainerFile(m_doc, {{"X__Zip", test::StormImplode(data, test::ImplodeLiterals::binary, 4096)}});
+    const Bytes data = fixtures::SampleDocumentBytes(40000, 6);
+    WriteContainerFile(m_doc, {{"X__Zip", fixtures::StormImplode(data, fixtures::ImplodeLiterals::binary, 4096)}});
     auto s = Open(0);
     EXPECT_EQ(s->isNodeCompressed(CString(u"X")), suCompressionZip);
     EXPECT_EQ(Read(*s, nullptr, u"X"), data);

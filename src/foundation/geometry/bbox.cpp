@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "foundation/archive.h"
 #include "foundation/geometry/number_text.h"
 #include "foundation/geometry/xform.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

@@ -1,6 +1,6 @@
 #include "foundation/geometry/cone.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

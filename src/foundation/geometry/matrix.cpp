@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

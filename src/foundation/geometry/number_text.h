@@ -2,7 +2,7 @@
 // written and read in the C locale whatever the process locale.
 #pragma once
 
-#include "platform/cstring.h"
+#include "framework/cstring.h"
 
 namespace qmdl::geometry_detail {
 

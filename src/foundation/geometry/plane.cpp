@@ -1,6 +1,6 @@
 #include "foundation/geometry/plane.h"
 
-#include "foundation/archive.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

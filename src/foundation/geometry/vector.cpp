@@ -1,7 +1,7 @@
 #include "foundation/geometry/vector.h"
 
-#include "foundation/archive.h"
 #include "foundation/geometry/xform.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 

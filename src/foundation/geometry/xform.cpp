@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "foundation/archive.h"
 #include "foundation/geometry/number_text.h"
+#include "framework/archive.h"
 
 namespace qmdl {
 
@@ -37,13 +37,22 @@ void mgXform_c::copyFrom(const mgXform_c& other) {
     if (other.m_persp)
         iCopyPerspectiveInfo(other);
     else
-        m_persp.reset();
+        deletePerspectiveInfo();
 }
 
 void mgXform_c::iCopyPerspectiveInfo(const mgXform_c& source) {
     if (!m_persp) m_persp = std::make_unique<mgPerspInfo_c>();
     // Field by field: a model record arrives as a plain one.
     *m_persp = *source.m_persp;
+    refreshPerspectiveForm();
+}
+
+void mgXform_c::refreshPerspectiveForm() {
+    PointForm& f = m_pointForm;
+    f.projects = m_persp && !m_persp->isOrthoCamera();
+    const mgPoint_c e = m_persp ? m_persp->eye() : mgPoint_c();
+    e.get(f.eye);
+    f.isoDistance = m_persp ? m_persp->getIsoPlaneDistance() : 0.0;
 }
 
 int mgXform_c::getPerspectiveInfo(mgPerspInfo_c* out) const {
@@ -52,7 +61,10 @@ int mgXform_c::getPerspectiveInfo(mgPerspInfo_c* out) const {
     return 1;
 }
 
-void mgXform_c::addPerspectiveInfo(const mgPerspInfo_c& info) { m_persp = std::make_unique<mgPerspInfo_c>(info); }
+void mgXform_c::addPerspectiveInfo(const mgPerspInfo_c& info) {
+    m_persp = std::make_unique<mgPerspInfo_c>(info);
+    refreshPerspectiveForm();
+}
 
 int mgXform_c::iIsPerspectiveEqual(const mgXform_c& X) const {
     if (!m_persp && !X.m_persp) return 1;
@@ -253,7 +265,7 @@ CArchive& operator>>(CArchive& ar, mgXform_c& X) {
     X.m_scale = mgXform_c::validScale(s);
     X.refreshPointForm();
     X.m_reflection = reflection;
-    X.m_persp.reset();
+    X.deletePerspectiveInfo();
     return ar;
 }
 

@@ -44,7 +44,10 @@ public:
     int getPerspectiveInfo(mgPerspInfo_c* out) const;
     // Attaches a plain copy of the record, replacing any held before.
     void addPerspectiveInfo(const mgPerspInfo_c& info);
-    void deletePerspectiveInfo() { m_persp.reset(); }
+    void deletePerspectiveInfo() {
+        m_persp.reset();
+        refreshPerspectiveForm();
+    }
     const mgPerspInfo_c* perspective() const { return m_persp.get(); }
 
     void getXAxis(mgUnitVector_c* out) const { m_matrix.getXAxis(out); }
@@ -95,9 +98,22 @@ public:
     // The raw 120-byte image.
     friend CArchive& operator>>(CArchive& ar, mgXform_c& X);
 
-    // Scale and translation in the form the point transform applies them.
-    double pointScale() const { return m_pointScale; }
-    const double* pointShift() const { return m_pointShift; }
+    // The point transform's operands after the matrix, kept beside each
+    // other so that a point reads them without a branch or a pointer:
+    // - scale: a scale within 1e-8 of 1 is not applied, so it is 1.0 here
+    //   (a product with 1.0 is the value itself);
+    // - shift: a translation component of exactly 0.0 is not added, so it is
+    //   -0.0 here (adding -0.0 changes nothing);
+    // - projects: a perspective record is attached and is not an
+    //   orthographic camera; eye and isoDistance are then the record's.
+    struct PointForm {
+        double scale = 1.0;
+        double shift[3] = {-0.0, -0.0, -0.0};
+        bool projects = false;
+        double eye[3] = {0.0, 0.0, 0.0};
+        double isoDistance = 0.0;
+    };
+    const PointForm& pointForm() const { return m_pointForm; }
 
     // The one static default transform the graphics buckets read and assign.
     static mgXform_c& defaultXform();
@@ -112,27 +128,23 @@ private:
     void iCopyPerspectiveInfo(const mgXform_c& source);
     int iIsPerspectiveEqual(const mgXform_c& X) const;
     void copyFrom(const mgXform_c& other);
-    // Recomputes the point form below; called wherever the scale or the
-    // translation changes.
+    // Recompute the point form: the first wherever the scale or the
+    // translation changes, the second wherever the perspective record does.
     void refreshPointForm() {
-        m_pointScale = std::fabs(m_scale - 1.0) > mgPointTol ? m_scale : 1.0;
+        m_pointForm.scale = std::fabs(m_scale - 1.0) > mgPointTol ? m_scale : 1.0;
         for (int k = 0; k < 3; ++k) {
             const double t = m_translation.component(k);
-            m_pointShift[k] = t != 0.0 ? t : -0.0;
+            m_pointForm.shift[k] = t != 0.0 ? t : -0.0;
         }
     }
+    void refreshPerspectiveForm();
 
     mgMatrix_c m_matrix;
     mgVector_c m_translation;
     double m_scale = 1.0;
     int m_reflection = 0;
     std::unique_ptr<mgPerspInfo_c> m_persp;
-    // The point transform without branches, exactly as the rules have it: a
-    // scale within 1e-8 of 1 is not applied, so it is 1.0 here (a product
-    // with 1.0 is the value itself); a translation component of exactly 0.0
-    // is not added, so it is -0.0 here (adding -0.0 changes nothing).
-    double m_pointScale = 1.0;
-    double m_pointShift[3] = {-0.0, -0.0, -0.0};
+    PointForm m_pointForm;
 };
 
 mgXform_c operator*(const mgXform_c& A, const mgXform_c& B);
@@ -164,18 +176,16 @@ inline void transformPoint(const mgXform_c& X, const double* in, double* out) {
         y = ry;
         z = rz;
     }
-    const double k = X.pointScale();
-    const double* t = X.pointShift();
-    x = x * k + t[0];
-    y = y * k + t[1];
-    z = z * k + t[2];
-    if (const mgPerspInfo_c* P = X.perspective(); P != nullptr && !P->isOrthoCamera()) [[unlikely]] {
-        const mgPoint_c& e = P->eye();
-        const double dz = z - e.z();
+    const mgXform_c::PointForm& f = X.pointForm();
+    x = x * f.scale + f.shift[0];
+    y = y * f.scale + f.shift[1];
+    z = z * f.scale + f.shift[2];
+    if (f.projects) [[unlikely]] {
+        const double dz = z - f.eye[2];
         if (std::fabs(dz) > mgPointTol) {
-            const double q = P->getIsoPlaneDistance() / dz;
-            x = (x - e.x()) * q + e.x();
-            y = (y - e.y()) * q + e.y();
+            const double q = f.isoDistance / dz;
+            x = (x - f.eye[0]) * q + f.eye[0];
+            y = (y - f.eye[1]) * q + f.eye[1];
         }
     }
     out[0] = x;
@@ -190,9 +200,9 @@ inline mgPoint_c& mgPoint_c::operator*=(const mgXform_c& X) {
 }
 
 inline mgPoint_c operator*(const mgPoint_c& p, const mgXform_c& X) {
-    mgPoint_c r;
+    double r[3];
     geometry_detail::transformPoint(X, p, r);
-    return r;
+    return mgPoint_c(r);
 }
 
 inline mgVector_c& mgVector_c::operator*=(const mgXform_c& X) {

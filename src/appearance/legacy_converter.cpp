@@ -1,0 +1,27 @@
+#include "appearance/legacy_converter.h"
+
+namespace qmdl {
+
+namespace {
+
+moLegacyConverter g_legacyConverter;
+
+}  // namespace
+
+moLegacyConverter& moLegacyConverter::instance() { return g_legacyConverter; }
+
+moLegacyConverter::~moLegacyConverter() {
+    if (!m_map) return;
+    for (auto& entry : *m_map) delete static_cast<eltMap*>(entry.second);
+    m_map->RemoveAll();
+}
+
+const moLegacyConverter::eltMap* moLegacyConverter::getFromLegacyName(const CString& name) {
+    if (!m_map) m_map = std::make_unique<CMapStringToPtr>();
+    CString key = name;
+    key.MakeLower();
+    void* found = nullptr;
+    return m_map->Lookup(key, found) ? static_cast<const eltMap*>(found) : nullptr;
+}
+
+}  // namespace qmdl

@@ -1,0 +1,31 @@
+#include "display/file_properties_item.h"
+
+#include "display/display_item.h"
+#include "display/item_parts.h"
+#include "framework/archive.h"
+
+namespace qmdl {
+
+void uoDisplayFileProperties_c::restore(CArchive& ar, int) {
+    // The int comes before the point.
+    ar >> value1;
+    position.restore(ar);
+    ar >> value2 >> value3;
+}
+
+void uoDisplayFileProperties_c::copyFlat(uoDisplayFileProperties_c& to, uoFlatTail&) const {
+    to.position = position;
+    to.value1 = value1;
+    to.value2 = value2;
+    to.value3 = value3;
+}
+
+void uoDisplayFileProperties_c::freeLooseParts() {
+    if (!childItems) return;
+    for (uoDisplayItem_c* item : *childItems)
+        if (item) item->destroyData();
+    delete childItems;
+    childItems = nullptr;
+}
+
+}  // namespace qmdl

@@ -1,0 +1,11 @@
+#include "display/folder.h"
+
+#include "framework/archive.h"
+
+namespace qmdl {
+
+IMPLEMENT_SERIAL(moFolder_c, CObject, VERSIONABLE_SCHEMA | 1)
+
+void moFolder_c::Serialize(CArchive&) {}
+
+}  // namespace qmdl

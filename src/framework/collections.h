@@ -1,0 +1,148 @@
+// The framework's serialisable collections that records read: object array,
+// object list and the primitive arrays, each with the archive form of its
+// own (a count, then the elements).
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "framework/archive.h"
+#include "framework/object.h"
+
+namespace qmdl {
+
+// An array of object pointers; it does not own them.
+class CObArray : public CObject {
+    DECLARE_SERIAL(CObArray)
+
+public:
+    CObArray() = default;
+    ~CObArray() override = default;
+
+    int GetSize() const { return static_cast<int>(m_data.size()); }
+    int GetCount() const { return GetSize(); }
+    int GetUpperBound() const { return GetSize() - 1; }
+    bool IsEmpty() const { return m_data.empty(); }
+    void SetSize(int size);
+
+    CObject* GetAt(int i) const { return m_data.at(static_cast<std::size_t>(i)); }
+    void SetAt(int i, CObject* p) { m_data.at(static_cast<std::size_t>(i)) = p; }
+    CObject*& ElementAt(int i) { return m_data.at(static_cast<std::size_t>(i)); }
+    CObject* operator[](int i) const { return GetAt(i); }
+    CObject*& operator[](int i) { return ElementAt(i); }
+    CObject** GetData() { return m_data.data(); }
+    CObject* const* GetData() const { return m_data.data(); }
+
+    int Add(CObject* p);
+    int Append(const CObArray& other);
+    void Copy(const CObArray& other);
+    void InsertAt(int i, CObject* p, int count = 1);
+    void RemoveAt(int i, int count = 1);
+    void RemoveAll() { m_data.clear(); }
+
+    auto begin() const { return m_data.begin(); }
+    auto end() const { return m_data.end(); }
+
+    // A count, then that many object references with no required class. The
+    // elements are taken the way the array itself is (CArchive::GetCurrentTake):
+    // whoever owns the array deletes them.
+    void Serialize(CArchive& ar) override;
+    // The same with another way of taking the elements.
+    void Load(CArchive& ar, CArchive::Take take);
+
+protected:
+    std::vector<CObject*> m_data;
+};
+
+// A list of object pointers; it does not own them.
+class CObList : public CObject {
+    DECLARE_SERIAL(CObList)
+
+public:
+    CObList() = default;
+    ~CObList() override = default;
+
+    int GetCount() const { return static_cast<int>(m_data.size()); }
+    int GetSize() const { return GetCount(); }
+    bool IsEmpty() const { return m_data.empty(); }
+    CObject* GetHead() const { return m_data.front(); }
+    CObject* GetTail() const { return m_data.back(); }
+    void AddHead(CObject* p) { m_data.push_front(p); }
+    void AddTail(CObject* p) { m_data.push_back(p); }
+    CObject* RemoveHead();
+    CObject* RemoveTail();
+    void RemoveAll() { m_data.clear(); }
+
+    auto begin() const { return m_data.begin(); }
+    auto end() const { return m_data.end(); }
+
+    // A count, then that many references appended in order, taken the way
+    // the list itself is.
+    void Serialize(CArchive& ar) override;
+    void Load(CArchive& ar, CArchive::Take take);
+
+private:
+    std::list<CObject*> m_data;
+};
+
+// The primitive arrays share one shape: a count, then the elements in one
+// block; fewer bytes than the count needs is end of file (cause 3).
+template <class T>
+class CPrimitiveArrayBase : public CObject {
+public:
+    int GetSize() const { return static_cast<int>(m_data.size()); }
+    int GetCount() const { return GetSize(); }
+    int GetUpperBound() const { return GetSize() - 1; }
+    bool IsEmpty() const { return m_data.empty(); }
+    void SetSize(int size) { m_data.resize(static_cast<std::size_t>(size < 0 ? 0 : size)); }
+    T GetAt(int i) const { return m_data.at(static_cast<std::size_t>(i)); }
+    void SetAt(int i, T v) { m_data.at(static_cast<std::size_t>(i)) = v; }
+    T& ElementAt(int i) { return m_data.at(static_cast<std::size_t>(i)); }
+    T operator[](int i) const { return GetAt(i); }
+    T& operator[](int i) { return ElementAt(i); }
+    T* GetData() { return m_data.data(); }
+    const T* GetData() const { return m_data.data(); }
+    int Add(T v) {
+        m_data.push_back(v);
+        return GetSize() - 1;
+    }
+    void RemoveAt(int i, int count = 1);
+    void RemoveAll() { m_data.clear(); }
+    auto begin() const { return m_data.begin(); }
+    auto end() const { return m_data.end(); }
+
+    void Serialize(CArchive& ar) override;
+
+protected:
+    std::vector<T> m_data;
+};
+
+class CByteArray : public CPrimitiveArrayBase<BYTE> {
+    DECLARE_SERIAL(CByteArray)
+};
+
+class CWordArray : public CPrimitiveArrayBase<WORD> {
+    DECLARE_SERIAL(CWordArray)
+};
+
+class CDWordArray : public CPrimitiveArrayBase<DWORD> {
+    DECLARE_SERIAL(CDWordArray)
+};
+
+template <class T>
+void CPrimitiveArrayBase<T>::RemoveAt(int i, int count) {
+    if (i < 0 || count < 0 || static_cast<long long>(i) + count > GetSize()) AfxThrowInvalidArgException();
+    m_data.erase(m_data.begin() + i, m_data.begin() + i + count);
+}
+
+template <class T>
+void CPrimitiveArrayBase<T>::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD>(m_data.size()));
+        if (!m_data.empty()) ar.Write(m_data.data(), static_cast<UINT>(m_data.size() * sizeof(T)));
+    } else {
+        ar.ReadArray(m_data, ar.ReadCount());
+    }
+}
+
+}  // namespace qmdl
