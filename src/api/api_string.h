@@ -6,10 +6,11 @@
 #include <cstddef>
 
 #include "foundation/estring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class QMXDLAPIString {
+class QMDL_EXPORT QMXDLAPIString {
 public:
     QMXDLAPIString();
     QMXDLAPIString(const QMXDLAPIString& other);

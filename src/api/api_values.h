@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace qmdl {
 
-class QMXDLAPIPoint3 {
+class QMDL_EXPORT QMXDLAPIPoint3 {
 public:
     QMXDLAPIPoint3() = default;
     QMXDLAPIPoint3(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
@@ -17,7 +19,7 @@ public:
     double z = 0.0;
 };
 
-class QMXDLAPIColor {
+class QMDL_EXPORT QMXDLAPIColor {
 public:
     // A packed colour 0x00BBGGRR; the top byte is ignored.
     QMXDLAPIColor(int packed)
@@ -31,7 +33,7 @@ public:
     std::int32_t blue;
 };
 
-class QMXDLAPICamera {
+class QMDL_EXPORT QMXDLAPICamera {
 public:
     QMXDLAPICamera() = default;
     QMXDLAPICamera(const QMXDLAPICamera&) = default;

@@ -3,19 +3,21 @@
 // tree; until then a document answers null for each.
 #pragma once
 
+#include "platform/export.h"
+
 namespace qmdl {
 
-class QMXIDLComponentTree {
+class QMDL_EXPORT QMXIDLComponentTree {
 public:
     virtual ~QMXIDLComponentTree() = default;
 };
 
-class QMXIDLAnnotationNode {
+class QMDL_EXPORT QMXIDLAnnotationNode {
 public:
     virtual ~QMXIDLAnnotationNode() = default;
 };
 
-class QMXIDLDrawing {
+class QMDL_EXPORT QMXIDLDrawing {
 public:
     virtual ~QMXIDLDrawing() = default;
 };

@@ -8,13 +8,14 @@
 #include "api/api_string.h"
 #include "api/api_values.h"
 #include "api/child_interfaces.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
 class CDispListsDoc;
 
-class QMXIDLDocument {
+class QMDL_EXPORT QMXIDLDocument {
 public:
     virtual ~QMXIDLDocument() = default;
     virtual DWORD GetVersion() = 0;

@@ -8,10 +8,11 @@
 #include "api/api_string.h"
 #include "api/document.h"
 #include "document/file_load_result.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class QMXIDLReader {
+class QMDL_EXPORT QMXIDLReader {
 public:
     virtual ~QMXIDLReader() = default;
     // Replaces the current document by the file at path. On any result but 0

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "document/display_lists_base.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class CAssmDisplayLists : public CDisplayListsBase {
+class QMDL_EXPORT CAssmDisplayLists : public CDisplayListsBase {
 public:
     explicit CAssmDisplayLists(CDispListsDoc* document) : CDisplayListsBase(document) {}
 

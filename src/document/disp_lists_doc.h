@@ -9,6 +9,7 @@
 
 #include "document/file_load_result.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -29,7 +30,7 @@ enum DocumentKind : int { kPartDocument = 0, kAssemblyDocument = 1, kDrawingDocu
 // the test is compared whole. Only the characters count, not the contents.
 bool isDocumentType(const CString& name, int kind);
 
-class CDispListsDoc {
+class QMDL_EXPORT CDispListsDoc {
 public:
     // One user texture: the bytes of a "Texture_N" stream.
     struct UserTexture {

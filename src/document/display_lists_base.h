@@ -3,12 +3,14 @@
 // assembly and drawing containers.
 #pragma once
 
+#include "platform/export.h"
+
 namespace qmdl {
 
 class CDispListsDoc;
 class suObArray;
 
-class CDisplayListsBase {
+class QMDL_EXPORT CDisplayListsBase {
 public:
     enum CDisplayListType { PartDisplayList = 0, AssemblyDisplayList = 1, DrawingDisplayList = 2 };
 

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "document/display_lists_base.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class CDrwgDisplayLists : public CDisplayListsBase {
+class QMDL_EXPORT CDrwgDisplayLists : public CDisplayListsBase {
 public:
     explicit CDrwgDisplayLists(CDispListsDoc* document) : CDisplayListsBase(document) {}
 

@@ -3,11 +3,13 @@
 // one, and what extra data the host reads from a document's storage.
 #pragma once
 
+#include "platform/export.h"
+
 namespace qmdl {
 
 class suFileStorage;
 
-class QMDL_Callbacks {
+class QMDL_EXPORT QMDL_Callbacks {
 public:
     QMDL_Callbacks() = default;
     QMDL_Callbacks(const QMDL_Callbacks&) = default;
@@ -26,9 +28,9 @@ public:
 };
 
 // The current callbacks: the host's object, or the library's default one.
-QMDL_Callbacks& GetQMDL_Callbacks();
+QMDL_EXPORT QMDL_Callbacks& GetQMDL_Callbacks();
 // Makes callbacks current (null: the default again). Not taken over: the
 // host's object must outlive its use.
-void SetQMDL_Callbacks(QMDL_Callbacks* callbacks);
+QMDL_EXPORT void SetQMDL_Callbacks(QMDL_Callbacks* callbacks);
 
 }  // namespace qmdl

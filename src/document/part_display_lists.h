@@ -4,10 +4,11 @@
 #pragma once
 
 #include "document/display_lists_base.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class CPartDisplayLists : public CDisplayListsBase {
+class QMDL_EXPORT CPartDisplayLists : public CDisplayListsBase {
 public:
     explicit CPartDisplayLists(CDispListsDoc* document) : CDisplayListsBase(document) {}
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -39,32 +40,32 @@ inline constexpr std::uint32_t kMaxDynArrayCapacity = 0x7FFFFFFF;
 
 // A new empty array; null when elementSize is not 1..32767, step not
 // 0..32767, mode neither 1 nor 2, or the block cannot be had.
-void* suDynArrayAlloc(UINT capacity, int step, int mode, int elementSize);
+QMDL_EXPORT void* suDynArrayAlloc(UINT capacity, int step, int mode, int elementSize);
 // As suDynArrayAlloc with capacity = count, then count elements in use, unset.
-void* suDynArrayAllocSpecial(UINT count, int step, int mode, int elementSize);
+QMDL_EXPORT void* suDynArrayAllocSpecial(UINT count, int step, int mode, int elementSize);
 // A new empty array of that capacity with the element size, step and mode of
 // the given one; null when capacity < 0 or array is null.
-void* suDynArrayAlloc1(int capacity, const void* array);
+QMDL_EXPORT void* suDynArrayAlloc1(int capacity, const void* array);
 // Grows to at least wanted: by step x ceil((wanted - capacity) / step)
 // elements, or to exactly wanted when the step is 0. Null when it cannot.
-void* amDynArrayRealloc(void* array, UINT wanted);
-int amDynamicArrayCount(const void* array);
-void suDynamicGetStats(const void* array, int* step, int* mode, int* elementSize);
+QMDL_EXPORT void* amDynArrayRealloc(void* array, UINT wanted);
+QMDL_EXPORT int amDynamicArrayCount(const void* array);
+QMDL_EXPORT void suDynamicGetStats(const void* array, int* step, int* mode, int* elementSize);
 // Moves the elements to a block of capacity = count when
 // (1 - fraction) x capacity > count; answers the array, moved or not.
-void* amDynamicArrayFreeExtra(void* array, double fraction);
+QMDL_EXPORT void* amDynamicArrayFreeExtra(void* array, double fraction);
 // element may point into the array itself.
-void* amDynamicArrayAdd(void* array, const void* element);
-void* amDynamicArrayInsertAt(void* array, int index, const void* element);
-void* amDynamicArraySetAt(void* array, const void* elements, int index, int n);
-void amDynamicArrayRemoveAt(void* array, int index, int n);
-void* amDynamicArrayResize(void* array, int n);
+QMDL_EXPORT void* amDynamicArrayAdd(void* array, const void* element);
+QMDL_EXPORT void* amDynamicArrayInsertAt(void* array, int index, const void* element);
+QMDL_EXPORT void* amDynamicArraySetAt(void* array, const void* elements, int index, int n);
+QMDL_EXPORT void amDynamicArrayRemoveAt(void* array, int index, int n);
+QMDL_EXPORT void* amDynamicArrayResize(void* array, int n);
 // other may be the array itself.
-void* amDynamicArrayAppend(void* array, const void* other);
-void* amDynamicArrayCopy(const void* array, int exact);
+QMDL_EXPORT void* amDynamicArrayAppend(void* array, const void* other);
+QMDL_EXPORT void* amDynamicArrayCopy(const void* array, int exact);
 // Frees only a live block: one whose self field holds the handle.
-void amDynamicArrayFree(void* array);
-void amDynamicArrayRangeError();
+QMDL_EXPORT void amDynamicArrayFree(void* array);
+QMDL_EXPORT void amDynamicArrayRangeError();
 
 // Reads the archive form (element size, step, mode, count as DWORDs, then the
 // element images). elementSize is the size the caller indexes by: a stored

@@ -13,10 +13,11 @@
 #include <string>
 
 #include "framework/cstring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class EString {
+class QMDL_EXPORT EString {
 public:
     EString() = default;
     EString(char c);

@@ -29,6 +29,7 @@
 #include "framework/file.h"
 #include "framework/object.h"
 #include "framework/time.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -37,7 +38,7 @@ static_assert(std::endian::native == std::endian::little, "the archive reads lit
 
 class CDocument;
 
-class CArchive {
+class QMDL_EXPORT CArchive {
 public:
     enum Mode : UINT { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
 
@@ -205,7 +206,7 @@ private:
 };
 
 template <class T>
-void CArchive::ReadArray(std::vector<T>& out, ULONGLONG n) {
+QMDL_EXPORT void CArchive::ReadArray(std::vector<T>& out, ULONGLONG n) {
     static_assert(std::is_trivially_copyable_v<T>);
     CheckLoading();
     out.clear();
@@ -235,6 +236,6 @@ inline CArchive& operator<<(CArchive& ar, const CObject* object) {
 
 // Writes a framework string in the shortest narrow form (ANSI code page);
 // for writers of legacy records and test fixtures.
-void WriteNarrowString(CArchive& ar, const CString& text);
+QMDL_EXPORT void WriteNarrowString(CArchive& ar, const CString& text);
 
 }  // namespace qmdl

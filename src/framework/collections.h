@@ -8,11 +8,12 @@
 
 #include "framework/archive.h"
 #include "framework/object.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 // An array of object pointers; it does not own them.
-class CObArray : public CObject {
+class QMDL_EXPORT CObArray : public CObject {
     DECLARE_SERIAL(CObArray)
 
 public:
@@ -55,7 +56,7 @@ protected:
 };
 
 // A list of object pointers; it does not own them.
-class CObList : public CObject {
+class QMDL_EXPORT CObList : public CObject {
     DECLARE_SERIAL(CObList)
 
 public:

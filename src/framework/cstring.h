@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "framework/string_format.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
-class CString {
+class QMDL_EXPORT CString {
 public:
     CString() = default;
     CString(const CString&) = default;

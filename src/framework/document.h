@@ -4,10 +4,11 @@
 
 #include "framework/cstring.h"
 #include "framework/object.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class CDocument : public CObject {
+class QMDL_EXPORT CDocument : public CObject {
 public:
     CDocument() = default;
     ~CDocument() override = default;

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
-class CException : public std::exception {
+class QMDL_EXPORT CException : public std::exception {
 public:
     CException() = default;
     ~CException() override = default;
@@ -22,36 +23,36 @@ public:
     virtual CString Describe() const;
 };
 
-class CMemoryException : public CException {
+class QMDL_EXPORT CMemoryException : public CException {
 public:
     const char* what() const noexcept override { return "CMemoryException"; }
     CString Describe() const override;
 };
 
-class CNotSupportedException : public CException {
+class QMDL_EXPORT CNotSupportedException : public CException {
 public:
     const char* what() const noexcept override { return "CNotSupportedException"; }
     CString Describe() const override;
 };
 
-class CInvalidArgException : public CException {
+class QMDL_EXPORT CInvalidArgException : public CException {
 public:
     const char* what() const noexcept override { return "CInvalidArgException"; }
     CString Describe() const override;
 };
 
-class CResourceException : public CException {
+class QMDL_EXPORT CResourceException : public CException {
 public:
     const char* what() const noexcept override { return "CResourceException"; }
     CString Describe() const override;
 };
 
-class CUserException : public CException {
+class QMDL_EXPORT CUserException : public CException {
 public:
     const char* what() const noexcept override { return "CUserException"; }
 };
 
-class CArchiveException : public CException {
+class QMDL_EXPORT CArchiveException : public CException {
 public:
     enum {
         none = 0,
@@ -73,7 +74,7 @@ public:
     CString m_strFileName;
 };
 
-class CFileException : public CException {
+class QMDL_EXPORT CFileException : public CException {
 public:
     enum {
         none = 0,
@@ -107,7 +108,7 @@ public:
     CString m_strFileName;
 };
 
-class COleException : public CException {
+class QMDL_EXPORT COleException : public CException {
 public:
     explicit COleException(SCODE sc = E_FAIL) : m_sc(sc) {}
     const char* what() const noexcept override { return "COleException"; }
@@ -117,12 +118,12 @@ public:
 };
 
 // Framework-style throw helpers, for the places that mirror AfxThrow* calls.
-[[noreturn]] void AfxThrowMemoryException();
-[[noreturn]] void AfxThrowNotSupportedException();
-[[noreturn]] void AfxThrowInvalidArgException();
-[[noreturn]] void AfxThrowResourceException();
-[[noreturn]] void AfxThrowArchiveException(int cause, const CString& fileName = {});
-[[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, const CString& fileName = {});
-[[noreturn]] void AfxThrowOleException(SCODE sc);
+[[noreturn]] QMDL_EXPORT void AfxThrowMemoryException();
+[[noreturn]] QMDL_EXPORT void AfxThrowNotSupportedException();
+[[noreturn]] QMDL_EXPORT void AfxThrowInvalidArgException();
+[[noreturn]] QMDL_EXPORT void AfxThrowResourceException();
+[[noreturn]] QMDL_EXPORT void AfxThrowArchiveException(int cause, const CString& fileName = {});
+[[noreturn]] QMDL_EXPORT void AfxThrowFileException(int cause, LONG osError = -1, const CString& fileName = {});
+[[noreturn]] QMDL_EXPORT void AfxThrowOleException(SCODE sc);
 
 }  // namespace qmdl

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
-class CFile {
+class QMDL_EXPORT CFile {
 public:
     enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
     enum OpenFlags : UINT {
@@ -58,7 +59,7 @@ protected:
 };
 
 // A growable file in memory, or a read-only view of bytes owned elsewhere.
-class CMemFile : public CFile {
+class QMDL_EXPORT CMemFile : public CFile {
 public:
     explicit CMemFile(UINT growBytes = 1024);
     CMemFile(std::vector<BYTE> data);

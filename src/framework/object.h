@@ -2,6 +2,7 @@
 // records, registration of serialisable classes and lookup by name.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -14,7 +15,7 @@ inline constexpr UINT VERSIONABLE_SCHEMA = 0x80000000u;
 // Schema of a class that may be created but never read from an archive.
 inline constexpr UINT kSchemaNotSerial = 0xFFFF;
 
-struct CRuntimeClass {
+struct QMDL_EXPORT CRuntimeClass {
     const char* m_lpszClassName;
     int m_nObjectSize;
     UINT m_wSchema;
@@ -36,14 +37,14 @@ struct CRuntimeClass {
 };
 
 // Puts a record at the head of the class list, under the run-time class lock.
-void AfxClassInit(CRuntimeClass* record);
+QMDL_EXPORT void AfxClassInit(CRuntimeClass* record);
 
 // One static instance per serialisable class registers it at load time.
 struct AFX_CLASSINIT {
     explicit AFX_CLASSINIT(CRuntimeClass* record) { AfxClassInit(record); }
 };
 
-class CObject {
+class QMDL_EXPORT CObject {
 public:
     // Virtual slots in the framework's order: GetRuntimeClass, destructor,
     // Serialize.

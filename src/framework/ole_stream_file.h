@@ -5,10 +5,11 @@
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class COleStreamFile : public CFile {
+class QMDL_EXPORT COleStreamFile : public CFile {
 public:
     // Takes over stream (no reference is added); null for a closed file.
     explicit COleStreamFile(IStream* stream = nullptr);

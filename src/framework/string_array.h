@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "framework/cstring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class CStringArray {
+class QMDL_EXPORT CStringArray {
 public:
     CStringArray() = default;
     CStringArray(std::initializer_list<CString> items) : m_items(items) {}

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/export.h"
+
 namespace qmdl {
 
 class CString;
@@ -52,6 +54,6 @@ struct FormatArg {
 // printf rules in the C locale whatever the process locale: flags, width,
 // precision, the length modifiers of both C and the Windows run-time (h, l,
 // ll, I64, ...), and the conversions d i u o x X c s S e E f F g G a A p %.
-std::u16string FormatString(std::u16string_view format, const FormatArg* args, std::size_t count);
+QMDL_EXPORT std::u16string FormatString(std::u16string_view format, const FormatArg* args, std::size_t count);
 
 }  // namespace qmdl

@@ -4,13 +4,14 @@
 #include <memory>
 
 #include "framework/object.h"
+#include "platform/export.h"
 #include "platform/kernel.h"
 
 namespace qmdl {
 
 // An object that can be locked. Virtual slots after CObject's: Lock,
 // Unlock(count, previous), Unlock().
-class CSyncObject : public CObject {
+class QMDL_EXPORT CSyncObject : public CObject {
     DECLARE_DYNAMIC(CSyncObject)
 
 public:
@@ -28,7 +29,7 @@ public:
     HANDLE m_hObject = nullptr;  // owned; null for a critical section
 };
 
-class CSemaphore : public CSyncObject {
+class QMDL_EXPORT CSemaphore : public CSyncObject {
     DECLARE_DYNAMIC(CSemaphore)
 
 public:
@@ -39,7 +40,7 @@ public:
     BOOL Unlock() override;
 };
 
-class CMutex : public CSyncObject {
+class QMDL_EXPORT CMutex : public CSyncObject {
     DECLARE_DYNAMIC(CMutex)
 
 public:
@@ -49,7 +50,7 @@ public:
     BOOL Unlock() override;
 };
 
-class CEvent : public CSyncObject {
+class QMDL_EXPORT CEvent : public CSyncObject {
     DECLARE_DYNAMIC(CEvent)
 
 public:
@@ -65,7 +66,7 @@ public:
 
 // A recursive lock without a kernel handle: it cannot be waited on with
 // others, and a timeout given to Lock is not applied.
-class CCriticalSection : public CSyncObject {
+class QMDL_EXPORT CCriticalSection : public CSyncObject {
     DECLARE_DYNAMIC(CCriticalSection)
 
 public:
@@ -82,7 +83,7 @@ public:
 };
 
 // Holds one object locked for a scope.
-class CSingleLock {
+class QMDL_EXPORT CSingleLock {
 public:
     explicit CSingleLock(CSyncObject* object, BOOL initialLock = FALSE);
     ~CSingleLock();
@@ -102,7 +103,7 @@ protected:
 };
 
 // Holds several kernel objects locked for a scope: any one of them or all.
-class CMultiLock {
+class QMDL_EXPORT CMultiLock {
 public:
     // Throws CInvalidArgException for no objects, more than
     // MAXIMUM_WAIT_OBJECTS or a null one. The objects are copied.

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
-class CTime {
+class QMDL_EXPORT CTime {
 public:
     CTime() = default;
     explicit CTime(LONGLONG time) : m_time(time) {}
@@ -37,7 +38,7 @@ private:
 };
 
 // FILETIME (100 ns since 1601) to and from seconds since 1970.
-LONGLONG FileTimeToUnix(const FILETIME& ft);
-FILETIME UnixToFileTime(LONGLONG seconds);
+QMDL_EXPORT LONGLONG FileTimeToUnix(const FILETIME& ft);
+QMDL_EXPORT FILETIME UnixToFileTime(LONGLONG seconds);
 
 }  // namespace qmdl

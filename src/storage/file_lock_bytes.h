@@ -7,6 +7,7 @@
 
 #include "framework/cstring.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/export.h"
 #include "platform/kernel.h"
 
 namespace qmdl {
@@ -16,7 +17,7 @@ namespace qmdl {
 inline constexpr DWORD kAccessLockRangeBegin = 0x7FFFFF92u;
 inline constexpr DWORD kAccessLockRangeEnd = 0x7FFFFFE3u;
 
-class suFileLockBytes : public ILockBytes {
+class QMDL_EXPORT suFileLockBytes : public ILockBytes {
 public:
     // One reference, no file, read only.
     suFileLockBytes();

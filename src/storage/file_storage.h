@@ -21,6 +21,7 @@
 #include "framework/object.h"
 #include "framework/string_array.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/export.h"
 #include "platform/types.h"
 #include "storage/storage_compression.h"
 
@@ -49,7 +50,7 @@ inline constexpr const char16_t* kDLVersionPrefix = u"_DL_VERSION_";
 // Every storage archive reads and writes through a buffer of this size.
 inline constexpr int kStorageArchiveBuffer = 65536;
 
-class suFileStorage : public CObject {
+class QMDL_EXPORT suFileStorage : public CObject {
     DECLARE_DYNAMIC(suFileStorage)
 
 public:
@@ -222,7 +223,7 @@ private:
 
 // Owns a storage: deletes it at scope end. Moves, never copies, so that a
 // storage is deleted once.
-class suStorageCleaner {
+class QMDL_EXPORT suStorageCleaner {
 public:
     explicit suStorageCleaner(suFileStorage* storage) : m_storage(storage) {}
     suStorageCleaner(suStorageCleaner&& other) noexcept : m_storage(other.m_storage) { other.m_storage = nullptr; }

@@ -12,13 +12,14 @@
 #include <map>
 
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/file_identity.h"
 
 namespace qmdl {
 
 class suFileStorage;
 
-class QMDLSTGOpenManger {
+class QMDL_EXPORT QMDLSTGOpenManger {
 public:
     // Empty; becomes the singleton until it is destroyed.
     QMDLSTGOpenManger();

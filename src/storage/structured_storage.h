@@ -8,6 +8,7 @@
 
 #include "framework/string_array.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/export.h"
 #include "storage/file_storage.h"
 
 namespace qmdl {
@@ -15,7 +16,7 @@ namespace qmdl {
 class COleStreamFile;
 class suCompressedFile_c;
 
-class suStructuredStorage : public suFileStorage {
+class QMDL_EXPORT suStructuredStorage : public suFileStorage {
     DECLARE_DYNAMIC(suStructuredStorage)
 
 public:

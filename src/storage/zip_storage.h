@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/export.h"
 #include "storage/file_storage.h"
 
 namespace qmdl {
@@ -16,7 +17,7 @@ class suFileLockBytes;
 class suStreamFile;
 class ZipStorage;
 
-class suZipStorage : public suFileStorage {
+class QMDL_EXPORT suZipStorage : public suFileStorage {
     DECLARE_DYNAMIC(suZipStorage)
 
 public:

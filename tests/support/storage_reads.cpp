@@ -6,7 +6,6 @@
 
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
-#include "framework/cstring.h"
 #include "platform/cfb/storage_entry_points.h"
 #include "platform/utf_conversion.h"
 

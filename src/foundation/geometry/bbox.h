@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
@@ -12,7 +13,7 @@ class CString;
 class mgPlane_c;
 class mgXform_c;
 
-class mgBBox_c {
+class QMDL_EXPORT mgBBox_c {
 public:
     mgBBox_c() = default;
     // Corners ordered per axis, with the circumsphere.

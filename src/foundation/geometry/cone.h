@@ -3,12 +3,13 @@
 #pragma once
 
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 
-class mgCone_c {
+class QMDL_EXPORT mgCone_c {
 public:
     mgCone_c() = default;
     mgCone_c(const mgPoint_c& origin, const mgUnitVector_c& axis, double radius, double halfAngle)

@@ -6,12 +6,13 @@
 #include <algorithm>
 
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 
-class mgMatrix_c {
+class QMDL_EXPORT mgMatrix_c {
 public:
     // The identity.
     mgMatrix_c() = default;
@@ -83,7 +84,7 @@ private:
 // v x (A * B) applies A first, then B.
 inline mgMatrix_c operator*(const mgMatrix_c& A, const mgMatrix_c& B);
 // Right-handed rotation by angle radians about axis through the origin.
-mgMatrix_c mg_RotationMatrix(double angle, const mgVector_c& axis);
+QMDL_EXPORT mgMatrix_c mg_RotationMatrix(double angle, const mgVector_c& axis);
 
 // Row vector times matrix, skipped (v unchanged) when the elements are
 // exactly the identity; an exactly zero vector stays zero.

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class mgPerspInfo_c {
+class QMDL_EXPORT mgPerspInfo_c {
 public:
     mgPerspInfo_c(double ex = 0.0, double ey = 0.0, double ez = 0.0, double nearDistance = 0.0)
         : m_eye(ex, ey, ez), m_nearClipPlaneDistance(nearDistance) {}
@@ -56,7 +57,7 @@ private:
 };
 
 // A camera that looks along modelViewDir rather than z.
-class mgModelPerspInfo_c : public mgPerspInfo_c {
+class QMDL_EXPORT mgModelPerspInfo_c : public mgPerspInfo_c {
 public:
     mgModelPerspInfo_c(double ex = 0.0, double ey = 0.0, double ez = 0.0, double nearDistance = 0.0);
     mgModelPerspInfo_c(const mgModelPerspInfo_c&) = default;

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 
-class mgPlane_c {
+class QMDL_EXPORT mgPlane_c {
 public:
     mgPlane_c() = default;
     // The normal is taken as given, not normalised again.

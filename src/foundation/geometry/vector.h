@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "platform/export.h"
+
 namespace qmdl {
 
 class CArchive;
@@ -24,7 +26,7 @@ inline constexpr double mgNormaliseMinSq = 1e-17;
 inline constexpr double mgPi = 3.1415926535898;
 inline constexpr double mgTwoPi = 6.2831853071796;
 
-class mgVector_c {
+class QMDL_EXPORT mgVector_c {
 public:
     constexpr mgVector_c() = default;
     constexpr mgVector_c(double x, double y, double z) : m_v{x, y, z} {}
@@ -112,7 +114,7 @@ protected:
     double m_v[3] = {0.0, 0.0, 0.0};
 };
 
-class mgPoint_c : public mgVector_c {
+class QMDL_EXPORT mgPoint_c : public mgVector_c {
 public:
     constexpr mgPoint_c() = default;
     constexpr mgPoint_c(double x, double y, double z) : mgVector_c(x, y, z) {}
@@ -155,7 +157,7 @@ public:
     void getXrep(mgPoint_c& p1, mgPoint_c& p2, mgPoint_c& p3, mgPoint_c& p4, double size) const;
 };
 
-class mgUnitVector_c : public mgVector_c {
+class QMDL_EXPORT mgUnitVector_c : public mgVector_c {
 public:
     // (0, 0, 0), not normalised: the value for no direction.
     constexpr mgUnitVector_c() = default;
@@ -191,7 +193,7 @@ private:
     }
 };
 
-class mg2DPoint_c {
+class QMDL_EXPORT mg2DPoint_c {
 public:
     constexpr mg2DPoint_c() = default;
     constexpr mg2DPoint_c(double x, double y) : m_x(x), m_y(y) {}
@@ -267,13 +269,13 @@ inline double dist(const mgVector_c& a, const mgVector_c& b) { return (b - a).le
 // Angle in [0, pi]; with a reference direction, the angle measured the other
 // way round (2pi - angle, with the stored constant) when a x b points away
 // from it.
-double mg_AngleBetween(const mgVector_c& a, const mgVector_c& b);
-double mg_AngleBetween(const mgVector_c& a, const mgVector_c& b, const mgVector_c& ref);
-double mg_AngleBetween2d(const mgVector_c& a, const mgVector_c& b);
-double vol(const mgVector_c& a, const mgVector_c& b, const mgVector_c& c);
+QMDL_EXPORT double mg_AngleBetween(const mgVector_c& a, const mgVector_c& b);
+QMDL_EXPORT double mg_AngleBetween(const mgVector_c& a, const mgVector_c& b, const mgVector_c& ref);
+QMDL_EXPORT double mg_AngleBetween2d(const mgVector_c& a, const mgVector_c& b);
+QMDL_EXPORT double vol(const mgVector_c& a, const mgVector_c& b, const mgVector_c& c);
 inline bool operator||(const mgVector_c& a, const mgVector_c& b) { return a.isParallelTo(b) != 0; }
 
-CArchive& operator<<(CArchive& ar, const mgPoint_c& p);
-CArchive& operator>>(CArchive& ar, mgPoint_c& p);
+QMDL_EXPORT CArchive& operator<<(CArchive& ar, const mgPoint_c& p);
+QMDL_EXPORT CArchive& operator>>(CArchive& ar, mgPoint_c& p);
 
 }  // namespace qmdl

@@ -9,6 +9,7 @@
 #include "foundation/geometry/matrix.h"
 #include "foundation/geometry/persp_info.h"
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
@@ -20,7 +21,7 @@ class CString;
 inline constexpr double mgMaxScale = 6e12;
 inline constexpr double mgMinScale = 1.0000000000000002e-13;
 
-class mgXform_c {
+class QMDL_EXPORT mgXform_c {
 public:
     mgXform_c() = default;
     // Rows xDir, unit(zDir x xDir), zDir; translation origin.
@@ -147,18 +148,18 @@ private:
     PointForm m_pointForm;
 };
 
-mgXform_c operator*(const mgXform_c& A, const mgXform_c& B);
+QMDL_EXPORT mgXform_c operator*(const mgXform_c& A, const mgXform_c& B);
 
 // Matrix M with its flag, translation t, scale s after validation;
 // reflection 0, no perspective.
-mgXform_c mg_RestoreXform(const mgMatrix_c& M, const mgVector_c& t, double s);
-mgXform_c mg_TranslateXform(const mgVector_c& t);
-mgXform_c mg_RotateXform(double angle, const mgVector_c& axis);
+QMDL_EXPORT mgXform_c mg_RestoreXform(const mgMatrix_c& M, const mgVector_c& t, double s);
+QMDL_EXPORT mgXform_c mg_TranslateXform(const mgVector_c& t);
+QMDL_EXPORT mgXform_c mg_RotateXform(double angle, const mgVector_c& axis);
 
 namespace geometry_detail {
 // A copy of x through the copy rules: what a transform returned by value
 // must look like (a named return value would skip them).
-mgXform_c settled(const mgXform_c& x);
+QMDL_EXPORT mgXform_c settled(const mgXform_c& x);
 
 }  // namespace geometry_detail
 

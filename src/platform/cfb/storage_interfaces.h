@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -165,7 +166,7 @@ struct STGOPTIONS {
 // ---------------------------------------------------------------------------
 // Interfaces
 
-class IUnknown {
+class QMDL_EXPORT IUnknown {
 public:
     virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
     virtual ULONG AddRef() = 0;
@@ -175,7 +176,7 @@ protected:
     ~IUnknown() = default;
 };
 
-class ILockBytes : public IUnknown {
+class QMDL_EXPORT ILockBytes : public IUnknown {
 public:
     virtual HRESULT ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) = 0;
     virtual HRESULT WriteAt(ULARGE_INTEGER offset, const void* data, ULONG count, ULONG* written) = 0;
@@ -189,7 +190,7 @@ protected:
     ~ILockBytes() = default;
 };
 
-class ISequentialStream : public IUnknown {
+class QMDL_EXPORT ISequentialStream : public IUnknown {
 public:
     virtual HRESULT Read(void* buffer, ULONG count, ULONG* read) = 0;
     virtual HRESULT Write(const void* data, ULONG count, ULONG* written) = 0;
@@ -198,7 +199,7 @@ protected:
     ~ISequentialStream() = default;
 };
 
-class IStream : public ISequentialStream {
+class QMDL_EXPORT IStream : public ISequentialStream {
 public:
     virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) = 0;
     virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;
@@ -215,7 +216,7 @@ protected:
     ~IStream() = default;
 };
 
-class IEnumSTATSTG : public IUnknown {
+class QMDL_EXPORT IEnumSTATSTG : public IUnknown {
 public:
     // S_OK when count elements came, S_FALSE for fewer (the end was reached).
     virtual HRESULT Next(ULONG count, STATSTG* elements, ULONG* fetched) = 0;
@@ -227,7 +228,7 @@ protected:
     ~IEnumSTATSTG() = default;
 };
 
-class IStorage : public IUnknown {
+class QMDL_EXPORT IStorage : public IUnknown {
 public:
     virtual HRESULT CreateStream(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
                                  IStream** stream) = 0;
@@ -258,8 +259,8 @@ protected:
 // The task allocator
 
 // The task allocator: what element names in STATSTG records come from.
-void* CoTaskMemAlloc(SIZE_T size);
-void CoTaskMemFree(void* block);
+QMDL_EXPORT void* CoTaskMemAlloc(SIZE_T size);
+QMDL_EXPORT void CoTaskMemFree(void* block);
 // For implementations of Stat: a task-allocated copy of name in
 // statstg->pwcsName, or null with STATFLAG_NONAME. S_OK or
 // STG_E_INSUFFICIENTMEMORY.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "framework/file.h"
+#include "platform/export.h"
 #include "platform/kernel.h"
 #include "storage/compression/byte_buffer.h"
 #include "storage/storage_compression.h"
@@ -18,7 +19,7 @@ namespace qmdl {
 
 class StreamHandOver;
 
-class suCompressedStream_c : public CFile {
+class QMDL_EXPORT suCompressedStream_c : public CFile {
 public:
     // The hand-over buffer of the DCL kind and of writing.
     static constexpr DWORD kTransferSize = 4096;
@@ -66,7 +67,7 @@ protected:
     HANDLE m_encoderThread = nullptr;
 };
 
-class suCompressedFile_c : public suCompressedStream_c {
+class QMDL_EXPORT suCompressedFile_c : public suCompressedStream_c {
 public:
     // Starts the work at once: the decoding job (reading) or the encoder
     // thread (storing). file is not owned.
@@ -108,7 +109,7 @@ private:
 
 // Compresses on the caller's thread, in finishCompression, rather than on an
 // encoder thread. It keeps what the caller writes until then.
-class suCompressedFile2_c : public suCompressedFile_c {
+class QMDL_EXPORT suCompressedFile2_c : public suCompressedFile_c {
 public:
     suCompressedFile2_c(CFile* file, int isStoring, suStorageCompression_e compression);
     ~suCompressedFile2_c() override;

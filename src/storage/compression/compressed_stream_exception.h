@@ -4,10 +4,11 @@
 #pragma once
 
 #include "framework/exceptions.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class suCompressedStreamException : public CFileException {
+class QMDL_EXPORT suCompressedStreamException : public CFileException {
 public:
     // The library throws it with cause 1 (generic).
     suCompressedStreamException(int code, int cause) : CFileException(cause, -1), m_code(code) {}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/sync_wrappers.h"
+#include "platform/export.h"
 #include "platform/kernel.h"
 
 namespace qmdl {
@@ -28,7 +29,7 @@ public:
     virtual void abandon() noexcept {}
 };
 
-class DecompressThreadPoolMgr {
+class QMDL_EXPORT DecompressThreadPoolMgr {
 public:
     static constexpr int kWorkers = 1;
 

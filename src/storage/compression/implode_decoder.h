@@ -3,6 +3,7 @@
 // reference decoder.
 #pragma once
 
+#include "platform/export.h"
 #include "storage/compression/codec_callbacks.h"
 
 namespace qmdl {
@@ -23,6 +24,6 @@ enum BlastResult : int {
 // shorter); input is asked for only when the next code needs it, so nothing
 // after the end code is requested. Keeps no state between calls and may run
 // on several threads at once.
-int blast(CPDecodeReadFn in, void* inContext, CPDecodeWriteFn out, void* outContext);
+QMDL_EXPORT int blast(CPDecodeReadFn in, void* inContext, CPDecodeWriteFn out, void* outContext);
 
 }  // namespace qmdl

@@ -17,6 +17,7 @@
 #include "framework/maps.h"
 #include "framework/ole_stream_file.h"
 #include "framework/string_array.h"
+#include "platform/export.h"
 #include "platform/types.h"
 #include "storage/zip/zip_container.h"
 
@@ -97,7 +98,7 @@ struct zipFileStat {
     int readOnly = 0;
 };
 
-class ZipStorage {
+class QMDL_EXPORT ZipStorage {
 public:
     enum openMode { read = 0, write = 1 };
     enum errorcode {

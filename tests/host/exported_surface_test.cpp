@@ -1,0 +1,90 @@
+// A host's view of the library. This program links libqmdlreader.so and
+// nothing of its insides, so a call below fails to link when what a host may
+// call is not exported, and a catch or an override across the library's
+// boundary fails when a type's run-time record is not shared.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "api/reader.h"
+#include "document/host_callbacks.h"
+#include "foundation/dynamic_array.h"
+#include "foundation/geometry/xform.h"
+#include "foundation/sync_wrappers.h"
+#include "framework/exceptions.h"
+#include "storage/compression/decompression_pool.h"
+#include "storage/file_storage.h"
+#include "storage/open_storage_manager.h"
+
+namespace qmdl {
+namespace {
+
+// Written by the build's sample tool (a part whose display lists hold
+// nothing).
+constexpr const char* kSample = QMDL_SAMPLE_DOCUMENT;
+
+class CountingCallbacks : public QMDL_Callbacks {
+public:
+    void LoadExtraDataFromStorage(suFileStorage& storage) override {
+        ++calls;
+        validStorage = storage.isValid() != 0;
+    }
+    int calls = 0;
+    bool validStorage = false;
+};
+
+TEST(HostSurface, ReaderOpensTheSampleAndCallsTheHostsHooks) {
+    CountingCallbacks callbacks;
+    SetQMDL_Callbacks(&callbacks);
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    ASSERT_NE(reader, nullptr);
+    QMXIDLDocument* document = nullptr;
+    EXPECT_EQ(reader->OpenFile(QMXDLAPIString(kSample), &document), QMXDLReader_FileLoad_EmptyDocument);
+    QMXIDLReader::DestroyDLReader(reader);
+    SetQMDL_Callbacks(nullptr);
+    EXPECT_EQ(callbacks.calls, 1);
+    EXPECT_TRUE(callbacks.validStorage);
+}
+
+TEST(HostSurface, StorageThrowsTheFrameworksExceptionsToTheHost) {
+    QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
+    ASSERT_NE(manager, nullptr);
+    const CString path(kSample);
+    suFileStorage* storage = manager->open(path);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->isStructuredStorage(), 1);
+    EXPECT_EQ(storage->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
+    // No stream is attached: the archive exception crosses into the host.
+    EXPECT_THROW(storage->getArchive(), CArchiveException);
+    try {
+        storage->getArchive();
+    } catch (const CException& e) {
+        EXPECT_NE(dynamic_cast<const CArchiveException*>(&e), nullptr);
+    }
+    storage->releaseChildStorage();
+    manager->close(path);
+    EXPECT_EQ(manager->GetFile(path), nullptr);
+    DecompressThreadPoolMgr::shutDownDecompressThreadPool();
+}
+
+TEST(HostSurface, DynamicArraysGeometryAndLocks) {
+    void* array = suDynArrayAlloc(2, 4, 1, sizeof(int));
+    ASSERT_NE(array, nullptr);
+    for (int v : {7, 8, 9}) array = amDynamicArrayAdd(array, &v);
+    ASSERT_EQ(amDynamicArrayCount(array), 3);
+    EXPECT_EQ(static_cast<const int*>(array)[2], 9);
+    amDynamicArrayFree(array);
+
+    mgPoint_c p(1, 2, 3);
+    p *= mg_TranslateXform(mgVector_c(10, 20, 30));
+    EXPECT_EQ(p.x(), 11);
+    EXPECT_EQ(p.y(), 22);
+    EXPECT_EQ(p.z(), 33);
+
+    suMutex_c mutex;
+    suSingleLock_c lock(&mutex, TRUE);
+    EXPECT_TRUE(lock.IsLocked());
+}
+
+}  // namespace
+}  // namespace qmdl
