@@ -178,11 +178,15 @@ void CZipStorageNodesBoosterCleaner_c::clean() {
 // ZipStorage
 
 ZipStorage::ZipStorage(const CString& path, suFileLockBytes* lockBytes, kvtFileSystem* fileSystem)
+    : ZipStorage(path, NativePath(path), lockBytes, fileSystem) {}
+
+ZipStorage::ZipStorage(const CString& path, const NativePath& native, suFileLockBytes* lockBytes,
+                       kvtFileSystem* fileSystem)
     : m_shared(std::make_shared<Shared>()), m_lockBytes(lockBytes) {
     m_lockBytes->AddRef();
     m_shared->zipFileName = path;
     m_shared->fileSystem = fileSystem;
-    m_shared->archive = createZlibArchive(suNativePath(path).str(), m_lockBytes, kvtContainerAccessKey, fileSystem);
+    m_shared->archive = createZlibArchive(native.str().str(), m_lockBytes, kvtContainerAccessKey, fileSystem);
     m_shared->archive->open(kvtModeRead);
     trace(L"ZipStorage Create, 0x%08X,  node name : %s                   zip file name %s");
 }
@@ -505,7 +509,8 @@ ZipStorage::errorcode ZipStorage::copyToRealPath() {
     return done;
 }
 
-int ZipStorage::isZipFile(const CString& path) { return archiveIsContainer(suNativePath(path).view()) ? 1 : 0; }
+int ZipStorage::isZipFile(const CString& path) { return isZipFile(NativePath(path)); }
+int ZipStorage::isZipFile(const NativePath& path) { return archiveIsContainer(path.str().view()) ? 1 : 0; }
 int ZipStorage::isFutureVersionZipFile(const CString& path) {
     return archiveIsFutureVersion(suNativePath(path).view()) ? 1 : 0;
 }

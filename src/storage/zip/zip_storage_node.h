@@ -20,6 +20,7 @@
 #include "platform/export.h"
 #include "platform/types.h"
 #include "storage/zip/zip_container.h"
+#include "storage/native_path.h"
 
 namespace qmdl {
 
@@ -114,6 +115,9 @@ public:
     // bytes, creates the archive and opens it for reading. The file system
     // is the host's when none is given.
     ZipStorage(const CString& path, suFileLockBytes* lockBytes, kvtFileSystem* fileSystem = nullptr);
+    // The same with the path's native form made by the caller.
+    ZipStorage(const CString& path, const NativePath& native, suFileLockBytes* lockBytes,
+               kvtFileSystem* fileSystem = nullptr);
     ~ZipStorage();
     ZipStorage(const ZipStorage&) = delete;
     ZipStorage& operator=(const ZipStorage&) = delete;
@@ -156,6 +160,7 @@ public:
     std::shared_ptr<suZipNodesMap> nodesTable();
 
     static int isZipFile(const CString& path);
+    static int isZipFile(const NativePath& path);
     static int isFutureVersionZipFile(const CString& path);
     static int getZipFileType(const CString& path);
 
