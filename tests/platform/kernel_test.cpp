@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -464,36 +464,43 @@ TEST(KernelThread, ThreadClosesItsOwnHandle) {
     EXPECT_EQ(WaitForSingleObject(done.get(), INFINITE), WAIT_OBJECT_0);
 }
 
-// The threads of this process that the system still runs.
-std::size_t SystemThreads() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
+// Marks the end of the thread it belongs to, a while after its start
+// routine has returned: the thread's own last code.
+struct AtThreadEnd {
+    std::atomic<int>* ended = nullptr;
+    ~AtThreadEnd() {
+        if (!ended) return;
+        Sleep(20);
+        ended->fetch_add(1);
+    }
+};
 
 TEST(KernelThread, NoThreadRunsOnceAWaitOnItsHandleHasEnded) {
-    // The end of a thread takes a few instructions after its start routine;
-    // a wait that answered before they ran would leave it counted here now
-    // and then.
-    auto body = []() -> DWORD { return 3; };
-    // One thread first: a sanitizer starts threads of its own with the
-    // first thread of the program.
-    ASSERT_EQ(Join(Start(body)), 3u);
-    const std::size_t before = SystemThreads();
-    for (int k = 0; k < 200; ++k) {
+    // A wait that answered as soon as the start routine returned would come
+    // before the thread's end, which takes 20 ms here.
+    std::atomic<int> ended{0};
+    auto body = [&ended]() -> DWORD {
+        thread_local AtThreadEnd atEnd;
+        atEnd.ended = &ended;
+        return 3;
+    };
+    for (int k = 0; k < 3; ++k) {
         Handle thread = Start(body);
         ASSERT_EQ(Join(thread), 3u);
-        ASSERT_EQ(SystemThreads(), before) << "after thread " << k;
+        EXPECT_EQ(ended.load(), k + 1);
     }
     // Wait-any and wait-all alike.
     for (const BOOL all : {FALSE, TRUE}) {
+        SCOPED_TRACE(all ? "all" : "any");
+        ended.store(0);
         Handle a = Start(body);
         Handle b = Start(body);
         const HANDLE both[] = {a.get(), b.get()};
         const DWORD first = WaitForMultipleObjects(2, both, all, INFINITE);
         ASSERT_LT(first, 2u);
-        if (!all) WaitForSingleObject(both[1 - first], INFINITE);
-        EXPECT_EQ(SystemThreads(), before);
+        EXPECT_GE(ended.load(), all ? 2 : 1);
+        WaitForSingleObject(both[1 - first], INFINITE);
+        EXPECT_EQ(ended.load(), 2);
     }
 }
 

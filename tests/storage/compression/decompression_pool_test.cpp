@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 
 #include "foundation/sync_wrappers.h"
 #include "deadline.h"
@@ -49,10 +48,16 @@ TEST(DecompressionPool, ABusyWorkerSendsTheNextJobToAThreadOfItsOwn) {
     DecompressThreadPoolMgr::shutDownDecompressThreadPool();
 }
 
-// Holds its thread until the pool abandons it.
+// Holds its thread until the pool abandons it; its deletion, the last
+// thing its thread does for it, takes that long.
 class ParkedJob : public DecompressJob {
 public:
-    explicit ParkedJob(Probe& probe) : m_probe(probe) {}
+    ParkedJob(Probe& probe, std::atomic<int>& deleted, DWORD milliseconds)
+        : m_probe(probe), m_deleted(deleted), m_milliseconds(milliseconds) {}
+    ~ParkedJob() override {
+        Sleep(m_milliseconds);
+        m_deleted.fetch_add(1);
+    }
     void run() noexcept override {
         m_probe.thread.store(GetCurrentThreadId());
         m_probe.started.SetEvent();
@@ -63,35 +68,28 @@ public:
 
 private:
     Probe& m_probe;
+    std::atomic<int>& m_deleted;
+    const DWORD m_milliseconds;
 };
 
-// The threads of this process that the system still runs.
-std::size_t SystemThreads() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
 TEST(DecompressionPool, ShutDownAbandonsRunningJobsAndJoinsEveryThread) {
-    // A pool once made and gone first: a sanitizer starts threads of its own
-    // with the first thread of the program.
-    Probe first;
-    ASSERT_EQ(DecompressThreadPoolMgr::getOrCreate()->submit(std::make_unique<ProbeJob>(first, false)), 1);
-    first.done.Lock(INFINITE);
     DecompressThreadPoolMgr::shutDownDecompressThreadPool();
-    const std::size_t before = SystemThreads();
     Probe onWorker, onItsOwn;
+    std::atomic<int> deleted{0};
     DecompressThreadPoolMgr* pool = DecompressThreadPoolMgr::getOrCreate();
-    ASSERT_EQ(pool->submit(std::make_unique<ParkedJob>(onWorker)), 1);
+    ASSERT_EQ(pool->submit(std::make_unique<ParkedJob>(onWorker, deleted, 0)), 1);
     onWorker.started.Lock(INFINITE);
-    ASSERT_EQ(pool->submit(std::make_unique<ParkedJob>(onItsOwn)), 1);
+    // The one-off thread ends well after the worker.
+    ASSERT_EQ(pool->submit(std::make_unique<ParkedJob>(onItsOwn, deleted, 50)), 1);
     onItsOwn.started.Lock(INFINITE);
     EXPECT_NE(onWorker.thread.load(), onItsOwn.thread.load());
+    // The jobs wait for nobody but the pool: its shutdown ends them, and
+    // returns only once both threads are through with them.
     WithDeadline("the pool's shutdown", std::chrono::seconds(10),
                  [] { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); });
     EXPECT_EQ(onWorker.done.Lock(0), TRUE);
     EXPECT_EQ(onItsOwn.done.Lock(0), TRUE);
-    EXPECT_EQ(SystemThreads(), before) << "a thread of the pool still runs";
+    EXPECT_EQ(deleted.load(), 2) << "a thread of the pool still runs";
 }
 
 TEST(DecompressionPool, ShutDownIsCleanAndRepeatable) {
