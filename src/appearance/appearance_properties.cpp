@@ -171,11 +171,11 @@ void uoGMAppearanceProperties::restore(CArchive& ar) {
     if (v >= kImagesFrom) {
         ar >> m_axisDirection1 >> m_axisDirection2;
         ar >> m_fileName;
-        m_fileName = relocateTextureName(m_fileName, kGraphicsTextureFolder);
+        relocateTextureName(m_fileName, kGraphicsTextureFolder);
         ar >> m_specularColor;
         ar >> m_roughness >> m_indexOfRefraction;
         ar >> m_bumpTextureFileName;
-        m_bumpTextureFileName = relocateTextureName(m_bumpTextureFileName, kImagesTextureFolder);
+        relocateTextureName(m_bumpTextureFileName, kImagesTextureFolder);
         ar >> m_bumpStrength >> m_displacementDistance >> m_luminousIntensity;
         ar >> m_flags;
     } else {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "foundation/paths.h"
+#include "platform/utf16_case.h"
 
 namespace qmdl {
 
@@ -14,15 +15,22 @@ bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 }  // namespace
 
-CString relocateTextureName(const CString& name, const CString& folder) {
-    CString lower = name;
-    lower.MakeLower();
-    CString lowerFolder = folder;
-    lowerFolder.MakeLower();
-    const int p = lower.Find(lowerFolder);
-    const int subfolder = folder.Find(u'\\', 1);
-    if (p < 0 || subfolder < 0) return name;
-    return CString(kSystemTexturePrefix) + name.Mid(p + subfolder);
+bool relocateTextureName(CString& name, std::u16string_view folder) {
+    const std::size_t subfolder = folder.find(u'\\', 1);
+    if (folder.empty() || folder[0] != u'\\' || subfolder == std::u16string_view::npos) return false;
+    const std::u16string_view text = name.view();
+    if (text.size() < folder.size()) return false;
+    // The first position where the name, lower-cased, holds the folder.
+    // The folder begins with a backslash, which no other unit lower-cases to.
+    for (std::size_t p = 0; p + folder.size() <= text.size(); ++p) {
+        if (text[p] != folder[0]) continue;
+        std::size_t k = 1;
+        while (k < folder.size() && ToLowerUnit(text[p + k]) == ToLowerUnit(folder[k])) ++k;
+        if (k < folder.size()) continue;
+        name = CString(kSystemTexturePrefix) + CString(text.substr(p + subfolder));
+        return true;
+    }
+    return false;
 }
 
 CString resolveTextureName(const CString& stored, const CString& dataFolder) {

@@ -3,6 +3,8 @@
 // folder's subfolder on, resolved against the data folder when asked for.
 #pragma once
 
+#include <string_view>
+
 #include "framework/cstring.h"
 
 namespace qmdl {
@@ -13,11 +15,11 @@ inline constexpr char16_t kSystemTexturePrefix[] = u"<SystemTexture>";
 inline constexpr char16_t kGraphicsTextureFolder[] = u"\\data\\graphics\\";
 inline constexpr char16_t kImagesTextureFolder[] = u"\\data\\images\\";
 
-// When name holds folder (ignoring case), the prefix followed by the name
-// from the folder's second backslash on: "C:\P\Data\Graphics\a.png" with
-// "\data\graphics\" gives "<SystemTexture>\Graphics\a.png". Otherwise the
-// name as it is.
-CString relocateTextureName(const CString& name, const CString& folder);
+// When name holds folder (ignoring case), replaces it by the prefix followed
+// by the name from the folder's second backslash on and answers true:
+// "C:\P\Data\Graphics\a.png" with "\data\graphics\" becomes
+// "<SystemTexture>\Graphics\a.png". Otherwise the name stays; false.
+bool relocateTextureName(CString& name, std::u16string_view folder);
 
 // A name that begins with the prefix: dataFolder followed by the rest, which
 // keeps its leading backslash; with an empty dataFolder the rest without its

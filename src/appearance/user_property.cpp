@@ -1,5 +1,7 @@
 #include "appearance/user_property.h"
 
+#include <algorithm>
+
 #include "framework/archive.h"
 
 namespace qmdl {
@@ -53,6 +55,14 @@ void moUserProperty_c::restoreUserValues(CArchive& ar) {
     ar >> stored;
     const int n = static_cast<int>(stored);
     if (n < 0) throw CArchiveException(CArchiveException::genericException, ar.m_strFileName);
+    // A first list takes room for at most a step's worth: the count is a
+    // claim of the file, the values are what arrives.
+    if (n > 0 && !m_userValues) {
+        auto values = std::make_unique<UserValues>();
+        if (!values->Init(static_cast<UINT>(std::min(n, kListStep)), kListStep, kListGrowth))
+            AfxThrowMemoryException();
+        m_userValues = std::move(values);
+    }
     for (int k = 0; k < n; ++k) {
         moUserValue_c value;
         DWORD type;

@@ -130,7 +130,7 @@ HRESULT suFileLockBytes::Stat(STATSTG* statstg, DWORD statFlag) {
     HANDLE file = m_file;
     const bool openedHere = !file;
     if (openedHere) {
-        file = CreateFileW(suNativePath(m_path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        file = CreateFileW(m_native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, kFileFlags, nullptr);
         if (file == INVALID_HANDLE_VALUE) return LastErrorResult();
     }
@@ -150,7 +150,12 @@ HRESULT suFileLockBytes::Stat(STATSTG* statstg, DWORD statFlag) {
 }
 
 HRESULT suFileLockBytes::Init(const CString& path, int isStoring, int deferred) {
+    return Init(path, NativePath(path), isStoring, deferred);
+}
+
+HRESULT suFileLockBytes::Init(const CString& path, const NativePath& native, int isStoring, int deferred) {
     m_path = path;
+    m_native = native;
     m_readOnly = isStoring ? 0 : 1;
     m_deferred = deferred;
     return Lock();
@@ -160,7 +165,7 @@ HRESULT suFileLockBytes::Lock() {
     if (m_readOnly && m_deferred) return S_OK;
     const DWORD access = m_readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const DWORD share = m_readOnly ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
-    const CString native = suNativePath(m_path);
+    const char16_t* native = m_native.c_str();
     HANDLE file = CreateFileW(native, access, share, nullptr, OPEN_EXISTING, kFileFlags, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
         // A missing file is created empty, exclusively: a file (or a link)
@@ -186,16 +191,19 @@ HRESULT suFileLockBytes::UnLock() {
 HRESULT suFileLockBytes::SwitchFileHandle(const CString& path) {
     UnLock();
     m_path = path;
+    m_native = NativePath(path);
     return Lock();
 }
 
 HRESULT suFileLockBytes::Create(const CString& path) {
-    HANDLE file = CreateFileW(suNativePath(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    NativePath native(path);
+    HANDLE file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, kFileFlags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastErrorResult();
     CloseFile();
     m_file = file;
     m_path = path;
+    m_native = std::move(native);
     m_readOnly = 0;
     m_deferred = 0;
     return S_OK;

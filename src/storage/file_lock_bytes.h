@@ -9,6 +9,7 @@
 #include "platform/cfb/storage_interfaces.h"
 #include "platform/export.h"
 #include "platform/kernel.h"
+#include "storage/native_path.h"
 
 namespace qmdl {
 
@@ -38,6 +39,8 @@ public:
     // Read only unless storing; a deferred read opens nothing until asked.
     // These take no lock: the single owner calls them before sharing.
     HRESULT Init(const CString& path, int isStoring, int deferred);
+    // The same with the path's native form made by the caller.
+    HRESULT Init(const CString& path, const NativePath& native, int isStoring, int deferred);
     // Opens the file (a missing one is created empty); 0 or the Win32 error.
     HRESULT Lock();
     // Closes the file; the object stays usable (Stat opens the file for
@@ -62,7 +65,8 @@ private:
     volatile LONG m_references = 1;
     CRITICAL_SECTION m_lock;
     HANDLE m_file = INVALID_HANDLE_VALUE;
-    CString m_path;
+    CString m_path;         // as given: what Stat answers
+    NativePath m_native;    // what the file system gets
     BYTE m_readOnly = 1;
     int m_deferred = 0;
 };

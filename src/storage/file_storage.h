@@ -28,6 +28,7 @@
 namespace qmdl {
 
 class COleStreamFile;
+class NativePath;
 class ZipStorage;
 class suStreamsMgr_c;
 
@@ -153,6 +154,11 @@ public:
     // wantedType is read, never written. The answer may be invalid.
     static suFileStorage* createStorage(const CString& path, int isStoring, CDocument* doc, IStorage* storage,
                                         int a, int b, ZipStorage* zipNode, suStorageType_e* wantedType);
+    // The same with the path's native form made by the caller, which the
+    // kinds then use as it is.
+    static suFileStorage* createStorage(const CString& path, const NativePath& native, int isStoring, CDocument* doc,
+                                        IStorage* storage, int a, int b, ZipStorage* zipNode,
+                                        suStorageType_e* wantedType);
     // The factory of child storages over a node that is already open: a
     // compound-file storage over storage, else a zip storage over zipNode,
     // else null.

@@ -8,4 +8,6 @@ CString suNativePath(const CString& path) {
     return native;
 }
 
+NativePath::NativePath(const CString& path) : m_path(suNativePath(path)) {}
+
 }  // namespace qmdl

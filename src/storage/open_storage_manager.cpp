@@ -40,20 +40,37 @@ QMDLSTGOpenManger::~QMDLSTGOpenManger() {
 
 QMDLSTGOpenManger* QMDLSTGOpenManger::Get() { return g_singleton; }
 
+namespace {
+
+// Which file the path names; none for an empty path or a missing file.
+std::optional<FileIdentity> IdentityOf(const NativePath& path) {
+    FileIdentity identity;
+    if (path.empty() || !GetFileIdentityW(path.c_str(), &identity)) return std::nullopt;
+    return identity;
+}
+
+}  // namespace
+
 QMDLSTGOpenManger::Map::const_iterator QMDLSTGOpenManger::find(const CString& path) const {
     const auto exact = m_storages.find(path);
     if (exact != m_storages.end()) return exact;
-    FileIdentity identity;
-    if (path.IsEmpty() || !GetFileIdentityW(suNativePath(path), &identity)) return m_storages.end();
+    return findByIdentity(IdentityOf(NativePath(path)));
+}
+
+QMDLSTGOpenManger::Map::const_iterator QMDLSTGOpenManger::findByIdentity(
+    const std::optional<FileIdentity>& identity) const {
+    if (!identity) return m_storages.end();
     for (auto it = m_storages.begin(); it != m_storages.end(); ++it)
-        if (it->second.identified && it->second.identity == identity) return it;
+        if (it->second.identified && it->second.identity == *identity) return it;
     return m_storages.end();
 }
 
-void QMDLSTGOpenManger::registerStorage(const CString& path, suFileStorage* storage) {
+void QMDLSTGOpenManger::registerStorage(const CString& path, suFileStorage* storage,
+                                        const std::optional<FileIdentity>& identity) {
     Entry entry;
     entry.storage = storage;
-    entry.identified = !path.IsEmpty() && GetFileIdentityW(suNativePath(path), &entry.identity);
+    entry.identified = identity.has_value();
+    if (identity) entry.identity = *identity;
     m_storages[path] = entry;
 }
 
@@ -62,19 +79,30 @@ suFileStorage* QMDLSTGOpenManger::GetFile(const CString& path) const {
     return found == m_storages.end() ? nullptr : found->second.storage;
 }
 
+// The path is made native here, once, and the file's identity asked once:
+// both serve the lookup, the new storage and its registration.
 suFileStorage* QMDLSTGOpenManger::open(const CString& path) {
     suFileStorage* created = nullptr;
     try {
-        const auto found = find(path);
+        const NativePath native(path);
+        std::optional<FileIdentity> identity;
+        bool identityAsked = false;
+        Map::const_iterator found = m_storages.find(path);
+        if (found == m_storages.end()) {
+            identity = IdentityOf(native);
+            identityAsked = true;
+            found = findByIdentity(identity);
+        }
         if (found != m_storages.end() && found->second.storage && found->second.storage->isValid())
             return found->second.storage;
-        created = suFileStorage::createStorage(path, 0, nullptr, nullptr, 0, 1, nullptr, nullptr);
+        created = suFileStorage::createStorage(path, native, 0, nullptr, nullptr, 0, 1, nullptr, nullptr);
         if (found != m_storages.end()) {
             // The invalid storage it replaces is reachable no more.
             delete found->second.storage;
             m_storages.erase(found);
         }
-        registerStorage(path, created);
+        if (!identityAsked) identity = IdentityOf(native);
+        registerStorage(path, created, identity);
     } catch (...) {
         // A storage made here and not registered goes again.
         if (created && GetFile(path) != created) delete created;
@@ -87,7 +115,7 @@ void QMDLSTGOpenManger::add(const CString& path, suFileStorage* storage) {
     if (!storage || !storage->isValid()) return;
     const auto found = m_storages.find(path);
     if (found != m_storages.end() && found->second.storage != storage) delete found->second.storage;
-    registerStorage(path, storage);
+    registerStorage(path, storage, IdentityOf(NativePath(path)));
 }
 
 void QMDLSTGOpenManger::close(const CString& path) {

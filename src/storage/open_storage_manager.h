@@ -10,6 +10,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "framework/cstring.h"
 #include "platform/export.h"
@@ -51,8 +52,10 @@ private:
     };
     using Map = std::map<CString, Entry>;
 
+    // The entry registered under path, else the one of the same file.
     Map::const_iterator find(const CString& path) const;
-    void registerStorage(const CString& path, suFileStorage* storage);
+    Map::const_iterator findByIdentity(const std::optional<FileIdentity>& identity) const;
+    void registerStorage(const CString& path, suFileStorage* storage, const std::optional<FileIdentity>& identity);
 
     Map m_storages;
     QMDLSTGOpenManger* m_previous;

@@ -14,46 +14,43 @@ namespace qmdl {
 
 namespace {
 
-bool isZipContainerFile(const CString& path) { return ZipStorage::isZipFile(path) == 1; }
-
-suFileStorage* createZipStorage(const CString& path, int isStoring, CDocument* doc, ZipStorage* zipNode, int a,
-                                int b) {
-    return new suZipStorage(path, isStoring, doc, zipNode, a, b);
-}
-
-suFileStorage* createZipChildStorage(ZipStorage* zipNode, CDocument* doc) { return new suZipStorage(zipNode, doc); }
-
 bool IsMissingPathError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
 
 suFileStorage* suFileStorage::createStorage(const CString& path, int isStoring, CDocument* doc, IStorage* storage,
                                             int a, int b, ZipStorage* zipNode, suStorageType_e* wantedType) {
+    return createStorage(path, NativePath(path), isStoring, doc, storage, a, b, zipNode, wantedType);
+}
+
+suFileStorage* suFileStorage::createStorage(const CString& path, const NativePath& native, int isStoring,
+                                            CDocument* doc, IStorage* storage, int a, int b, ZipStorage* zipNode,
+                                            suStorageType_e* wantedType) {
     setDefaultStorageType(suStorageTypeZip);
-    if (storage) return new suStructuredStorage(path, isStoring, doc, storage, a, b);
-    if (zipNode) return createZipStorage(path, isStoring, doc, zipNode, a, b);
+    if (storage) return new suStructuredStorage(path, native, isStoring, doc, storage, a, b);
+    if (zipNode) return new suZipStorage(path, native, isStoring, doc, zipNode, a, b);
     if (path.IsEmpty()) return new suFileStorage(path, doc);
 
-    const CString native = suNativePath(path);
-    const DWORD attributes = GetFileAttributesW(native);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return new suFileStorage(path, doc);
-        if (StgIsStorageFile(native) == S_OK) return new suStructuredStorage(path, isStoring, doc, nullptr, a, b);
-        if (isZipContainerFile(path)) return createZipStorage(path, isStoring, doc, nullptr, a, b);
+        if (StgIsStorageFile(native.c_str()) == S_OK)
+            return new suStructuredStorage(path, native, isStoring, doc, nullptr, a, b);
+        if (ZipStorage::isZipFile(native) == 1) return new suZipStorage(path, native, isStoring, doc, nullptr, a, b);
         return new suFileStorage(path, doc);
     }
     // A path that cannot be examined for another reason than its absence
     // (no permission on a folder, a name too long) is not created over.
     if (!IsMissingPathError(GetLastError()) || isStoring != 1) return new suFileStorage(path, doc);
     const int type = wantedType ? *wantedType : getDefaultStorageType();
-    if (type == suStorageTypeZip) return createZipStorage(path, isStoring, doc, nullptr, a, b);
-    if (type == suStorageTypeStructured) return new suStructuredStorage(path, isStoring, doc, nullptr, a, b);
+    if (type == suStorageTypeZip) return new suZipStorage(path, native, isStoring, doc, nullptr, a, b);
+    if (type == suStorageTypeStructured) return new suStructuredStorage(path, native, isStoring, doc, nullptr, a, b);
     return new suFileStorage(path, doc);
 }
 
 suFileStorage* suFileStorage::createStorage(IStorage* storage, CDocument* doc, ZipStorage* zipNode) {
     if (storage) return new suStructuredStorage(storage, doc);
-    if (zipNode) return createZipChildStorage(zipNode, doc);
+    if (zipNode) return new suZipStorage(zipNode, doc);
     return nullptr;
 }
 

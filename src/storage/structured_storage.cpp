@@ -105,11 +105,15 @@ Probe ProbeStream(IStorage* storage, const CString& name) {
 }  // namespace
 
 suStructuredStorage::suStructuredStorage(const CString& path, int isStoring, CDocument* document, IStorage* storage,
-                                         int, int)
+                                         int a, int b)
+    : suStructuredStorage(path, NativePath(path), isStoring, document, storage, a, b) {}
+
+suStructuredStorage::suStructuredStorage(const CString& path, const NativePath& nativePath, int isStoring,
+                                         CDocument* document, IStorage* storage, int, int)
     : suFileStorage(path, document), m_pRootStorage(storage) {
     initFields();
     if (storage || path.IsEmpty()) return;
-    const CString native = suNativePath(path);
+    const char16_t* native = nativePath.c_str();
     if (StgIsStorageFile(native) == S_FALSE) return;
     IStorage* root = nullptr;
     HRESULT hr;

@@ -10,6 +10,7 @@
 #include "platform/cfb/storage_interfaces.h"
 #include "platform/export.h"
 #include "storage/file_storage.h"
+#include "storage/native_path.h"
 
 namespace qmdl {
 
@@ -26,6 +27,9 @@ public:
     // compound file leaves the storage invalid; any other failure to open
     // throws COleException. The two ints are not used.
     suStructuredStorage(const CString& path, int isStoring, CDocument* document, IStorage* storage, int, int);
+    // The same with the path's native form made by the caller.
+    suStructuredStorage(const CString& path, const NativePath& native, int isStoring, CDocument* document,
+                        IStorage* storage, int, int);
     // A child storage over an open node (borrowed); the storage name is the
     // document's path name.
     suStructuredStorage(IStorage* storage, CDocument* document);

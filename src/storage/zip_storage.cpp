@@ -19,26 +19,30 @@ bool BeginsWith(const CString& text, const CString& prefix) {
 
 }  // namespace
 
-suZipStorage::suZipStorage(const CString& path, int isStoring, CDocument* document, ZipStorage* node, int, int)
+suZipStorage::suZipStorage(const CString& path, int isStoring, CDocument* document, ZipStorage* node, int a, int b)
+    : suZipStorage(path, NativePath(path), isStoring, document, node, a, b) {}
+
+suZipStorage::suZipStorage(const CString& path, const NativePath& native, int isStoring, CDocument* document,
+                           ZipStorage* node, int, int)
     : suFileStorage(path, document), m_rootNode(node), m_shared(node ? 1 : 0) {
-    if (!node && !path.IsEmpty()) open(path, isStoring);
+    if (!node && !path.IsEmpty()) open(path, native, isStoring);
 }
 
 suZipStorage::suZipStorage(ZipStorage* node, CDocument* document)
     : suFileStorage(CString(), document), m_rootNode(node), m_shared(node ? 1 : 0) {
     if (document) m_storageName = document->GetPathName();
     else if (node) m_storageName = node->getZipFileName();
-    if (!m_rootNode && !m_storageName.IsEmpty()) open(m_storageName, 1);
+    if (!m_rootNode && !m_storageName.IsEmpty()) open(m_storageName, NativePath(m_storageName), 1);
 }
 
-void suZipStorage::open(const CString& path, int isStoring) {
+void suZipStorage::open(const CString& path, const NativePath& native, int isStoring) {
     auto* lockBytes = new suFileLockBytes;
-    if (FAILED(lockBytes->Init(path, isStoring, 0))) {
+    if (FAILED(lockBytes->Init(path, native, isStoring, 0))) {
         lockBytes->Release();
         return;
     }
     try {
-        m_rootNode = new ZipStorage(path, lockBytes);
+        m_rootNode = new ZipStorage(path, native, lockBytes);
     } catch (...) {
         lockBytes->Release();
         throw;

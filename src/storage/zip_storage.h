@@ -9,6 +9,7 @@
 
 #include "platform/export.h"
 #include "storage/file_storage.h"
+#include "storage/native_path.h"
 
 namespace qmdl {
 
@@ -25,6 +26,9 @@ public:
     // opens path through new lock bytes. A file the lock bytes cannot open
     // leaves the storage invalid. The two ints are not used.
     suZipStorage(const CString& path, int isStoring, CDocument* document, ZipStorage* node, int, int);
+    // The same with the path's native form made by the caller.
+    suZipStorage(const CString& path, const NativePath& native, int isStoring, CDocument* document, ZipStorage* node,
+                 int, int);
     // A child storage over an open node; the storage name is the document's
     // path name, else the node's file.
     suZipStorage(ZipStorage* node, CDocument* document);
@@ -51,7 +55,7 @@ public:
     virtual suStreamFile* getsuStreamFile() { return m_streamFile; }
 
 private:
-    void open(const CString& path, int isStoring);
+    void open(const CString& path, const NativePath& native, int isStoring);
     ZipStorage* currentNode() const { return m_childNode ? m_childNode : m_rootNode; }
     int iAttachToStorage(int isStoring, const CString& name);
     int iAttachToStream(int isStoring, const CString& name);

@@ -25,6 +25,23 @@ std::size_t readInto(uoMaterialProperties& m, const MaterialRecord& r, int versi
     return test::readAt(w.bytes(), version, [&](CArchive& ar) { m.restore(ar); });
 }
 
+// The names, factors, switches and parts of a default material, which a
+// material with a negative factor is reset to.
+void expectDefaultRecord(const uoMaterialProperties& m) {
+    EXPECT_EQ(m.getUserName(), "");
+    EXPECT_EQ(m.getIdName(), "");
+    const double factors[] = {m.getAmbient(), m.getDiffuse(), m.getSpecular(),
+                              m.getShininess(), m.getTransparency(), m.getEmission()};
+    const double defaultFactors[] = {1.0, 1.0, 1.0, 0.3125, 0.0, 0.0};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(factors[k], defaultFactors[k]) << "factor " << k;
+    const int switches[] = {m.getUseAdvancedGraphics(), m.getUseDefinedTexture(), m.getUseDefinedShader(),
+                            m.getUseDefinedColor(),     m.getUseDefinedHatch(),   m.getUseNewShaders()};
+    const int defaultSwitches[] = {1, 0, 1, 1, 1, 1};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(switches[k], defaultSwitches[k]) << "switch " << k;
+    EXPECT_EQ(m.getTexture(), nullptr);
+    EXPECT_EQ(m.getGMAppProps(), nullptr);
+}
+
 TEST(MaterialRecord, EveryFieldOnBothSidesOfEachGate) {
     const MaterialRecord r;
     for (int v : test::aroundGates({371, 372, 452, 2360, 2389, 2566, 3508, 3870, 4178, 4258, 4288, 4453, 4474,
@@ -76,24 +93,8 @@ TEST(MaterialRecord, NegativeFactorResetsTheMaterial) {
         *factors[k] = -0.5;
         uoMaterialProperties m;
         EXPECT_EQ(readInto(m, r, 8000), 0u);
-        EXPECT_EQ(m.getUserName(), "");
-        EXPECT_EQ(m.getIdName(), "");
-        EXPECT_EQ(m.getAmbient(), 1.0);
-        EXPECT_EQ(m.getDiffuse(), 1.0);
-        EXPECT_EQ(m.getSpecular(), 1.0);
-        EXPECT_EQ(m.getShininess(), 0.3125);
-        EXPECT_EQ(m.getTransparency(), 0.0);
-        EXPECT_EQ(m.getEmission(), 0.0);
-        EXPECT_EQ(m.getUseAdvancedGraphics(), 1);
-        EXPECT_EQ(m.getUseDefinedTexture(), 0);
-        EXPECT_EQ(m.getUseDefinedShader(), 1);
-        EXPECT_EQ(m.getUseDefinedColor(), 1);
-        EXPECT_EQ(m.getUseDefinedHatch(), 1);
-        EXPECT_EQ(m.getUseNewShaders(), 1);
-        // The parts read just before are gone; the classification and the
-        // user values, read after, stay.
-        EXPECT_EQ(m.getTexture(), nullptr);
-        EXPECT_EQ(m.getGMAppProps(), nullptr);
+        expectDefaultRecord(m);
+        // The classification and the user values, read after, stay.
         EXPECT_EQ(m.getClassification(), CString(r.classification));
         test::expectUserValues(m, r.userValues);
     }
@@ -157,24 +158,9 @@ TEST(MaterialRecord, NoUserValuesMakeNoList) {
 
 TEST(MaterialProperties, Defaults) {
     const uoMaterialProperties m;
-    EXPECT_EQ(m.getIdName(), "");
-    EXPECT_EQ(m.getUserName(), "");
+    expectDefaultRecord(m);
     EXPECT_EQ(m.getClassification(), "");
-    EXPECT_EQ(m.getAmbient(), 1.0);
-    EXPECT_EQ(m.getDiffuse(), 1.0);
-    EXPECT_EQ(m.getSpecular(), 1.0);
-    EXPECT_EQ(m.getShininess(), 0.3125);
-    EXPECT_EQ(m.getTransparency(), 0.0);
-    EXPECT_EQ(m.getEmission(), 0.0);
-    EXPECT_EQ(m.getUseAdvancedGraphics(), 1);
-    EXPECT_EQ(m.getUseDefinedTexture(), 0);
-    EXPECT_EQ(m.getUseDefinedShader(), 1);
-    EXPECT_EQ(m.getUseDefinedColor(), 1);
-    EXPECT_EQ(m.getUseDefinedHatch(), 1);
-    EXPECT_EQ(m.getUseNewShaders(), 1);
-    EXPECT_EQ(m.getTexture(), nullptr);
     EXPECT_EQ(m.getAdvancedMaterialProperties(), nullptr);
-    EXPECT_EQ(m.getGMAppProps(), nullptr);
     EXPECT_EQ(m.IsSetByAPI(), 0);
     EXPECT_EQ(m.getUserValues(), nullptr);
 

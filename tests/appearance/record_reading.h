@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fixtures/bytes.h"
+#include "fixtures/versioned_archive.h"
 #include "foundation/version_registry.h"
-#include "framework/archive.h"
 
 namespace qmdl::test {
 
@@ -20,14 +20,10 @@ using fixtures::Bytes;
 // answers how many bytes were left unread.
 template <class F>
 std::size_t readAt(const Bytes& bytes, int version, F&& read) {
-    CMemFile file(bytes);
-    CArchive ar(&file, CArchive::load);
-    moArchiveHelperObject_c helper(&ar);
-    helper.setVersion(version);
-    read(ar);
+    fixtures::VersionedArchive archive(bytes, version);
+    read(archive.ar());
     std::size_t left = 0;
-    BYTE b;
-    while (ar.Read(&b, 1) == 1) ++left;
+    while (!archive.atEnd()) ++left;
     return left;
 }
 

@@ -20,10 +20,15 @@ TEST(SystemTextureName, Relocation) {
         {u"C:\\P\\V\\data\\images\\b.bmp", kGraphicsTextureFolder, u"C:\\P\\V\\data\\images\\b.bmp"},
         {u"C:\\P\\V\\data\\graphicsX\\a.png", kGraphicsTextureFolder, u"C:\\P\\V\\data\\graphicsX\\a.png"},
         {u"", kGraphicsTextureFolder, u""},
+        {u"\\data\\graphics", kGraphicsTextureFolder, u"\\data\\graphics"},
+        {u"x\\data\\graphics\\", kGraphicsTextureFolder, u"<SystemTexture>\\graphics\\"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(relocateTextureName(CString(c.name), CString(c.folder)), CString(c.stored))
-            << CString(c.name).ToUtf8();
+    for (const auto& c : cases) {
+        CString name(c.name);
+        const bool relocated = relocateTextureName(name, c.folder);
+        EXPECT_EQ(relocated, CString(c.stored) != CString(c.name)) << CString(c.name).ToUtf8();
+        EXPECT_EQ(name, CString(c.stored)) << CString(c.name).ToUtf8();
+    }
 }
 
 TEST(SystemTextureName, ResolutionAgainstAFolder) {

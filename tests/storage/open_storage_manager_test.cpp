@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "fixtures/bytes.h"
 #include "fixtures/compound_document.h"
+#include "fixtures/document_builder.h"
 #include "storage/file_storage.h"
 
 namespace qmdl {
@@ -55,6 +57,41 @@ TEST_F(OpenStorageManager, KeepsOneStoragePerFile) {
     manager.close(U(path));
     EXPECT_EQ(manager.GetFile(U(path)), nullptr);
     EXPECT_EQ(manager.GetFile(U(upper)), other);
+}
+
+// A document named in the Windows form (what documents store for the models
+// they reference) opens through every file access of its kind, keeps the
+// name it was given, and is the one storage of its file for the host form.
+TEST_F(OpenStorageManager, OpensADocumentByItsWindowsPathThroughEveryKind) {
+    struct Case {
+        const char* file;
+        bool zip;
+    };
+    const Case cases[] = {{"compound.kvtprt", false}, {"container.kvtprt", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = m_dir.file(c.file);
+        auto doc = fixtures::DocumentBuilder::Standard(8000, 8000);
+        doc.displayLists({1, 2, 3});
+        if (c.zip)
+            doc.writeZipContainer(path, fixtures::LibraryZipFormat());
+        else
+            doc.writeCompoundFile(path);
+        std::string windows = path;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        QMDLSTGOpenManger manager;
+        suFileStorage* storage = manager.open(U(windows));
+        ASSERT_NE(storage, nullptr);
+        EXPECT_EQ(storage->isZipStorage(), c.zip ? 1 : 0);
+        EXPECT_EQ(storage->getStorageName(), U(windows));
+        ASSERT_EQ(storage->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
+        ASSERT_EQ(storage->attachToNode(0, CString(u"DisplayLists"), 1, suCompressionNone), 1);
+        EXPECT_EQ(storage->getUncompressedStreamSize(), 3u);
+        storage->releaseStream();
+        storage->releaseChildStorage();
+        EXPECT_EQ(manager.open(U(path)), storage) << "the host form names the same file";
+        EXPECT_EQ(manager.GetFile(U(path)), storage);
+    }
 }
 
 TEST_F(OpenStorageManager, AFileOfNoKnownKindStaysRegisteredAsAPlainStorage) {

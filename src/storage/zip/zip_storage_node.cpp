@@ -34,9 +34,10 @@ private:
     suCriticalSectionLocker_c m_locker;
 };
 
-suZipNodesCache*& CacheInstance() {
-    static suZipNodesCache* cache = nullptr;
-    return cache;
+// Never destroyed: storages may still be released while statics go.
+std::shared_ptr<suZipNodesCache>& CacheInstance() {
+    static auto* cache = new std::shared_ptr<suZipNodesCache>;
+    return *cache;
 }
 
 }  // namespace
@@ -121,10 +122,10 @@ std::vector<CString> suZipNodesMap::nodeNames() {
 // ===========================================================================
 // The node cache
 
-suZipNodesCache* suZipNodesCache::getCache(bool create) {
+std::shared_ptr<suZipNodesCache> suZipNodesCache::getCache(bool create) {
     CacheLock lock;
-    suZipNodesCache*& cache = CacheInstance();
-    if (!cache && create) cache = new suZipNodesCache;
+    std::shared_ptr<suZipNodesCache>& cache = CacheInstance();
+    if (!cache && create) cache = std::make_shared<suZipNodesCache>();
     return cache;
 }
 
@@ -151,8 +152,7 @@ void suZipNodesCache::remove(const CString& path) {
 
 void suZipNodesCache::destroy() {
     CacheLock lock;
-    delete CacheInstance();
-    CacheInstance() = nullptr;
+    CacheInstance().reset();
 }
 
 CZipStorageNodesBoosterCleaner_c::CZipStorageNodesBoosterCleaner_c(cleanMode mode, const CString* path,
@@ -167,7 +167,7 @@ CZipStorageNodesBoosterCleaner_c::~CZipStorageNodesBoosterCleaner_c() {
 
 void CZipStorageNodesBoosterCleaner_c::clean() {
     CacheLock lock;
-    suZipNodesCache* cache = suZipNodesCache::getCache(false);
+    const std::shared_ptr<suZipNodesCache> cache = suZipNodesCache::getCache(false);
     if (!cache) return;
     if (m_deleteAll) suZipNodesCache::destroy();
     else if (m_path.IsEmpty()) cache->removeAll();
@@ -178,11 +178,15 @@ void CZipStorageNodesBoosterCleaner_c::clean() {
 // ZipStorage
 
 ZipStorage::ZipStorage(const CString& path, suFileLockBytes* lockBytes, kvtFileSystem* fileSystem)
+    : ZipStorage(path, NativePath(path), lockBytes, fileSystem) {}
+
+ZipStorage::ZipStorage(const CString& path, const NativePath& native, suFileLockBytes* lockBytes,
+                       kvtFileSystem* fileSystem)
     : m_shared(std::make_shared<Shared>()), m_lockBytes(lockBytes) {
     m_lockBytes->AddRef();
     m_shared->zipFileName = path;
     m_shared->fileSystem = fileSystem;
-    m_shared->archive = createZlibArchive(suNativePath(path).str(), m_lockBytes, kvtContainerAccessKey, fileSystem);
+    m_shared->archive = createZlibArchive(native.str().str(), m_lockBytes, kvtContainerAccessKey, fileSystem);
     m_shared->archive->open(kvtModeRead);
     trace(L"ZipStorage Create, 0x%08X,  node name : %s                   zip file name %s");
 }
@@ -235,7 +239,7 @@ void ZipStorage::getFullNodeName(const CString& name, CString& out) const {
 }
 
 std::shared_ptr<suZipNodesMap> ZipStorage::nodesTable() {
-    suZipNodesCache* cache = suZipNodesCache::getCache(isRoot());
+    const std::shared_ptr<suZipNodesCache> cache = suZipNodesCache::getCache(isRoot());
     if (!cache || !archive()) return nullptr;
     const CString path = getZipFileName();
     std::shared_ptr<suZipNodesMap> table = cache->lookup(path);
@@ -505,7 +509,8 @@ ZipStorage::errorcode ZipStorage::copyToRealPath() {
     return done;
 }
 
-int ZipStorage::isZipFile(const CString& path) { return archiveIsContainer(suNativePath(path).view()) ? 1 : 0; }
+int ZipStorage::isZipFile(const CString& path) { return isZipFile(NativePath(path)); }
+int ZipStorage::isZipFile(const NativePath& path) { return archiveIsContainer(path.str().view()) ? 1 : 0; }
 int ZipStorage::isFutureVersionZipFile(const CString& path) {
     return archiveIsFutureVersion(suNativePath(path).view()) ? 1 : 0;
 }

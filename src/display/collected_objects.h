@@ -1,0 +1,48 @@
+// Objects shared between several holders through back-references (visual
+// properties, part tessellations, view buckets) are freed by collecting each
+// distinct pointer once and deleting the collection. This is the collection:
+// an ordered list whose add skips a pointer it holds already, in constant
+// time, so that a pass over 100,000 faces stays linear.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "framework/object.h"
+
+namespace qmdl {
+
+class suCollectedObjects {
+public:
+    suCollectedObjects() = default;
+    // Deletes nothing: whoever collected decides (deleteAll).
+    ~suCollectedObjects() = default;
+    suCollectedObjects(const suCollectedObjects&) = delete;
+    suCollectedObjects& operator=(const suCollectedObjects&) = delete;
+    suCollectedObjects(suCollectedObjects&&) noexcept = default;
+    suCollectedObjects& operator=(suCollectedObjects&&) noexcept = default;
+
+    // Appends p unless it is null or held already; true when appended.
+    bool add(CObject* p);
+    // Adds every object of other, in its order.
+    void addAll(const suCollectedObjects& other);
+    bool contains(const CObject* p) const { return p && m_seen.count(p) != 0; }
+    int count() const { return static_cast<int>(m_items.size()); }
+    bool empty() const { return m_items.empty(); }
+    // In the order they were first added.
+    CObject* at(int i) const { return m_items.at(static_cast<std::size_t>(i)); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+    // Forgets every object without deleting it.
+    void clear() noexcept;
+    // Deletes every object once, in the order they were added, and empties
+    // the collection.
+    void deleteAll() noexcept;
+
+private:
+    std::vector<CObject*> m_items;
+    std::unordered_set<const CObject*> m_seen;
+};
+
+}  // namespace qmdl

@@ -1,0 +1,168 @@
+// One face's tessellation: triangle strips over a flat array of vertices
+// (x, y, z floats) with their normals, and further per-face arrays, flags
+// and a box. Every array is a C dynamic array owned by the record.
+//
+// The strips are checked when they are read: the strip count is covered by
+// the strip lengths, no length is negative, and the vertex and normal arrays
+// each hold three floats for every vertex the strips use. getVertexCount is
+// that checked sum, so readers index the arrays by it without trusting the
+// file again.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "foundation/dynamic_array.h"
+#include "foundation/geometry/bbox.h"
+#include "foundation/geometry/vector.h"
+#include "framework/maps.h"
+#include "platform/types.h"
+
+namespace qmdl {
+
+class CArchive;
+
+struct suDynArrayFree {
+    void operator()(void* array) const noexcept { amDynamicArrayFree(array); }
+};
+// An owned C dynamic array handle.
+using suDynArrayPtr = std::unique_ptr<void, suDynArrayFree>;
+
+// Element count of an owned array; 0 for none.
+inline int uoArrayCount(const suDynArrayPtr& array) { return array ? amDynamicArrayCount(array.get()) : 0; }
+
+// The optional extra record of a face.
+class uoFaceTessSubRecord_c {
+public:
+    uoFaceTessSubRecord_c() = default;
+
+    int getValue1() const { return m_value1; }
+    int getValue2() const { return m_value2; }
+    int getValue3() const { return m_value3; }
+    // arrayA ... arrayE for i = 0 ... 4.
+    const void* getArray(int i) const;
+    // Three vectors, or null.
+    const std::array<mgVector_c, 3>* getAxes() const { return m_axes.get(); }
+
+    void restore(CArchive& ar);
+
+private:
+    int m_value1 = 0;
+    int m_value2 = 0;
+    suDynArrayPtr m_arrayA;
+    suDynArrayPtr m_arrayB;
+    int m_value3 = 0;
+    suDynArrayPtr m_arrayC;
+    suDynArrayPtr m_arrayD;
+    suDynArrayPtr m_arrayE;
+    std::unique_ptr<std::array<mgVector_c, 3>> m_axes;
+};
+
+// One element of the samples array built from floats.
+struct uoFaceTessSample_c {
+    DWORD zero = 0;
+    double value = 0.0;
+    double zero2 = 0.0;
+};
+
+class uoFaceTessRecord_c {
+public:
+    uoFaceTessRecord_c() = default;
+    uoFaceTessRecord_c(const uoFaceTessRecord_c&) = delete;
+    uoFaceTessRecord_c& operator=(const uoFaceTessRecord_c&) = delete;
+
+    int getStripCount() const { return m_stripCount; }
+    // stripCount entries.
+    const int* getStripLengths() const { return static_cast<const int*>(m_stripLengths.get()); }
+    // The sum of the strip lengths, checked against the vertex and normal
+    // arrays when the record was read.
+    int getVertexCount() const { return m_vertexCount; }
+    // x, y, z per vertex: at least 3 x getVertexCount floats each. The
+    // reader API scales the vertices in place.
+    float* getVertices() { return static_cast<float*>(m_vertices.get()); }
+    const float* getVertices() const { return static_cast<const float*>(m_vertices.get()); }
+    const float* getNormals() const { return static_cast<const float*>(m_normals.get()); }
+    int getVertexFloatCount() const { return uoArrayCount(m_vertices); }
+    // u, v per vertex, present from 2305 when flagged.
+    const float* getTextureCoords() const { return static_cast<const float*>(m_textureCoords.get()); }
+    int getTextureCoordCount() const { return m_textureCoordCount; }
+
+    const int* getVertexCodes() const { return static_cast<const int*>(m_vertexCodes.get()); }
+    int getVertexCodeCount() const { return uoArrayCount(m_vertexCodes); }
+    const int* getCodeCounts() const { return static_cast<const int*>(m_codeCounts.get()); }
+    int getCodeCountCount() const { return uoArrayCount(m_codeCounts); }
+    const BYTE* getByteFlags() const { return static_cast<const BYTE*>(m_byteFlags.get()); }
+    int getByteFlagCount() const { return uoArrayCount(m_byteFlags); }
+    int hasCodes() const { return m_hasCodes; }
+
+    // The arrays nothing in the library interprets: "B", "C", "D", "E", "F",
+    // "legacyA", "legacyB", "samples"; null when absent.
+    const void* getArray(const char* name) const;
+    int hasLegacyArrays() const { return m_hasLegacyArrays; }
+    int hasSamples() const { return m_hasSamples; }
+    const uoFaceTessSubRecord_c* getSubRecord() const { return m_subRecord.get(); }
+
+    int getValue(int i) const;  // value1 ... value7
+    DWORD getWord1() const { return m_word1; }
+    DWORD getWord2() const { return m_word2; }
+    const DWORD* getWords3() const { return m_words3; }
+    const mgBBox_c& getBox() const { return m_box; }
+    double getLegacyDouble() const { return m_legacyDouble; }
+    int getFaceFlag() const { return m_faceFlag; }
+    // runtimeA ... runtimeC for i = 0 ... 2; never read from the archive.
+    int getRuntime(int i) const { return i == 0 ? m_runtimeA : i == 1 ? m_runtimeB : m_runtimeC; }
+
+    // Reads the face's archive record; each array read replaces the one
+    // held. Strips that disagree with the arrays are the archive's generic
+    // exception.
+    void restore(CArchive& ar);
+
+private:
+    void checkStrips(CArchive& ar);
+    void convertStripCodes(CArchive& ar);
+    void readSamples(CArchive& ar, int version);
+
+    std::unique_ptr<uoFaceTessSubRecord_c> m_subRecord;
+    int m_value1 = 0;
+    int m_stripCount = 0;
+    suDynArrayPtr m_stripLengths;
+    suDynArrayPtr m_vertices;
+    suDynArrayPtr m_normals;
+    suDynArrayPtr m_textureCoords;
+    int m_textureCoordCount = 0;
+    suDynArrayPtr m_arrayB;
+    suDynArrayPtr m_arrayC;
+    suDynArrayPtr m_arrayD;
+    suDynArrayPtr m_arrayE;
+    suDynArrayPtr m_legacyArrayA;
+    suDynArrayPtr m_legacyArrayB;
+    int m_hasLegacyArrays = 0;
+    suDynArrayPtr m_vertexCodes;
+    suDynArrayPtr m_codeCounts;
+    suDynArrayPtr m_byteFlags;
+    int m_hasCodes = 0;
+    suDynArrayPtr m_samples;
+    int m_value2 = 0;
+    // Run-time only.
+    CMap<void*, void*, WORD, WORD> m_lookupMap;
+    int m_value3 = 0;
+    mgBBox_c m_box;
+    double m_legacyDouble = 0.0;
+    int m_runtimeA = 0;
+    int m_runtimeB = 0;
+    int m_hasSamples = 0;
+    int m_runtimeC = 0;
+    int m_value4 = 1;
+    int m_faceFlag = 0;
+    int m_value5 = 0;
+    DWORD m_word1 = 0;
+    int m_value6 = 0;
+    int m_value7 = 1;
+    DWORD m_words3[3] = {};
+    DWORD m_word2 = 0;
+    suDynArrayPtr m_arrayF;
+    // The checked sum of the strip lengths.
+    int m_vertexCount = 0;
+};
+
+}  // namespace qmdl
