@@ -4,10 +4,11 @@
 
 #include "framework/archive.h"
 #include "framework/object.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class color : public CObject {
+class QMDL_EXPORT color : public CObject {
     DECLARE_SERIAL(color)
 
 public:

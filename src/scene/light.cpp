@@ -2,6 +2,7 @@
 
 #include "framework/archive.h"
 #include "foundation/version_registry.h"
+#include "scene/archive_reads.h"
 
 namespace qmdl {
 
@@ -26,12 +27,6 @@ constexpr int kSunLocalDateFrom = 6224;
 constexpr int kSunReal7From = 7183;
 
 void readTriple(CArchive& ar, double (&t)[3]) { ar >> t[0] >> t[1] >> t[2]; }
-
-void readVectorForm(CArchive& ar, mgVector_c& v) {
-    double x, y, z;
-    ar >> x >> y >> z;
-    v.set(x, y, z);  // as stored
-}
 }  // namespace
 
 IMPLEMENT_SERIAL(moLight_c, moUserProperty_c, VERSIONABLE_SCHEMA | 1)
@@ -156,7 +151,7 @@ void moSunLight_c::Serialize(CArchive& ar) {
     const int v = getArchiveVersion(ar);
     if (v >= kSunFrom) {
         ar >> real2 >> real3 >> real4;
-        readVectorForm(ar, sunDirection);
+        readAsStored(ar, sunDirection);
         ar >> sunReal1 >> sunReal2 >> sunReal3;
         DWORD t;
         ar >> t;

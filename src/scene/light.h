@@ -7,6 +7,7 @@
 #include "appearance/user_property.h"
 #include "foundation/geometry/vector.h"
 #include "framework/time.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
@@ -22,7 +23,7 @@ enum LIGHT_TYPE : int {
     kSunLight = 6,
 };
 
-class moLight_c : public moUserProperty_c {
+class QMDL_EXPORT moLight_c : public moUserProperty_c {
     DECLARE_SERIAL(moLight_c)
 
 public:
@@ -68,11 +69,11 @@ public:
     int int11 = 0;
 };
 
-class moAmbientLight_c : public moLight_c {
+class QMDL_EXPORT moAmbientLight_c : public moLight_c {
     DECLARE_SERIAL(moAmbientLight_c)
 };
 
-class moDirectionLight_c : public moLight_c {
+class QMDL_EXPORT moDirectionLight_c : public moLight_c {
     DECLARE_SERIAL(moDirectionLight_c)
 
 public:
@@ -83,7 +84,7 @@ public:
     mgVector_c direction;
 };
 
-class moSpotLight_c : public moLight_c {
+class QMDL_EXPORT moSpotLight_c : public moLight_c {
     DECLARE_SERIAL(moSpotLight_c)
 
 public:
@@ -97,7 +98,7 @@ public:
     double spotReal2 = 0.0;
 };
 
-class moPointLight_c : public moLight_c {
+class QMDL_EXPORT moPointLight_c : public moLight_c {
     DECLARE_SERIAL(moPointLight_c)
 
 public:
@@ -106,7 +107,7 @@ public:
     mgPoint_c position;
 };
 
-class moEyeLight_c : public moLight_c {
+class QMDL_EXPORT moEyeLight_c : public moLight_c {
     DECLARE_SERIAL(moEyeLight_c)
 
 public:
@@ -118,7 +119,7 @@ public:
     double eyeReal1 = 0.0, eyeReal2 = 0.0, eyeReal3 = 0.0;
 };
 
-class moSunLight_c : public moLight_c {
+class QMDL_EXPORT moSunLight_c : public moLight_c {
     DECLARE_SERIAL(moSunLight_c)
 
 public:

@@ -2,11 +2,12 @@
 // constructs them; nothing reads or writes them.
 #pragma once
 
+#include "platform/export.h"
 #include "scene/color.h"
 
 namespace qmdl {
 
-struct rqLightData_c {
+struct QMDL_EXPORT rqLightData_c {
     int kind = 0;
     double value1 = 0.2, value2 = 0.2, value3 = 0.2;
     color lightColor{1.0, 1.0, 1.0};
@@ -20,7 +21,7 @@ public:
     rqLightData_c() = default;
 };
 
-struct rqLightDirectionData_c : rqLightData_c {
+struct QMDL_EXPORT rqLightDirectionData_c : rqLightData_c {
     rqLightDirectionData_c() : rqLightData_c(1) {}
 
 protected:
@@ -30,12 +31,12 @@ public:
     double direction[3] = {0.0, 0.0, 0.0};
 };
 
-struct rqLightPointData_c : rqLightDirectionData_c {
+struct QMDL_EXPORT rqLightPointData_c : rqLightDirectionData_c {
     rqLightPointData_c() : rqLightDirectionData_c(2) {}
     int pointValue = 0;
 };
 
-struct rqLightSpotData_c : rqLightData_c {
+struct QMDL_EXPORT rqLightSpotData_c : rqLightData_c {
     rqLightSpotData_c() : rqLightData_c(3) {}
     int spotValue = 0;
     double first[3] = {0.0, 0.0, 0.0};

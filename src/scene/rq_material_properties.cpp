@@ -1,6 +1,7 @@
 #include "scene/rq_material_properties.h"
 
 #include "foundation/version_registry.h"
+#include "scene/archive_reads.h"
 
 namespace qmdl {
 
@@ -26,19 +27,6 @@ constexpr int kMatIdFrom = 4152;
 
 // Files older than the phenomenon interface version field hold this one.
 constexpr int kOldPhenInterfaceVersion = 12;
-
-template <class E>
-void readEnum(CArchive& ar, E& out) {
-    int v;
-    ar >> v;
-    out = static_cast<E>(v);
-}
-
-void readDirection(CArchive& ar, mgVector_c& v) {
-    double x, y, z;
-    ar >> x >> y >> z;
-    v.set(x, y, z);  // as stored, not normalised
-}
 
 // An object list whose objects nobody uses: they stay the archive's, which
 // frees them, so a reference back to one of them later stays valid.
@@ -91,8 +79,8 @@ void moRQMaterialProperties_c::restore(CArchive& ar) {
     ar >> r.anisotropicFloorHeight >> r.anisotropicCylinderDistance >> r.anisotropicBias;
     ar >> r.metallicMix >> r.metallicRoughness >> r.metallicScale >> r.metallicAmplitude;
     readEnum(ar, r.metallicFlakeMaterial);
-    readDirection(ar, r.uDir);
-    readDirection(ar, r.vDir);
+    readAsStored(ar, r.uDir);
+    readAsStored(ar, r.vDir);
     readAndDropObjectList(ar);
     r.centerPoint.restore(ar);
     readAndDropObjectList(ar);

@@ -3,6 +3,7 @@
 // tags and converted into visual properties (createVizProp).
 #pragma once
 
+#include "platform/export.h"
 #include <utility>
 
 #include "foundation/geometry/bbox.h"
@@ -125,7 +126,7 @@ class moVisualProperties_c;
     X(double, setHatchScale, hatchScale)             \
     X(int, setHatchID, hatchID)
 
-class moRQMaterialProperties_c : public CObject {
+class QMDL_EXPORT moRQMaterialProperties_c : public CObject {
     DECLARE_SERIAL(moRQMaterialProperties_c)
 
 public:
@@ -185,6 +186,12 @@ public:
     void setDefaultScaling(mgBBox_c box);
     int initFromVizProp(moVisualProperties_c* viz, mgBBox_c box, int flag);
     void removeRQMaterialsVizPropsFromScenegraph(moModel_c* model);
+    // Fills visual properties from this material: the face colour, and the
+    // user name, lighting factors, texture mapping and real-time appearance
+    // of the material they hold. Changes this record's face width when it is
+    // (nearly) zero.
+    void createVizProp(moVisualProperties_c* viz);
+
     int isPartMaterial() const { return 0; }
     int hasAssemblyTexture() const { return 0; }
 

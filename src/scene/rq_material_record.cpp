@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/version_registry.h"
+#include "scene/archive_reads.h"
 
 namespace qmdl {
 
@@ -14,18 +15,6 @@ constexpr int kMatIdFrom = 4152;
 
 constexpr double kNearlyEqual = 0.01;
 
-template <class E>
-void readEnum(CArchive& ar, E& out) {
-    int v;
-    ar >> v;
-    out = static_cast<E>(v);
-}
-
-void readDirection(CArchive& ar, mgVector_c& v) {
-    double x, y, z;
-    ar >> x >> y >> z;
-    v.set(x, y, z);  // as stored, not normalised
-}
 }  // namespace
 
 RQMaterialProperties_c::RQMaterialProperties_c(const RQMaterialProperties_c& other) : CObject() { *this = other; }
@@ -79,8 +68,8 @@ void RQMaterialProperties_c::load(CArchive& ar) {
     ar >> metallicAmplitude;
     readEnum(ar, metallicFlakeMaterial);
 
-    readDirection(ar, uDir);
-    readDirection(ar, vDir);
+    readAsStored(ar, uDir);
+    readAsStored(ar, vDir);
     centerPoint.restore(ar);
     ar >> faceWidth >> faceHeight >> accurateReflections;
     readEnum(ar, surfaceFinishShaderType);

@@ -8,11 +8,12 @@
 #include "foundation/geometry/vector.h"
 #include "framework/archive.h"
 #include "framework/object.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 // The colour part of the record, held by value.
-struct moRQMaterialColorProperties_c {
+struct QMDL_EXPORT moRQMaterialColorProperties_c {
     COLORREF color1 = 0xFFFFFF;
     COLORREF color2 = 0xFFFFFF;
     COLORREF color3 = 0;
@@ -22,7 +23,7 @@ struct moRQMaterialColorProperties_c {
 
 // The record's values, kept apart from its interface so that assignment can
 // copy them as one and leave out the three that it does not copy.
-struct RQMaterialFields_c {
+struct QMDL_EXPORT RQMaterialFields_c {
     // Stored numbers; the library gives them no names.
     enum RQColorForms_e : int {};
     enum RQMappingType_e : int {};
@@ -131,7 +132,7 @@ struct RQMaterialFields_c {
     double density = 0.0;
 };
 
-class RQMaterialProperties_c : public CObject, public RQMaterialFields_c {
+class QMDL_EXPORT RQMaterialProperties_c : public CObject, public RQMaterialFields_c {
 public:
     RQMaterialProperties_c() = default;
     // Default construction, then assignment.

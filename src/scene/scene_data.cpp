@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "foundation/version_registry.h"
+#include "scene/archive_reads.h"
+#include "scene/owned_map.h"
 
 namespace qmdl {
 
@@ -14,53 +16,27 @@ constexpr int kFitToCameraFrom = 3898;
 constexpr int kBrightnessFrom = 4501;
 constexpr int kFitToGraphicsAreaFrom = 4884;
 constexpr int kSkyShaderFrom = 6109;
-
-template <class E>
-void readEnum(CArchive& ar, E& out) {
-    int v;
-    ar >> v;
-    out = static_cast<E>(v);
-}
 }  // namespace
 
 IMPLEMENT_SERIAL(rqSceneData_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 rqSceneData_c::rqSceneData_c(const rqSceneData_c& other) : CObject() { *this = other; }
 
-rqSceneData_c::~rqSceneData_c() { clearWallInfos(); }
-
-void rqSceneData_c::clearWallInfos() noexcept {
-    for (auto& [key, info] : m_wallInfos) delete info;
-    m_wallInfos.clear();
-}
+rqSceneData_c::~rqSceneData_c() { deleteOwnedValues(m_wallInfos); }
 
 rqWallInfo_c* rqSceneData_c::getWallInfo(int key) const {
     const auto found = m_wallInfos.find(key);
     return found == m_wallInfos.end() ? nullptr : found->second;
 }
 
-void rqSceneData_c::setWallInfo(int key, rqWallInfo_c* info) {
-    auto [it, inserted] = m_wallInfos.try_emplace(key, info);
-    if (inserted) return;
-    if (it->second != info) delete it->second;
-    it->second = info;
-}
+void rqSceneData_c::setWallInfo(int key, rqWallInfo_c* info) { setOwnedValue(m_wallInfos, key, info); }
 
 rqSceneData_c& rqSceneData_c::operator=(const rqSceneData_c& other) {
     if (this == &other) return *this;
     // The copies are made first, so that a failure leaves this object as it was.
-    std::map<int, rqWallInfo_c*> infos;
-    try {
-        for (const auto& [key, info] : other.m_wallInfos) {
-            auto copy = std::make_unique<rqWallInfo_c>(*info);
-            infos.emplace(key, copy.get());
-            copy.release();
-        }
-    } catch (...) {
-        for (auto& [key, info] : infos) delete info;
-        throw;
-    }
-    clearWallInfos();
+    std::map<int, rqWallInfo_c*> infos =
+        copyOwnedValues(other.m_wallInfos, [](const rqWallInfo_c& info) { return new rqWallInfo_c(info); });
+    deleteOwnedValues(m_wallInfos);
     m_wallInfos.swap(infos);
 
     sceneFileName = other.sceneFileName;

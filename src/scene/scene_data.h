@@ -4,6 +4,7 @@
 // itself as well as reading.
 #pragma once
 
+#include "platform/export.h"
 #include <map>
 
 #include "framework/archive.h"
@@ -56,7 +57,7 @@ namespace qmdl {
     X(double, getHXSceneReflectivity, setHXSceneReflectivity, hxSceneReflectivity)                    \
     X(int, getUseSkyShader, setUseSkyShader, useSkyShader)
 
-class rqSceneData_c : public CObject {
+class QMDL_EXPORT rqSceneData_c : public CObject {
     DECLARE_SERIAL(rqSceneData_c)
 
 public:
@@ -152,7 +153,6 @@ public:
     int useSkyShader = 0;
 
 private:
-    void clearWallInfos() noexcept;
     void load(CArchive& ar);
     void store(CArchive& ar);
 

@@ -3,6 +3,7 @@
 // creates pictures or adds entries; scenes only hold and release them.
 #pragma once
 
+#include "platform/export.h"
 #include <map>
 
 #include "framework/cstring.h"
@@ -11,7 +12,7 @@ namespace qmdl {
 
 class diBitmap_c;  // the picture's bitmap, opaque here
 
-class qmSharedBackgroundDib_c {
+class QMDL_EXPORT qmSharedBackgroundDib_c {
 public:
     qmSharedBackgroundDib_c(diBitmap_c* bitmap, const CString& path) : m_bitmap(bitmap), m_path(path) {}
     qmSharedBackgroundDib_c(const qmSharedBackgroundDib_c&) = delete;
@@ -33,7 +34,7 @@ private:
     CString m_path;
 };
 
-class sharedBackgroundDibMap_c {
+class QMDL_EXPORT sharedBackgroundDibMap_c {
 public:
     sharedBackgroundDibMap_c() = default;
     sharedBackgroundDibMap_c(const sharedBackgroundDibMap_c&) = delete;

@@ -4,10 +4,11 @@
 
 #include "framework/archive.h"
 #include "framework/object.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
-class rqWallInfo_c : public CObject {
+class QMDL_EXPORT rqWallInfo_c : public CObject {
     DECLARE_SERIAL(rqWallInfo_c)
 
 public:

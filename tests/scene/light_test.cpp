@@ -96,7 +96,9 @@ void expectLight(const moLight_c& l, LightKind kind, const LightValues& v) {
                                     s.sunReal5, s.sunReal6, s.sunReal7, s.sunReal8};
         for (int i = 1; i <= 8; ++i) EXPECT_EQ(sunReals[i], v.sunReal[i]) << "sunReal" << i;
         EXPECT_EQ(s.sunValue, v.sunValue);
-        if (v.dateTime) EXPECT_EQ(s.dateTime.GetTime(), *v.dateTime);
+        if (v.dateTime) {
+            EXPECT_EQ(s.dateTime.GetTime(), *v.dateTime);
+        }
         if (v.holdsLocalDate) expectLocalDate(s.dateTime, v.sunDate);
         break;
     }
@@ -267,7 +269,9 @@ TEST(LocalTimeSunLight, DateIsTheLocalTime) {
         moSunLight_c* sun = nullptr;
         readAt(w.bytes(), 6224, [&](CArchive& ar) { ar >> sun; });
         ASSERT_NE(sun, nullptr);
-        if (expected.dateTime) EXPECT_EQ(sun->dateTime.GetTime(), *expected.dateTime);
+        if (expected.dateTime) {
+            EXPECT_EQ(sun->dateTime.GetTime(), *expected.dateTime);
+        }
         expectLocalDate(sun->dateTime, date);
         delete sun;
     }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/utf16_case.h"
 
 namespace qmdl::cfb {
 
@@ -66,27 +65,7 @@ private:
     std::vector<std::uint64_t> m_bits;
 };
 
-// A strictly increasing chain cannot revisit a unit; others are checked.
-bool HasRepeats(const std::vector<DWORD>& chain, std::size_t units) {
-    bool increasing = true;
-    for (std::size_t k = 1; k < chain.size() && increasing; ++k) increasing = chain[k] > chain[k - 1];
-    if (increasing) return false;
-    Visited seen(units);
-    for (DWORD s : chain)
-        if (seen.TestAndSet(s)) return true;
-    return false;
-}
-
 }  // namespace
-
-int CompareNames(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        const char16_t x = ToUpperUnit(a[k]), y = ToUpperUnit(b[k]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-}
 
 bool IsValidNewName(std::u16string_view name) {
     if (name.empty() || name.size() > static_cast<std::size_t>(kMaxNameUnits)) return false;
@@ -114,7 +93,11 @@ std::shared_ptr<Node> DeepCopy(const Node& node) {
     copy->created = node.created;
     copy->modified = node.modified;
     copy->content = node.content;
-    for (const auto& [name, child] : node.children) copy->children.emplace_hint(copy->children.end(), name, DeepCopy(*child));
+    for (const auto& [name, child] : node.children) {
+        auto made = DeepCopy(*child);
+        const Node* raw = made.get();
+        copy->children.emplace_hint(copy->children.end(), raw->name, std::move(made));
+    }
     return copy;
 }
 
@@ -222,28 +205,41 @@ HRESULT Image::WalkToEnd(DWORD start, std::vector<DWORD>& chain) const {
 
 namespace {
 
-// The `needed` entries of a chain through `table` from `start`; every entry
-// must lie below `limit`, and none may repeat.
-HRESULT WalkTable(const std::vector<DWORD>& table, std::size_t limit, DWORD start, ULONGLONG needed,
-                  std::vector<DWORD>& chain) {
+// The `needed` entries of a chain through `table` from `start`, as runs;
+// every entry must lie below `limit`, and none may repeat.
+HRESULT WalkTable(const std::vector<DWORD>& table, std::size_t limit, DWORD start, ULONGLONG needed, Chain& chain) {
     if (needed > limit) return STG_E_DOCFILECORRUPT;
     try {
-        chain.reserve(static_cast<std::size_t>(needed));
+        // A chain whose runs go forward cannot revisit a unit; others are checked.
+        bool forward = true;
+        DWORD s = start;
+        for (ULONGLONG k = 0; k < needed;) {
+            if (s >= limit) return STG_E_DOCFILECORRUPT;
+            // Where the run from s ends, found by comparing entries with the
+            // values a run holds rather than by following them one by one.
+            const ULONGLONG stop = std::min<ULONGLONG>(limit, s + (needed - k));
+            ULONGLONG last = s;
+            while (last + 1 < stop && table[last] == last + 1) ++last;
+            const auto count = static_cast<DWORD>(last - s + 1);
+            forward = forward && (chain.empty() || s >= chain.back().first + chain.back().count);
+            chain.push_back({k, s, count});
+            k += count;
+            s = table[last];
+        }
+        if (forward) return S_OK;
+        Visited seen(limit);
+        for (const ChainRun& run : chain)
+            for (DWORD u = 0; u < run.count; ++u)
+                if (seen.TestAndSet(run.first + u)) return STG_E_DOCFILECORRUPT;
+        return S_OK;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
-    DWORD s = start;
-    for (ULONGLONG k = 0; k < needed; ++k) {
-        if (s >= limit) return STG_E_DOCFILECORRUPT;
-        chain.push_back(s);
-        s = table[s];
-    }
-    return HasRepeats(chain, limit) ? STG_E_DOCFILECORRUPT : S_OK;
 }
 
 }  // namespace
 
-HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<DWORD>& chain) const {
+HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, Chain& chain) const {
     chain.clear();
     if (size == 0) return S_OK;
     const ULONG unit = mini ? kMiniSectorBytes : m_sectorSize;
@@ -257,28 +253,32 @@ HRESULT Image::ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<
     return WalkTable(m_fat, std::min<std::size_t>(m_fileSectors, m_fat.size()), start, needed, chain);
 }
 
-HRESULT Image::ReadChain(const std::vector<DWORD>& chain, bool mini, ULONGLONG offset, void* buffer,
-                         ULONG count) const {
+HRESULT Image::ReadChain(const Chain& chain, bool mini, ULONGLONG offset, void* buffer, ULONG count) const {
     BYTE* out = static_cast<BYTE*>(buffer);
     const ULONG unit = mini ? kMiniSectorBytes : m_sectorSize;
-    // Where a unit of the chain starts in the file; ResolveChain has checked
-    // that every mini sector lies inside the mini stream.
-    auto unitOffset = [&](DWORD u) -> ULONGLONG {
-        if (!mini) return (static_cast<ULONGLONG>(u) + 1) * m_sectorSize;
-        const ULONGLONG at = static_cast<ULONGLONG>(u) * kMiniSectorBytes;
+    const ULONGLONG units = chain.empty() ? 0 : chain.back().at + chain.back().count;
+    // Where a unit starts in the file; ResolveChain has checked that every
+    // mini sector lies inside the mini stream.
+    auto unitOffset = [&](ULONGLONG u) -> ULONGLONG {
+        if (!mini) return (u + 1) * m_sectorSize;
+        const ULONGLONG at = u * kMiniSectorBytes;
         return (static_cast<ULONGLONG>(m_miniStream[at / m_sectorSize]) + 1) * m_sectorSize + at % m_sectorSize;
     };
     while (count > 0) {
         const ULONGLONG index = offset / unit;
         const ULONG within = static_cast<ULONG>(offset % unit);
-        if (index >= chain.size()) return STG_E_DOCFILECORRUPT;
-        // Units whose bytes follow each other in the file are read in one call.
-        const ULONGLONG fileOffset = unitOffset(chain[index]) + within;
-        ULONGLONG span = unit - within;
-        for (std::size_t next = index + 1; span < count && next < chain.size(); ++next) {
-            if (unitOffset(chain[next]) != fileOffset + span) break;
+        if (index >= units) return STG_E_DOCFILECORRUPT;
+        const auto run = std::prev(std::upper_bound(chain.begin(), chain.end(), index,
+                                                    [](ULONGLONG i, const ChainRun& r) { return i < r.at; }));
+        // The rest of the run is one read: sectors of a run follow each other
+        // in the file, and mini sectors do while their sectors of the mini
+        // stream do.
+        const ULONGLONG first = run->first + (index - run->at);
+        const ULONGLONG last = static_cast<ULONGLONG>(run->first) + run->count - 1;
+        const ULONGLONG fileOffset = unitOffset(first) + within;
+        ULONGLONG span = (mini ? 1 : last - first + 1) * unit - within;
+        for (ULONGLONG u = first + 1; mini && span < count && u <= last && unitOffset(u) == fileOffset + span; ++u)
             span += unit;
-        }
         const auto length = static_cast<ULONG>(std::min<ULONGLONG>(count, span));
         const HRESULT hr = ReadFileAt(fileOffset, out, length);
         if (FAILED(hr)) return hr;
@@ -414,11 +414,10 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
     auto makeNode = [&](const BYTE* e) {
         auto node = std::make_shared<Node>();
         const WORD nameBytes = std::min<WORD>(Le16(e + 64), 64);
-        for (WORD k = 0; k + 1 < nameBytes; k += 2) {
-            const char16_t c = static_cast<char16_t>(Le16(e + k));
-            if (c == 0) break;
-            node->name.push_back(c);
-        }
+        std::size_t units = 0;
+        while (2 * units + 1 < nameBytes && Le16(e + 2 * units) != 0) ++units;
+        node->name.resize(units);
+        for (std::size_t k = 0; k < units; ++k) node->name[k] = static_cast<char16_t>(Le16(e + 2 * k));
         node->storage = e[66] != 2;
         if (node->storage) {
             node->clsid = GetGuid(e + 80);
@@ -454,33 +453,54 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
         bool sibling;
     };
     std::vector<Pending> storages{{root.get(), Le32(rootEntry + 76), 0}};
-    std::vector<Link> stack;
+    std::vector<DWORD> stack, level;
+    std::vector<std::shared_ptr<Node>> nodes;
+    // Pushes the entry of link and the left spine below it.
+    auto descend = [&](Link link) {
+        for (; link.id != NOSTREAM; link = Link{Le32(entry(link.id) + 68), true}) {
+            const DWORD id = link.id;
+            const bool usable = id < entryCount && (entry(id)[66] == 1 || entry(id)[66] == 2) && !seen.TestAndSet(id);
+            if (!usable) return link.sibling ? S_OK : STG_E_DOCFILECORRUPT;
+            stack.push_back(id);
+        }
+        return S_OK;
+    };
     while (!storages.empty()) {
         const Pending p = storages.back();
         storages.pop_back();
-        stack.assign(1, Link{p.child, false});
-        while (!stack.empty()) {
-            const Link link = stack.back();
+        // The storage's entries in tree order, which a sound file keeps
+        // sorted: then the level is built in order, without a search per entry.
+        stack.clear();
+        level.clear();
+        hr = descend(Link{p.child, false});
+        while (SUCCEEDED(hr) && !stack.empty()) {
+            const DWORD id = stack.back();
             stack.pop_back();
-            const DWORD id = link.id;
-            if (id == NOSTREAM) continue;
-            const bool usable = id < entryCount && (entry(id)[66] == 1 || entry(id)[66] == 2) && !seen.TestAndSet(id);
-            if (!usable) {
-                if (link.sibling) continue;
-                return STG_E_DOCFILECORRUPT;
-            }
-            const BYTE* e = entry(id);
-            stack.push_back(Link{Le32(e + 68), true});
-            stack.push_back(Link{Le32(e + 72), true});
-            auto node = makeNode(e);
-            Node* raw = node.get();
+            level.push_back(id);
+            hr = descend(Link{Le32(entry(id) + 72), true});
+        }
+        if (FAILED(hr)) return hr;
+        nodes.clear();
+        bool sorted = true;
+        for (const DWORD id : level) {
+            nodes.push_back(makeNode(entry(id)));
+            sorted = sorted && (nodes.size() == 1 || CompareNames(nodes[nodes.size() - 2]->name, nodes.back()->name) < 0);
+        }
+        auto& children = p.storage->children;
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            Node* raw = nodes[k].get();
             // Two entries of one name cannot both be reached by name; the
-            // first one found is kept.
-            if (!p.storage->children.emplace(node->name, std::move(node)).second) continue;
+            // first in tree order is kept.
+            if (sorted) {
+                children.emplace_hint(children.end(), raw->name, std::move(nodes[k]));
+            } else if (!children.emplace(raw->name, std::move(nodes[k])).second) {
+                continue;
+            }
+            const DWORD child = Le32(entry(level[k]) + 76);
             if (raw->storage) {
                 if (p.depth + 1 >= kMaxNesting) return STG_E_DOCFILECORRUPT;
-                storages.push_back({raw, Le32(e + 76), p.depth + 1});
-            } else if (Le32(e + 76) != NOSTREAM && Le32(e + 76) != 0) {
+                storages.push_back({raw, child, p.depth + 1});
+            } else if (child != NOSTREAM && child != 0) {
                 return STG_E_DOCFILECORRUPT;
             }
         }

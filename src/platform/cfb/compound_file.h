@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/utf16_case.h"
 
 namespace qmdl::cfb {
 
@@ -42,13 +43,34 @@ inline constexpr BYTE kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A,
 
 // The format's order of element names: shorter names first, then code unit
 // by code unit after upper-casing.
-int CompareNames(std::u16string_view a, std::u16string_view b);
+inline int CompareNames(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        char16_t x = a[k], y = b[k];
+        if (x == y) continue;
+        // Names are mostly ASCII: only other units need the case tables.
+        x = x < 0x80 ? (x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - 32) : x) : ToUpperUnit(x);
+        y = y < 0x80 ? (y >= u'a' && y <= u'z' ? static_cast<char16_t>(y - 32) : y) : ToUpperUnit(y);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
 struct NameLess {
     using is_transparent = void;
     bool operator()(std::u16string_view a, std::u16string_view b) const { return CompareNames(a, b) < 0; }
 };
 
 class Image;
+
+// Consecutive units (sectors or mini sectors) first .. first + count - 1 of
+// a chain, holding its units at .. at + count - 1. Chains are kept as runs:
+// a stream written in one piece is one run, however long.
+struct ChainRun {
+    ULONGLONG at;
+    DWORD first;
+    DWORD count;
+};
+using Chain = std::vector<ChainRun>;
 
 // The bytes of one stream: in memory, or a sector chain of an image.
 struct Content {
@@ -62,7 +84,7 @@ struct Content {
 
 private:
     HRESULT Resolve();
-    std::vector<DWORD> m_chain;
+    Chain m_chain;
     bool m_resolved = false;
     friend class Image;
     friend void Repoint(Content&, std::shared_ptr<Image>, DWORD, bool);
@@ -78,7 +100,9 @@ struct Node {
     FILETIME created{};
     FILETIME modified{};
     std::shared_ptr<Content> content;                                // streams
-    std::map<std::u16string, std::shared_ptr<Node>, NameLess> children;  // storages
+    // Storages: each key views its node's name, so a name changes only while
+    // its node is out of the map.
+    std::map<std::u16string_view, std::shared_ptr<Node>, NameLess> children;
     int openCount = 0;      // interface objects over this node
     bool detached = false;  // removed from its tree (destroyed or reverted)
 };
@@ -107,9 +131,8 @@ public:
     ILockBytes* bytes() const { return m_bytes; }
 
     // The chain of units (sectors or mini sectors) holding size bytes.
-    HRESULT ResolveChain(DWORD start, ULONGLONG size, bool mini, std::vector<DWORD>& chain) const;
-    HRESULT ReadChain(const std::vector<DWORD>& chain, bool mini, ULONGLONG offset, void* buffer,
-                      ULONG count) const;
+    HRESULT ResolveChain(DWORD start, ULONGLONG size, bool mini, Chain& chain) const;
+    HRESULT ReadChain(const Chain& chain, bool mini, ULONGLONG offset, void* buffer, ULONG count) const;
 
 private:
     Image() = default;

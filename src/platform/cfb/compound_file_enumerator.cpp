@@ -11,10 +11,10 @@ HRESULT Enumerator::Next(ULONG count, STATSTG* elements, ULONG* fetched) {
     if (count > 1 && !fetched) return STG_E_INVALIDPARAMETER;
     ULONG n = 0;
     for (; n < count && m_position < m_items->size(); ++n, ++m_position) {
-        const EnumItem& item = (*m_items)[m_position];
+        const EnumItem& item = m_items->items[m_position];
         STATSTG& s = elements[n];
         s = STATSTG{};
-        if (FAILED(CopyStatName(&s, item.name, STATFLAG_DEFAULT))) {
+        if (FAILED(CopyStatName(&s, m_items->name(item), STATFLAG_DEFAULT))) {
             for (ULONG k = 0; k < n; ++k) {
                 CoTaskMemFree(elements[k].pwcsName);
                 elements[k].pwcsName = nullptr;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cfb/com_object.h"
@@ -13,7 +14,8 @@
 namespace qmdl::cfb {
 
 struct EnumItem {
-    std::u16string name;
+    std::size_t nameAt;  // the name's units in the snapshot's names
+    std::size_t nameUnits;
     DWORD type;
     ULONGLONG size;
     FILETIME created, modified;
@@ -21,9 +23,17 @@ struct EnumItem {
     DWORD stateBits;
 };
 
+// The elements, with their names in one string rather than one each.
+struct EnumSnapshot {
+    std::vector<EnumItem> items;
+    std::u16string names;
+    std::size_t size() const { return items.size(); }
+    std::u16string_view name(const EnumItem& item) const { return std::u16string_view(names).substr(item.nameAt, item.nameUnits); }
+};
+
 class Enumerator final : public ComObject<IEnumSTATSTG, IID_IEnumSTATSTG> {
 public:
-    explicit Enumerator(std::shared_ptr<const std::vector<EnumItem>> items) : m_items(std::move(items)) {}
+    explicit Enumerator(std::shared_ptr<const EnumSnapshot> items) : m_items(std::move(items)) {}
     virtual ~Enumerator() = default;
 
     HRESULT Next(ULONG count, STATSTG* elements, ULONG* fetched) override;
@@ -32,7 +42,7 @@ public:
     HRESULT Clone(IEnumSTATSTG** clone) override;
 
 private:
-    std::shared_ptr<const std::vector<EnumItem>> m_items;
+    std::shared_ptr<const EnumSnapshot> m_items;
     std::size_t m_position = 0;
 };
 

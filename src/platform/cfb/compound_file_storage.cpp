@@ -139,12 +139,13 @@ public:
         HRESULT hr = Check();
         if (FAILED(hr)) return hr;
         try {
-            auto items = std::make_shared<std::vector<EnumItem>>();
-            items->reserve(m_node->children.size());
+            auto items = std::make_shared<EnumSnapshot>();
+            items->items.reserve(m_node->children.size());
             for (const auto& [name, child] : m_node->children) {
                 const Node& n = *child;
-                items->push_back({n.name, n.storage ? STGTY_STORAGE : STGTY_STREAM, n.storage ? 0 : n.content->size,
-                                  n.created, n.modified, n.clsid, n.stateBits});
+                items->items.push_back({items->names.size(), n.name.size(), n.storage ? STGTY_STORAGE : STGTY_STREAM,
+                                        n.storage ? 0 : n.content->size, n.created, n.modified, n.clsid, n.stateBits});
+                items->names += n.name;
             }
             *enumerator = new Enumerator(std::move(items));
         } catch (const std::bad_alloc&) {
@@ -387,8 +388,10 @@ HRESULT OpenRootStorage(ILockBytes* bytes, const RootOptions& options, DWORD mod
     try {
         std::shared_ptr<Image> image;
         std::shared_ptr<Node> root;
+        // Only a commit in place needs to know every content that reads from
+        // the old bytes, and a read-only root never commits.
         std::vector<std::shared_ptr<Content>> contents;
-        hr = Image::Open(bytes, image, root, &contents);
+        hr = Image::Open(bytes, image, root, WantsWrite(mode) ? &contents : nullptr);
         if (FAILED(hr)) return hr;
         auto context = std::make_shared<Context>(bytes, options, std::move(image));
         for (const auto& c : contents) context->Track(c);

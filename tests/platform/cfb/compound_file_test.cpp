@@ -147,6 +147,27 @@ TEST(CompoundFile, TreeOrderComparesLengthFirstThenUpperCase) {
     EXPECT_LT(cfb::CompareNames(u"ABC", u"abd"), 0);
     EXPECT_GT(cfb::CompareNames(u"a_", u"ab"), 0) << "upper-cased: '_' (0x5F) sorts after 'B' (0x42), though before 'b'";
     EXPECT_EQ(cfb::CompareNames(u"\u00e9t\u00e9", u"\u00c9T\u00c9"), 0);
+    // Units next to the letters keep their values; letters beside other
+    // units fold all the same.
+    const struct {
+        std::u16string_view a, b;
+        int sign;
+    } cases[] = {
+        {u"`", u"@", 1},            // 0x60 is not a letter: it stays above '@'
+        {u"{", u"[", 1},            // nor is 0x7B, above '['
+        {u"a", u"@", 1},            // 'A' 0x41 after '@' 0x40
+        {u"z", u"[", -1},           // 'Z' 0x5A before '[' 0x5B
+        {u"x\u00e9y", u"X\u00c9Y", 0},
+        {u"\u00e9", u"z", 1},       // 0xC9 after 'Z'
+        {u"\u00ff", u"\u0178", 0},  // ÿ upper-cases to Ÿ, outside Latin-1
+        {u"\u0100", u"\u0101", 0},
+        {u"\u4e2d", u"\u4e2e", -1},
+    };
+    for (const auto& c : cases) {
+        const int got = cfb::CompareNames(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << fixtures::ToHex(Bytes(c.a.begin(), c.a.end()));
+        EXPECT_EQ(-((got > 0) - (got < 0)), [&] { const int r = cfb::CompareNames(c.b, c.a); return (r > 0) - (r < 0); }());
+    }
 }
 
 TEST(CompoundFile, ReadsAnyValidTreeShape) {
@@ -182,6 +203,106 @@ TEST(CompoundFile, ReadsAnyValidTreeShape) {
     ComPtr<IStorage> sub;
     ASSERT_EQ(root->OpenStorage(u"bb", nullptr, kR, nullptr, 0, sub.out()), S_OK);
     EXPECT_EQ(test::ReadStream(sub.get(), u"inner"), fixtures::Pattern(1, 4));
+}
+
+TEST(CompoundFile, ReadsTreesOutOfOrderKeepingTheFirstOfEachName) {
+    // A sloppy writer's tree: "ccc" left of "bb", "a" right of it, and a
+    // second "BB" after the first in tree order.
+    std::vector<fixtures::RawEntry> entries(5);
+    entries[0].name = u"Root Entry", entries[0].type = 5, entries[0].child = 1;
+    entries[1].name = u"bb", entries[1].left = 2, entries[1].right = 3, entries[1].data = fixtures::Pattern(30, 1);
+    entries[2].name = u"ccc", entries[2].data = fixtures::Pattern(40, 2);
+    entries[3].name = u"a", entries[3].right = 4, entries[3].data = fixtures::Pattern(50, 3);
+    entries[4].name = u"BB", entries[4].data = fixtures::Pattern(60, 4);
+    ComPtr<ILockBytes> bytes;
+    const Bytes image = fixtures::BuildRawImage(entries);
+    ASSERT_EQ(CreateMemoryLockBytes(image.data(), image.size(), bytes.out()), S_OK);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, kR, nullptr, 0, root.out()), S_OK);
+    EXPECT_EQ(test::ElementNames(root.get()), (std::vector<std::u16string>{u"a", u"bb", u"ccc"}));
+    EXPECT_EQ(test::ReadStream(root.get(), u"a"), fixtures::Pattern(50, 3));
+    EXPECT_EQ(test::ReadStream(root.get(), u"Bb"), fixtures::Pattern(30, 1));
+    EXPECT_EQ(test::ReadStream(root.get(), u"CCC"), fixtures::Pattern(40, 2));
+}
+
+// Rewrites the contiguous chain of order.size() units from first so that
+// it visits them in order (its k-th piece then lies in unit first +
+// order[k]), moving the bytes to match.
+struct ChainSite {
+    std::function<std::size_t(std::uint32_t)> at, link;  // a unit's bytes and its table entry
+    std::size_t unitBytes, startField;
+};
+void Reorder(Bytes& image, std::uint32_t first, const std::vector<std::uint32_t>& order, const ChainSite& site) {
+    std::vector<Bytes> pieces;
+    for (std::uint32_t k = 0; k < order.size(); ++k)
+        pieces.emplace_back(image.begin() + site.at(first + k), image.begin() + site.at(first + k) + site.unitBytes);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        std::copy(pieces[k].begin(), pieces[k].end(), image.begin() + site.at(first + order[k]));
+        fixtures::Put32(image, site.link(first + order[k]), k + 1 < order.size() ? first + order[k + 1] : fixtures::kEndOfChain);
+    }
+    fixtures::Put32(image, site.startField, first + order[0]);
+}
+
+TEST(CompoundFile, ReadsChainsInAnyOrderAtAnyOffset) {
+    // "small" starts three mini sectors into the mini stream, so that its
+    // eight cross from the mini stream's first sector into its second.
+    std::vector<fixtures::RawEntry> entries(4);
+    entries[0].name = u"Root Entry", entries[0].type = 5, entries[0].child = 2;
+    entries[1].name = u"big", entries[1].data = fixtures::Pattern(8 * 512, 1);
+    entries[2].name = u"pad", entries[2].left = 1, entries[2].right = 3, entries[2].data = fixtures::Pattern(3 * 64, 2);
+    entries[3].name = u"small", entries[3].data = fixtures::Pattern(8 * 64, 3);
+    fixtures::RawLayout l;
+    const Bytes base = fixtures::BuildRawImage(entries, 512, &l);
+    const ChainSite sectors{[&](std::uint32_t u) { return l.SectorOffset(u); }, [&](std::uint32_t u) { return l.FatEntry(u); },
+                            512, l.DirEntry(1) + 116};
+    const ChainSite minis{[&](std::uint32_t u) { return l.SectorOffset(l.firstMiniStream) + 64 * std::size_t{u}; },
+                          [&](std::uint32_t u) { return l.MiniFatEntry(u); }, 64, l.DirEntry(3) + 116};
+    const ChainSite miniStream{[&](std::uint32_t u) { return l.SectorOffset(u); }, [&](std::uint32_t u) { return l.FatEntry(u); },
+                               512, l.DirEntry(0) + 116};
+    const std::vector<std::vector<std::uint32_t>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1, 0}, {1, 0, 3, 2, 5, 4, 7, 6},
+        {0, 1, 2, 5, 6, 7, 3, 4}, {4, 5, 6, 7, 0, 1, 2, 3}, {0, 2, 4, 6, 1, 3, 5, 7},
+    };
+    struct Target {
+        const char* what;
+        std::u16string name;
+        const ChainSite* site;
+        std::uint32_t first;
+        bool swapMiniStream;  // and its two sectors too
+    };
+    const std::vector<Target> targets = {
+        {"sectors", u"big", &sectors, l.starts[1], false},
+        {"mini sectors", u"small", &minis, l.starts[3], false},
+        {"mini sectors over a reordered mini stream", u"small", &minis, l.starts[3], true},
+    };
+    const std::vector<std::pair<ULONGLONG, ULONG>> reads = {
+        {0, 1}, {0, 64}, {1, 63}, {63, 2}, {60, 130}, {100, 512}, {511, 2}, {512, 513}, {0, 4096}, {3000, 2000}, {0, 100000}};
+    for (const auto& t : targets) {
+        for (const auto& order : orders) {
+            Bytes image = base;
+            Reorder(image, t.first, order, *t.site);  // while the mini stream is still in one piece
+            if (t.swapMiniStream) Reorder(image, l.firstMiniStream, {1, 0}, miniStream);
+            ComPtr<ILockBytes> bytes;
+            ASSERT_EQ(CreateMemoryLockBytes(image.data(), image.size(), bytes.out()), S_OK);
+            ComPtr<IStorage> root;
+            ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, kR, nullptr, 0, root.out()), S_OK) << t.what;
+            ComPtr<IStream> stream;
+            ASSERT_EQ(root->OpenStream(t.name.c_str(), nullptr, kR, 0, stream.out()), S_OK);
+            const Bytes& data = t.name == u"big" ? entries[1].data : entries[3].data;
+            for (const auto& [offset, count] : reads) {
+                if (offset >= data.size()) continue;
+                Bytes got(count);
+                ULONG n = 0;
+                ASSERT_EQ(stream->Seek(LARGE_INTEGER{.QuadPart = static_cast<LONGLONG>(offset)}, STREAM_SEEK_SET, nullptr), S_OK);
+                ASSERT_EQ(stream->Read(got.data(), count, &n), S_OK);
+                const std::size_t expected = std::min<std::size_t>(count, data.size() - offset);
+                got.resize(n);
+                EXPECT_TRUE(n == expected && std::equal(got.begin(), got.end(), data.begin() + offset))
+                    << t.what << ", order from " << order[0] << order[1] << ", read " << count << " at " << offset;
+            }
+            EXPECT_EQ(test::ReadStream(root.get(), u"pad"), entries[2].data) << t.what;
+        }
+    }
 }
 
 TEST(CompoundFile, NestedStoragesClassIdsStateBitsAndTimes) {
