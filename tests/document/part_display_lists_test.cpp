@@ -274,13 +274,17 @@ void ExpectRich(const CDispListsDoc& doc, const PartDocumentFields& f, int versi
     moVisualProperties_c* own = lists->getVisualProperties();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->getColor(), 0x010101u);
-    if (version >= 998) EXPECT_EQ(model.getModelVizProp(-1), own);
+    if (version >= 998) {
+        EXPECT_EQ(model.getModelVizProp(-1), own);
+    }
     std::set<const moVisualProperties_c*> faceVisuals;
     for (int b = 0; b < 3; ++b) {
         const uoTempBodyTessData_c* body = model.getBody(b);
         ASSERT_NE(body, nullptr);
         ASSERT_EQ(body->GetSize(), 2);
-        if (version >= 2891) EXPECT_EQ(body->getBodyVizProp(-1), own);
+        if (version >= 2891) {
+            EXPECT_EQ(body->getBodyVizProp(-1), own);
+        }
         for (int i = 0; i < 2; ++i) {
             const uoFaceTessRecord_c& r = body->getFace(i)->getRecord();
             EXPECT_EQ(r.getStripCount(), 2);
@@ -431,7 +435,9 @@ TEST(PartRestore, EarlyEndsAndSmallCases) {
         if (kind != 2) f.lists.scene = nullptr;
         EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
         EXPECT_EQ(docs.part().getScene() != nullptr, kind == 2);
-        if (kind == 2) EXPECT_EQ(docs.part().getScene()->isSpherical(), 1);
+        if (kind == 2) {
+            EXPECT_EQ(docs.part().getScene()->isSpherical(), 1);
+        }
     }
     {
         SCOPED_TRACE("a set flag below 2375 leaves the flag false");
