@@ -19,8 +19,6 @@ const uoItemKindOps* recordOps(const uoDisplayItem_c& item) {
 
 }  // namespace
 
-void uoAdoptRecord(uoDisplayItem_c& item, void* record) { item.data = record; }
-
 uoDisplayItem_c::~uoDisplayItem_c() { freeData(); }
 
 void uoDisplayItem_c::freeData() {
@@ -52,7 +50,7 @@ void uoDisplayItem_c::restore(CArchive& ar) {
     freeData();
     type = kind;
     const uoItemKindOps* ops = uoItemKindOpsFor(kind);
-    if (ops && ops->restore) ops->restore(*this, ar, getArchiveVersion(ar));
+    if (ops && ops->restore) ops->restore(data, ar, getArchiveVersion(ar));
 }
 
 std::size_t GetSizeOfElement(const uoDisplayItem_c* item) { return item->getSize(); }

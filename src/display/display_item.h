@@ -18,15 +18,13 @@
 
 #include <cstddef>
 
+#include "platform/export.h"
+
 namespace qmdl {
 
 class CArchive;
 
-// Kinds that may carry a record.
-inline constexpr int kFirstItemKind = 1;
-inline constexpr int kLastItemKind = 108;
-
-class uoDisplayItem_c {
+class QMDL_EXPORT uoDisplayItem_c {
 public:
     uoDisplayItem_c() = default;
     // Frees a loose record by kind.
@@ -63,7 +61,7 @@ public:
     // without one.
     void freeData();
 
-    int type = 0;   // 1 to 108; 0 for an empty item
+    int type = 0;   // 1 to 108; 0 for an empty item (other kinds are a header only)
     int id1 = -1;   // not carried by the archive
     int id2 = -1;
     void* data = nullptr;
@@ -72,14 +70,14 @@ public:
 static_assert(sizeof(uoDisplayItem_c) % 8 == 0);
 
 // The item's getSize().
-std::size_t GetSizeOfElement(const uoDisplayItem_c* item);
+QMDL_EXPORT std::size_t GetSizeOfElement(const uoDisplayItem_c* item);
 // Builds the flat copy of source at destination: getSize(source) bytes set to
 // zero, the type copied, data pointed just behind the header (left null when
 // the source has no record), then copyData.
-void ConstructElement(uoDisplayItem_c* destination, uoDisplayItem_c& source);
+QMDL_EXPORT void ConstructElement(uoDisplayItem_c* destination, uoDisplayItem_c& source);
 // The same into raw space of size bytes (source.getSize()) that holds no item yet.
 void uoConstructElement(void* place, std::size_t size, const uoDisplayItem_c& source);
 // Reads the item when the archive is loading; does nothing when storing.
-void SerializeElement(CArchive& ar, uoDisplayItem_c* item);
+QMDL_EXPORT void SerializeElement(CArchive& ar, uoDisplayItem_c* item);
 
 }  // namespace qmdl

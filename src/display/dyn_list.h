@@ -10,6 +10,7 @@
 
 #include "display/display_item.h"
 #include "framework/object.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
@@ -26,7 +27,7 @@ struct suDynListNode {
 };
 static_assert(sizeof(suDynListNode) % alignof(uoDisplayItem_c) == 0);
 
-class suDynList : public CObject {
+class QMDL_EXPORT suDynList : public CObject {
     DECLARE_DYNAMIC(suDynList)
 
 public:
@@ -73,17 +74,26 @@ public:
         reference operator*() const { return m_node->item(); }
         pointer operator->() const { return &m_node->item(); }
         const_iterator& operator++() {
-            m_node = m_node->next;
+            advance();
             return *this;
         }
         const_iterator operator++(int) {
             const_iterator before = *this;
-            m_node = m_node->next;
+            advance();
             return before;
         }
         bool operator==(const const_iterator& other) const = default;
 
     private:
+        // The next node is found through the link, one load after another;
+        // the nodes that follow lie further on in the same block, so they
+        // are fetched ahead while the links are followed.
+        void advance() {
+            __builtin_prefetch(reinterpret_cast<const char*>(m_node) + kPrefetchAhead);
+            m_node = m_node->next;
+        }
+        static constexpr std::size_t kPrefetchAhead = 512;
+
         const suDynListNode* m_node = nullptr;
     };
     const_iterator begin() const { return const_iterator(head); }

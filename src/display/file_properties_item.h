@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 class uoDisplayItem_c;
 
-struct uoDisplayFileProperties_c {
+struct QMDL_EXPORT uoDisplayFileProperties_c {
     mgPoint_c position;
     int value1 = -1;
     int value2 = 0;

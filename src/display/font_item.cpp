@@ -22,7 +22,7 @@ void uoDisplayFont_c::restore(CArchive& ar, int version) {
     if (version >= kFontValue4From) ar >> value4;
 }
 
-std::size_t uoDisplayFont_c::partsSize() const { return uoFlatSize().add<char16_t>(uoPartCount(charCount)).bytes(); }
+std::size_t uoDisplayFont_c::partsSize() const { return uoTextPartsSize(charCount); }
 
 void uoDisplayFont_c::copyFlat(uoDisplayFont_c& to, uoFlatTail& tail) const {
     to.height = height;

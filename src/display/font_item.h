@@ -6,12 +6,13 @@
 
 #include "display/item_parts.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 
-struct uoDisplayFont_c {
+struct QMDL_EXPORT uoDisplayFont_c {
     double height = -1.0;  // -1.0: the point size gives the height
     int pointSize = 0;
     double value1 = 0.0;

@@ -10,6 +10,7 @@
 
 #include "display/item_parts.h"
 #include "foundation/geometry/vector.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -20,7 +21,7 @@ class CArchive;
 inline constexpr int kNoLineStyle = 99;
 
 // Kind 1.
-struct uoDisplayPoint_c {
+struct QMDL_EXPORT uoDisplayPoint_c {
     mgPoint_c position;
     int pointKind = 0;  // 0 to 4; other values mean none
     int value1 = 0;
@@ -28,7 +29,7 @@ struct uoDisplayPoint_c {
 };
 
 // Kind 2.
-struct uoDisplayArc_c {
+struct QMDL_EXPORT uoDisplayArc_c {
     mgPoint_c centre;
     mgPoint_c start;
     mgPoint_c end;
@@ -39,7 +40,7 @@ struct uoDisplayArc_c {
 };
 
 // Kind 3.
-struct uoDisplayEllipse_c {
+struct QMDL_EXPORT uoDisplayEllipse_c {
     mgPoint_c centre;
     mgPoint_c majorPoint;
     mgPoint_c minorPoint;
@@ -51,7 +52,7 @@ struct uoDisplayEllipse_c {
 };
 
 // Kind 4.
-struct uoDisplayLine_c {
+struct QMDL_EXPORT uoDisplayLine_c {
     mgPoint_c start;
     mgPoint_c end;
     BYTE flags = 0;  // bit 0 used
@@ -59,7 +60,7 @@ struct uoDisplayLine_c {
 };
 
 // Kind 5.
-struct uoDisplayPolyline_c {
+struct QMDL_EXPORT uoDisplayPolyline_c {
     int pointCount = 0;
     mgPoint_c* points = nullptr;
     int value1 = 0;
@@ -70,7 +71,7 @@ struct uoDisplayPolyline_c {
 };
 
 // Kind 6.
-struct uoDisplayPolygon_c {
+struct QMDL_EXPORT uoDisplayPolygon_c {
     int value1 = 0;
     int value2 = 0;  // not read
     int pointCount = 0;
@@ -82,7 +83,7 @@ struct uoDisplayPolygon_c {
 };
 
 // Kind 13.
-struct uoDisplayParabola_c {
+struct QMDL_EXPORT uoDisplayParabola_c {
     mgPoint_c point1;
     mgPoint_c point2;
     mgPoint_c point3;
@@ -95,7 +96,7 @@ struct uoDisplayParabola_c {
 };
 
 // Kind 28.
-struct uoDisplayFrame_c {
+struct QMDL_EXPORT uoDisplayFrame_c {
     mgPoint_c origin;
     mgUnitVector_c axisZ = mgUnitVector_c::zAxis();
     mgUnitVector_c axisY = mgUnitVector_c::yAxis();
@@ -104,14 +105,14 @@ struct uoDisplayFrame_c {
 };
 
 // Kind 30.
-struct uoDisplayDirection_c {
+struct QMDL_EXPORT uoDisplayDirection_c {
     mgUnitVector_c direction = mgUnitVector_c::zAxis();
     int value1 = 0;
     void restore(CArchive& ar, int version);
 };
 
 // Kind 31. A flat copy holds the points, then the directions.
-struct uoDisplayPipeSpline_c {
+struct QMDL_EXPORT uoDisplayPipeSpline_c {
     int count = 0;
     double value1 = 0.0;
     mgUnitVector_c* directions = nullptr;
@@ -123,7 +124,7 @@ struct uoDisplayPipeSpline_c {
 };
 
 // Kind 33.
-struct uoDisplayCentreOfMass_c {
+struct QMDL_EXPORT uoDisplayCentreOfMass_c {
     mgPoint_c position;
     DWORD massKind = 0;
     double value1 = 0.0;
@@ -133,7 +134,7 @@ struct uoDisplayCentreOfMass_c {
 };
 
 // Kind 100.
-struct uoDisplayLine3D_c {
+struct QMDL_EXPORT uoDisplayLine3D_c {
     mgPoint_c start;
     mgPoint_c end;
     int lineStyle = kNoLineStyle;
@@ -141,7 +142,7 @@ struct uoDisplayLine3D_c {
 };
 
 // Kind 101.
-struct uoDisplayArc3D_c {
+struct QMDL_EXPORT uoDisplayArc3D_c {
     mgPoint_c centre;
     mgPoint_c start;
     mgPoint_c end;
@@ -154,7 +155,7 @@ struct uoDisplayArc3D_c {
 // only.
 
 // Kind 102.
-struct uoDisplayArrowHead_c {
+struct QMDL_EXPORT uoDisplayArrowHead_c {
     mgPoint_c point;
     mgUnitVector_c direction1;
     mgUnitVector_c direction2;
@@ -165,19 +166,19 @@ struct uoDisplayArrowHead_c {
 };
 
 // Kind 103.
-struct uoDisplayTriangle_c {
+struct QMDL_EXPORT uoDisplayTriangle_c {
     mgPoint_c vertices[3];
     int value1 = 0;
     int lineStyle = 0;
 };
 
 // Kind 104.
-struct uoDisplayValue_c {
+struct QMDL_EXPORT uoDisplayValue_c {
     DWORD value = 0;
 };
 
 // Kind 105. Its flat copy copies nothing.
-struct uoDisplayFlag_c {
+struct QMDL_EXPORT uoDisplayFlag_c {
     BYTE flag = 0;
     void copyFlat(uoDisplayFlag_c&, uoFlatTail&) const {}
 };

@@ -7,13 +7,14 @@
 
 #include "foundation/geometry/vector.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 class uoFlatTail;
 
-struct uoDisplayGroupEntry_c {
+struct QMDL_EXPORT uoDisplayGroupEntry_c {
     int entryValue = 0;
     std::vector<int> values;
     std::vector<mgPoint_c> points;
@@ -22,7 +23,7 @@ struct uoDisplayGroupEntry_c {
 
 using uoDisplayGroupEntryList_c = std::vector<uoDisplayGroupEntry_c>;
 
-struct uoDisplayGroup_c {
+struct QMDL_EXPORT uoDisplayGroup_c {
     int groupType = 199;
     int value1 = 0;
     uoDisplayGroupEntryList_c* entries = nullptr;  // owned, or null for none

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "display/display_item.h"
 #include "display/file_properties_item.h"
 #include "display/font_item.h"
 #include "display/geometric_items.h"

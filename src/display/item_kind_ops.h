@@ -26,7 +26,10 @@
 namespace qmdl {
 
 class CArchive;
-class uoDisplayItem_c;
+
+// Kinds that may carry a record.
+inline constexpr int kFirstItemKind = 1;
+inline constexpr int kLastItemKind = 108;
 
 struct uoItemKindOps {
     // The flat record's size: the fixed fields and the variable part.
@@ -37,18 +40,16 @@ struct uoItemKindOps {
     void (*destroyData)(void* record);
     // Frees a loose record with all its parts.
     void (*freeLoose)(void* record);
-    // Creates a loose record with the kind's defaults, hands it to the item
-    // and reads it; null for kinds that the archive carries as a header only.
-    void (*restore)(uoDisplayItem_c& item, CArchive& ar, int version);
+    // Creates a loose record with the kind's defaults, hands it to the
+    // item's record slot and reads it; null for kinds that the archive
+    // carries as a header only.
+    void (*restore)(void*& record, CArchive& ar, int version);
     // Whether a flat copy may keep parts on the heap.
     bool flatHeapParts;
 };
 
 // The operations of a kind, or null for kinds without a record.
 const uoItemKindOps* uoItemKindOpsFor(int kind);
-
-// Hands record to the item as its loose record (defined in display_item.cpp).
-void uoAdoptRecord(uoDisplayItem_c& item, void* record);
 
 template <class R>
 struct uoRecordOps {
@@ -87,11 +88,11 @@ struct uoRecordOps {
         delete r;
     }
     template <class Q = R>
-    static void restore(uoDisplayItem_c& item, CArchive& ar, int version) {
+    static void restore(void*& record, CArchive& ar, int version) {
         Q* r = new Q;
         // The item owns the record before any field is read, so a failure
         // part-way frees what was read so far.
-        uoAdoptRecord(item, r);
+        record = r;
         r->restore(ar, version);
     }
 

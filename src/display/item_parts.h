@@ -60,6 +60,12 @@ private:
     std::size_t m_bytes = 0;
 };
 
+// The variable part of a record whose only part is a text of charCount
+// characters.
+inline std::size_t uoTextPartsSize(int charCount) {
+    return uoFlatSize().add<char16_t>(uoPartCount(charCount)).bytes();
+}
+
 // Places variable parts behind a flat record's fixed fields, into space
 // that the list zero-filled and sized with uoFlatSize.
 class uoFlatTail {

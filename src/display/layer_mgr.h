@@ -5,12 +5,13 @@
 
 #include "framework/object.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 
-class uiLayerMgr_c : public CObject {
+class QMDL_EXPORT uiLayerMgr_c : public CObject {
     DECLARE_SERIAL(uiLayerMgr_c)
 
 public:

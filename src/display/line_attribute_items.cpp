@@ -47,7 +47,7 @@ void uoDisplayUserPen_c::restore(CArchive& ar, int version) {
     name = uoReadText(ar, charCount);
 }
 
-std::size_t uoDisplayUserPen_c::partsSize() const { return uoFlatSize().add<char16_t>(uoPartCount(charCount)).bytes(); }
+std::size_t uoDisplayUserPen_c::partsSize() const { return uoTextPartsSize(charCount); }
 
 void uoDisplayUserPen_c::copyFlat(uoDisplayUserPen_c& to, uoFlatTail& tail) const {
     to.style = style;

@@ -7,6 +7,7 @@
 #include "display/item_parts.h"
 #include "display/line_width.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -15,7 +16,7 @@ class CArchive;
 class moLineViz_c;
 
 // Kind 9.
-struct uoDisplayLineAttributes_c {
+struct QMDL_EXPORT uoDisplayLineAttributes_c {
     int value1 = 0;
     int value2 = -1;
     DWORD word1 = 0;
@@ -29,7 +30,7 @@ struct uoDisplayLineAttributes_c {
 
 // Kind 12. A loose pen frees its name; a flat copy holds it behind the
 // record.
-struct uoDisplayUserPen_c {
+struct QMDL_EXPORT uoDisplayUserPen_c {
     DWORD style = 0;
     utLineWidth_c width{0.0f};
     int charCount = 0;

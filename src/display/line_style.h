@@ -6,12 +6,13 @@
 #include "foundation/dynamic_array.h"
 #include "framework/object.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 
-class moLineStyle_c : public CObject {
+class QMDL_EXPORT moLineStyle_c : public CObject {
     DECLARE_SERIAL(moLineStyle_c)
 
 public:

@@ -10,12 +10,13 @@
 
 #include "display/line_style.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 
 namespace qmdl {
 
 class CArchive;
 
-class apLineStyleMgr_c {
+class QMDL_EXPORT apLineStyleMgr_c {
 public:
     apLineStyleMgr_c() = default;
     ~apLineStyleMgr_c() = default;

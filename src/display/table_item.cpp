@@ -41,7 +41,7 @@ void uoDisplayGTableItem_c::restore(CArchive& ar, int version) {
 }
 
 std::size_t uoDisplayGTableItem_c::partsSize() const {
-    return uoFlatSize().add<char16_t>(uoPartCount(charCount)).bytes();
+    return uoTextPartsSize(charCount);
 }
 
 void uoDisplayGTableItem_c::copyFlat(uoDisplayGTableItem_c& to, uoFlatTail& tail) const {

@@ -6,13 +6,14 @@
 
 #include "display/item_parts.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
 class CArchive;
 
-struct uoDisplayGTableItem_c {
+struct QMDL_EXPORT uoDisplayGTableItem_c {
     // The cell values: a C dynamic array of 32-bit values, owned; null when
     // the table has none. It stays on the heap in flat copies.
     DWORD* cellValues = nullptr;

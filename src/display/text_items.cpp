@@ -96,7 +96,7 @@ void uoDisplaySketchText_c::restore(CArchive& ar, int version) {
 }
 
 std::size_t uoDisplaySketchText_c::partsSize() const {
-    return uoFlatSize().add<char16_t>(uoPartCount(charCount)).bytes();
+    return uoTextPartsSize(charCount);
 }
 
 void uoDisplaySketchText_c::copyFlat(uoDisplaySketchText_c& to, uoFlatTail& tail) const {
@@ -116,7 +116,7 @@ CString uoDisplayString_c::getText() const { return uoTextOf(text, charCount); }
 void uoDisplayString_c::restore(CArchive& ar, int) { text = uoReadText(ar, charCount); }
 
 std::size_t uoDisplayString_c::partsSize() const {
-    return uoFlatSize().add<char16_t>(uoPartCount(charCount)).bytes();
+    return uoTextPartsSize(charCount);
 }
 
 void uoDisplayString_c::copyFlat(uoDisplayString_c& to, uoFlatTail& tail) const {
@@ -166,7 +166,7 @@ void uoDisplayText_c::restore(CArchive& ar, int version) {
 }
 
 std::size_t uoDisplayText_c::partsSize() const {
-    return uoFlatSize().add<char16_t>(uoPartCount(charCount)).bytes();
+    return uoTextPartsSize(charCount);
 }
 
 void uoDisplayText_c::copyFlat(uoDisplayText_c& to, uoFlatTail& tail) const {

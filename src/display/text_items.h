@@ -12,6 +12,7 @@
 #include "foundation/geometry/vector.h"
 #include "foundation/geometry/xform.h"
 #include "framework/cstring.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -19,7 +20,7 @@ namespace qmdl {
 class CArchive;
 
 // Kinds 7 and 15.
-struct uoDisplayTextBlock_c {
+struct QMDL_EXPORT uoDisplayTextBlock_c {
     mgPoint_c position;
     double value1 = 0.0;
     double value2 = 0.0;
@@ -49,7 +50,7 @@ struct uoDisplayTextBlock_c {
 };
 
 // Kind 8. The transform is held by value.
-struct uoDisplaySketchText_c {
+struct QMDL_EXPORT uoDisplaySketchText_c {
     mgPoint_c position;
     mgXform_c transform;
     int charCount = 0;
@@ -64,7 +65,7 @@ struct uoDisplaySketchText_c {
 };
 
 // Kind 11.
-struct uoDisplayString_c {
+struct QMDL_EXPORT uoDisplayString_c {
     int charCount = 0;
     char16_t* text = nullptr;
 
@@ -76,7 +77,7 @@ struct uoDisplayString_c {
 };
 
 // Kind 18.
-struct uoDisplayText_c {
+struct QMDL_EXPORT uoDisplayText_c {
     // Bits of flags that reading sets.
     static constexpr int kFlagBit0 = 0x1;
     static constexpr int kHasTransform = 0x4;
@@ -104,7 +105,7 @@ struct uoDisplayText_c {
 };
 
 // Kind 19. Both texts stay on the heap in flat copies.
-struct uoDisplaySymbol_c {
+struct QMDL_EXPORT uoDisplaySymbol_c {
     mgPoint_c position;
     mgXform_c* transform = nullptr;  // owned, or null
     int hasTransform = 0;

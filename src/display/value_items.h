@@ -2,6 +2,7 @@
 // 26 (a 32-bit word) and kind 108 (a float).
 #pragma once
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -9,13 +10,13 @@ namespace qmdl {
 class CArchive;
 
 // Kinds 25 and 26.
-struct uoDisplayWord_c {
+struct QMDL_EXPORT uoDisplayWord_c {
     DWORD word = 0;
     void restore(CArchive& ar, int version);
 };
 
 // Kind 108.
-struct uoDisplayFloat_c {
+struct QMDL_EXPORT uoDisplayFloat_c {
     float value = -0.01f;
     void restore(CArchive& ar, int version);
 };

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "api/reader.h"
+#include "appearance/material_properties.h"
+#include "appearance/visual_properties.h"
 #include "document/host_callbacks.h"
 #include "foundation/dynamic_array.h"
 #include "foundation/geometry/xform.h"
@@ -84,6 +86,24 @@ TEST(HostSurface, DynamicArraysGeometryAndLocks) {
     suMutex_c mutex;
     suSingleLock_c lock(&mutex, TRUE);
     EXPECT_TRUE(lock.IsLocked());
+}
+
+TEST(HostSurface, AppearanceClassesAreCreatedByNameAndCopied) {
+    // The archive creates restored objects by class name; a host sees them
+    // through their own classes.
+    CRuntimeClass* cls = CRuntimeClass::FromName("moVisualProperties_c");
+    ASSERT_NE(cls, nullptr);
+    CObject* object = cls->CreateObject();
+    auto* props = dynamic_cast<moVisualProperties_c*>(object);
+    ASSERT_NE(props, nullptr);
+    props->setColor(0x00112233);
+    moVisualProperties_c* copy = props->copy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getColor(), 0x00112233u);
+    ASSERT_NE(copy->getMatProps(), nullptr);
+    EXPECT_NE(dynamic_cast<moUserProperty_c*>(copy->getMatProps()), nullptr);
+    delete copy;
+    delete object;
 }
 
 }  // namespace
