@@ -1,8 +1,10 @@
 #include "foundation/object_array.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <new>
+#include <vector>
 
 namespace qmdl {
 
@@ -19,12 +21,53 @@ void suObArray::AppendUnique(const suObArray& other) {
     for (CObject* p : items) AddUnique(p);
 }
 
+namespace {
+
+// The elements already deleted, in an open-addressed table of one block
+// (a holder's array may have 100,000 faces: no node per element). A few
+// elements, or no block to be had, and it looks back through the elements.
+class DeletedSet {
+public:
+    explicit DeletedSet(const std::vector<CObject*>& items) noexcept : m_items(items) {
+        if (items.size() <= kLookBack) return;
+        std::size_t slots = 2 * kLookBack;
+        while (slots < items.size() * 2) slots *= 2;
+        try {
+            m_table.assign(slots, nullptr);
+        } catch (const std::bad_alloc&) {
+            m_table.clear();
+        }
+    }
+    // False when p was inserted before; `at` is p's position in the items.
+    bool insert(CObject* p, std::size_t at) noexcept {
+        if (m_table.empty()) return std::find(m_items.begin(), m_items.begin() + at, p) == m_items.begin() + at;
+        const std::size_t mask = m_table.size() - 1;
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p) >> 3);
+        for (std::size_t i = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+            if (m_table[i] == p) return false;
+            if (!m_table[i]) {
+                m_table[i] = p;
+                return true;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kLookBack = 16;
+
+    const std::vector<CObject*>& m_items;
+    std::vector<CObject*> m_table;
+};
+
+}  // namespace
+
 void suObArray::DeleteAll() {
     std::vector<CObject*> items;
     items.swap(m_data);
-    std::unordered_set<CObject*> seen;
-    for (CObject* p : items) {
-        if (!p || p == this || !seen.insert(p).second) continue;
+    DeletedSet deleted(items);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        CObject* p = items[k];
+        if (!p || p == this || !deleted.insert(p, k)) continue;
         delete p;
     }
 }

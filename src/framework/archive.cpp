@@ -25,6 +25,16 @@ constexpr std::size_t kReadPiece = 1u << 20;
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer) : m_file(file), m_nMode(mode) {
     m_bufSize = static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize));
+    if (file) m_strFileName = file->GetFilePath();
+    // A file that lends its bytes is read in place; the buffer pointers stay
+    // null until its first window.
+    if (IsLoading() && file && (file->GetBufferPtr(CFile::bufferCheck) & CFile::bufferDirect)) {
+        m_direct = true;
+        const ULONGLONG length = file->GetLength();
+        const ULONGLONG position = file->GetPosition();
+        m_directRest = position < length ? length - position : 0;
+        return;
+    }
     if (buffer) {
         m_start = static_cast<BYTE*>(buffer);
     } else {
@@ -34,7 +44,6 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer) : m_fil
     m_cur = m_start;
     m_max = m_start;
     m_wmax = IsStoring() ? m_start + m_bufSize : m_start;
-    if (file) m_strFileName = file->GetFilePath();
 }
 
 CArchive::~CArchive() {
@@ -89,8 +98,37 @@ void CArchive::FlushBuffer() {
 // ---------------------------------------------------------------------------
 // Raw bytes
 
+void CArchive::NextWindow(std::size_t wanted) {
+    // The unread rest of the window is asked for again, so that the new
+    // window holds it too.
+    const auto have = static_cast<std::size_t>(m_max - m_cur);
+    if (have > 0) m_file->Seek(-static_cast<LONGLONG>(have), CFile::current);
+    m_cur = m_max = m_start;
+    const auto ask = static_cast<UINT>(std::min<std::size_t>(std::max(wanted, m_bufSize), 0x40000000u));
+    void* start = nullptr;
+    void* max = nullptr;
+    const UINT got = m_file->GetBufferPtr(CFile::bufferRead, ask, &start, &max);
+    if (got > 0) {
+        m_start = m_cur = static_cast<BYTE*>(start);
+        m_max = m_cur + got;
+    }
+    m_directRest = m_directRest + have > got ? m_directRest + have - got : 0;
+    if (got < ask) m_eof = true;
+}
+
+bool CArchive::GetKnownRemaining(ULONGLONG& bytes) const {
+    if (!m_direct || !m_file) return false;
+    bytes = static_cast<ULONGLONG>(m_max - m_cur) + m_directRest;
+    return true;
+}
+
 void CArchive::FillForRead(std::size_t needed) {
     CheckLoading();
+    if (m_direct) {
+        if (!m_eof && m_file) NextWindow(needed);
+        if (static_cast<std::size_t>(m_max - m_cur) < needed) Fail(CArchiveException::endOfFile, false);
+        return;
+    }
     auto have = static_cast<std::size_t>(m_max - m_cur);
     if (have > 0 && m_cur != m_start) std::memmove(m_start, m_cur, have);
     m_cur = m_start;
@@ -116,6 +154,17 @@ std::size_t CArchive::ReadRaw(void* buffer, std::size_t count) {
         std::memcpy(out, m_cur, buffered);
         m_cur += buffered;
         done = buffered;
+    }
+    if (m_direct) {
+        while (done < count && !m_eof && m_file) {
+            NextWindow(count - done);
+            const auto n = std::min(count - done, static_cast<std::size_t>(m_max - m_cur));
+            if (n == 0) break;
+            std::memcpy(out + done, m_cur, n);
+            m_cur += n;
+            done += n;
+        }
+        return done;
     }
     while (done < count && !m_eof && m_file) {
         const std::size_t want = count - done;
