@@ -4,15 +4,21 @@
 // referring to the model's by back-reference. Reported, each measured in the
 // same run:
 //  - vs_memcpy: memcpy's time over the restore's time for the same bytes
-//    (1.0 = as fast as memcpy);
+//    (1.0 = as fast as memcpy), both writing into memory they used before;
+//  - vs_memcpy_fresh: the same for the first restore, on memory the heap
+//    has just had from the system, against memcpy into fresh pages;
 //  - allocs_per_face: heap allocations of one restore over the faces;
 //  - peak_rss_vs_arrays: the resident memory that one restore adds at its
 //    peak over the bytes of the face arrays it reads;
 //  - teardown_vs_restore: deleting the part over restoring it.
+// The archives are built on a thread of their own, whose heap arena keeps
+// the builder's freed blocks: the heap measured is the one of the restores.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/part_tess_data.h"
@@ -94,13 +101,35 @@ Synthetic Build(bool distinctVisuals) {
 }
 
 const Synthetic& Part(bool distinctVisuals) {
-    static const Synthetic distinct = Build(true);
-    static const Synthetic shared = Build(false);
-    return distinctVisuals ? distinct : shared;
+    static const std::array<Synthetic, 2> parts = [] {
+        std::array<Synthetic, 2> built;
+        std::thread([&] {
+            built[0] = Build(false);
+            built[1] = Build(true);
+        }).join();
+        return built;
+    }();
+    return parts[distinctVisuals ? 1 : 0];
 }
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Into pages the process has never touched, as the first restore writes.
+double FreshMemcpySeconds(const fixtures::Bytes& bytes) {
+    double best = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        void* sink = mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (sink == MAP_FAILED) return 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(sink, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(sink);
+        benchmark::ClobberMemory();
+        best = std::min(best, Seconds(t0));
+        munmap(sink, bytes.size());
+    }
+    return best;
 }
 
 double MemcpySeconds(const fixtures::Bytes& bytes) {
@@ -150,7 +179,9 @@ void BM_RestorePart(benchmark::State& state) {
     const bool peakKnown = ResetPeakRss();
     const double rssBefore = StatusKiB("VmRSS");
     const std::size_t allocsBefore = g_allocations.load();
+    const auto cold = std::chrono::steady_clock::now();
     auto first = Restore(part.bytes);
+    const double coldRestore = Seconds(cold);
     const std::size_t allocs = g_allocations.load() - allocsBefore;
     const double peak = StatusKiB("VmHWM");
     first.reset();
@@ -171,6 +202,7 @@ void BM_RestorePart(benchmark::State& state) {
     state.counters["restore_ms"] = bestRestore * 1e3;
     state.counters["teardown_ms"] = bestTeardown * 1e3;
     state.counters["vs_memcpy"] = MemcpySeconds(part.bytes) / bestRestore;
+    state.counters["vs_memcpy_fresh"] = FreshMemcpySeconds(part.bytes) / coldRestore;
     state.counters["teardown_vs_restore"] = bestTeardown / bestRestore;
     state.counters["allocs_per_face"] = static_cast<double>(allocs) / kFaces;
     if (peakKnown)

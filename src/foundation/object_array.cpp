@@ -23,14 +23,23 @@ void suObArray::AppendUnique(const suObArray& other) {
 
 namespace {
 
-// The elements already deleted, in an open-addressed table of one block
-// (a holder's array may have 100,000 faces: no node per element). A few
-// elements, or no block to be had, and it looks back through the elements.
+std::size_t HashOf(const CObject* p) {
+    // Fibonacci hashing of the address; objects are at least 8-byte aligned.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p) >> 3);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The elements already deleted. A holder's array may have 100,000 faces and
+// is deleted while the heap is busy freeing them: no node per element, and
+// for up to kMaxFiltered elements no block at all. Those are filtered by a
+// bitmap on the stack and looked up among the earlier elements only when
+// their bit is set; more elements get an open-addressed table of one block,
+// or, when the heap has none, the look-back too.
 class DeletedSet {
 public:
     explicit DeletedSet(const std::vector<CObject*>& items) noexcept : m_items(items) {
-        if (items.size() <= kLookBack) return;
-        std::size_t slots = 2 * kLookBack;
+        if (items.size() <= kMaxFiltered) return;
+        std::size_t slots = 2 * kMaxFiltered;
         while (slots < items.size() * 2) slots *= 2;
         try {
             m_table.assign(slots, nullptr);
@@ -40,10 +49,19 @@ public:
     }
     // False when p was inserted before; `at` is p's position in the items.
     bool insert(CObject* p, std::size_t at) noexcept {
-        if (m_table.empty()) return std::find(m_items.begin(), m_items.begin() + at, p) == m_items.begin() + at;
+        if (m_table.empty()) {
+            const std::size_t bit = HashOf(p) % kFilterBits;
+            std::uint64_t& word = m_filter[bit / 64];
+            const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+            if (!(word & mask)) {
+                word |= mask;
+                return true;
+            }
+            return std::find(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(at), p) ==
+                   m_items.begin() + static_cast<std::ptrdiff_t>(at);
+        }
         const std::size_t mask = m_table.size() - 1;
-        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p) >> 3);
-        for (std::size_t i = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = HashOf(p) & mask;; i = (i + 1) & mask) {
             if (m_table[i] == p) return false;
             if (!m_table[i]) {
                 m_table[i] = p;
@@ -53,9 +71,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLookBack = 16;
+    static constexpr std::size_t kMaxFiltered = 2048;
+    static constexpr std::size_t kFilterBits = 16 * kMaxFiltered;
 
     const std::vector<CObject*>& m_items;
+    std::uint64_t m_filter[kFilterBits / 64] = {};
     std::vector<CObject*> m_table;
 };
 

@@ -116,12 +116,6 @@ void CArchive::NextWindow(std::size_t wanted) {
     if (got < ask) m_eof = true;
 }
 
-bool CArchive::GetKnownRemaining(ULONGLONG& bytes) const {
-    if (!m_direct || !m_file) return false;
-    bytes = static_cast<ULONGLONG>(m_max - m_cur) + m_directRest;
-    return true;
-}
-
 void CArchive::FillForRead(std::size_t needed) {
     CheckLoading();
     if (m_direct) {
@@ -396,6 +390,24 @@ CArchive& CArchive::operator<<(const CTime& v) { return *this << kTime64Tag << v
 // ---------------------------------------------------------------------------
 // Object references
 
+void CArchive::LoadTable::push_back(const Entry& e) {
+    if (m_size == m_capacity) {
+        const std::size_t entries = std::size_t{1} << (kFirstBlockBits + m_blocks.size());
+        m_blocks.reserve(m_blocks.size() + 1);
+        m_blocks.emplace_back(new Entry[entries]);
+        m_capacity += entries;
+    }
+    const std::size_t at = m_size;
+    (*this)[at] = e;
+    m_size = at + 1;
+}
+
+void CArchive::LoadTable::clear() noexcept {
+    m_blocks.clear();
+    m_size = 0;
+    m_capacity = 0;
+}
+
 void CArchive::EnsureLoadTable() {
     if (m_load.empty()) m_load.push_back(Entry{nullptr, nullptr, 0, 0, kOwned});
 }
@@ -528,11 +540,12 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
 UINT CArchive::GetObjectSchema() { return m_currentSchema; }
 
 void CArchive::DeleteUntaken() noexcept {
-    for (auto it = m_load.rbegin(); it != m_load.rend(); ++it) {
-        if (!it->isClass && it->state == kUntaken && it->ptr) {
-            CObject* object = static_cast<CObject*>(it->ptr);
-            it->ptr = nullptr;
-            it->state = kDead;
+    for (std::size_t i = m_load.size(); i-- > 0;) {
+        Entry& e = m_load[i];
+        if (!e.isClass && e.state == kUntaken && e.ptr) {
+            CObject* object = static_cast<CObject*>(e.ptr);
+            e.ptr = nullptr;
+            e.state = kDead;
             delete object;
         }
     }

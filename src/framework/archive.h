@@ -64,7 +64,11 @@ public:
     // The bytes left to read, when the file knows them (a file read in
     // place, such as a memory file); false when it cannot tell (a stream
     // decoded as it is read).
-    bool GetKnownRemaining(ULONGLONG& bytes) const;
+    bool GetKnownRemaining(ULONGLONG& bytes) const {
+        if (!m_direct || !m_file) return false;
+        bytes = static_cast<ULONGLONG>(m_max - m_cur) + m_directRest;
+        return true;
+    }
     CFile* GetFile() const { return m_file; }
 
     // Flushes and detaches from the file. Raises what the file raises.
@@ -154,6 +158,28 @@ private:
     // be deleted while it is read.
     enum EntryState : BYTE { kUntaken = 0, kOwned = 1, kShared = 2, kDead = 3, kReading = 4 };
 
+    // The object table, in blocks that never move, each twice the one
+    // before: an archive of 100,000 objects neither copies its table as it
+    // grows nor leaves the blocks it outgrew among the objects it read.
+    class LoadTable {
+    public:
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        Entry& operator[](std::size_t i) {
+            const auto block = static_cast<std::size_t>(std::bit_width((i >> kFirstBlockBits) + 1) - 1);
+            return m_blocks[block][i - (((std::size_t{1} << block) - 1) << kFirstBlockBits)];
+        }
+        // Raises std::bad_alloc when a block cannot be had.
+        void push_back(const Entry& e);
+        void clear() noexcept;
+
+    private:
+        static constexpr unsigned kFirstBlockBits = 8;
+        std::vector<std::unique_ptr<Entry[]>> m_blocks;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
     template <class T>
     CArchive& Get(T& v) {
         if (m_max - m_cur < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
@@ -212,7 +238,7 @@ private:
     // Reading in place: the file's bytes past the current window.
     ULONGLONG m_directRest = 0;
 
-    std::vector<Entry> m_load;  // index -> entry; empty until the first reference
+    LoadTable m_load;  // index -> entry; empty until the first reference
     std::unordered_map<const void*, DWORD> m_store;  // written object/class -> index
     DWORD m_storeNext = 1;
     int m_depth = 0;

@@ -159,8 +159,9 @@ TEST(Collections, LibraryObjectArray) {
 }
 
 TEST(Collections, LibraryObjectArrayDeletesEachElementOnceAtAnySize) {
-    // Few elements are checked by looking back, many through a table.
-    for (const int distinct : {3, 17, 5000}) {
+    // Up to 2048 elements are filtered by a bitmap and looked back for, more
+    // go through a table.
+    for (const int distinct : {3, 2000, 5000}) {
         SCOPED_TRACE(distinct);
         suObArray array;
         std::vector<THolder*> holders;
