@@ -30,7 +30,7 @@ public:
     virtual QMXDLAPICamera* GetCamera() = 0;
 };
 
-class QMXDLDocument final : public QMXIDLDocument {
+class QMDL_EXPORT QMXDLDocument final : public QMXIDLDocument {
 public:
     // Takes the document.
     QMXDLDocument(std::unique_ptr<CDispListsDoc> document, DWORD version);
