@@ -72,16 +72,19 @@ fixtures::Bytes Compressible(std::size_t size) {
 
 // ---------------------------------------------------------------------------
 
+// A container of count entries of 16 bytes, ten streams to a node.
+std::u16string ManyEntries(const std::string& file, int count, const char* format) {
+    std::vector<std::pair<std::u16string, fixtures::Bytes>> entries;
+    char name[64];
+    for (int k = 0; k < count; ++k) {
+        std::snprintf(name, sizeof name, format, k / 10, k % 10);
+        entries.emplace_back(Utf8ToUtf16(name), fixtures::Bytes(16, static_cast<std::uint8_t>(k)));
+    }
+    return WriteContainer(file, entries);
+}
+
 const std::u16string& TenThousand() {
-    static const std::u16string path = [] {
-        std::vector<std::pair<std::u16string, fixtures::Bytes>> entries;
-        char name[64];
-        for (int k = 0; k < 10000; ++k) {
-            std::snprintf(name, sizeof name, "Contents/Node_%04d/Stream_%d", k / 10, k % 10);
-            entries.emplace_back(Utf8ToUtf16(name), fixtures::Bytes(16, static_cast<std::uint8_t>(k)));
-        }
-        return WriteContainer("ten-thousand.kvtasm", entries);
-    }();
+    static const std::u16string path = ManyEntries("ten-thousand.kvtasm", 10000, "Contents/Node_%04d/Stream_%d");
     return path;
 }
 
@@ -121,15 +124,8 @@ void BM_IndexOf10000Entries(benchmark::State& state) {
 BENCHMARK(BM_IndexOf10000Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 const std::u16string& HundredThousand() {
-    static const std::u16string path = [] {
-        std::vector<std::pair<std::u16string, fixtures::Bytes>> entries;
-        char name[64];
-        for (int k = 0; k < 100000; ++k) {
-            std::snprintf(name, sizeof name, "Contents/Node_%05d/Stream_%d", k / 10, k % 10);
-            entries.emplace_back(Utf8ToUtf16(name), fixtures::Bytes(16, static_cast<std::uint8_t>(k)));
-        }
-        return WriteContainer("hundred-thousand.kvtasm", entries);
-    }();
+    static const std::u16string path =
+        ManyEntries("hundred-thousand.kvtasm", 100000, "Contents/Node_%05d/Stream_%d");
     return path;
 }
 

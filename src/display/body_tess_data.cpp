@@ -61,7 +61,8 @@ void uoTempBodyTessData_c::collectVisProps(suCollectedObjects& collected) {
 
 void uoTempBodyTessData_c::putPropInfo(int key, std::unique_ptr<uoBodyPropInfo_c> info) {
     uoBodyPropInfo_c*& slot = m_propInfos[key];
-    delete slot;
+    // A later equal key replaces the earlier record.
+    if (slot) m_released.emplace_back(slot);
     slot = info.release();
 }
 
@@ -102,7 +103,7 @@ void uoTempBodyTessData_c::Serialize(CArchive& ar) {
 
     if (version >= kDecalsFrom) uoReadDecals(ar, m_decals);
 
-    uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempFaceTessData_c));
+    uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempFaceTessData_c), m_released);
 }
 
 }  // namespace qmdl

@@ -7,6 +7,7 @@
 
 #include "display/body_prop_info.h"
 #include "display/display_state_map.h"
+#include "display/tess_data_reads.h"
 #include "foundation/object_array.h"
 
 namespace qmdl {
@@ -55,6 +56,7 @@ private:
     int m_value2 = 0;
     std::vector<std::unique_ptr<uoDecalProperties>> m_decals;
     uoDisplayStateMap<uoBodyPropInfo_c*> m_propInfos;
+    uoReleasedObjects m_released;
 };
 
 }  // namespace qmdl

@@ -1,15 +1,47 @@
 #include "display/collected_objects.h"
 
+#include <cstdint>
+
 namespace qmdl {
 
-bool suCollectedObjects::add(CObject* p) {
-    if (!p || !m_seen.insert(p).second) return false;
-    try {
-        m_items.push_back(p);
-    } catch (...) {
-        m_seen.erase(p);
-        throw;
+namespace {
+
+constexpr std::size_t kFirstSlots = 16;
+
+}  // namespace
+
+// Fibonacci hashing of the address; objects are at least 8-byte aligned.
+std::size_t suCollectedObjects::slotOf(const CObject* p) const {
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p) >> 3);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_table.size() - 1);
+}
+
+void suCollectedObjects::rehash(std::size_t slots) {
+    // Built aside, so that a failed allocation leaves the table as it was.
+    std::vector<const CObject*> table(slots, nullptr);
+    table.swap(m_table);
+    for (const CObject* p : m_items) {
+        std::size_t i = slotOf(p);
+        while (m_table[i]) i = (i + 1) & (slots - 1);
+        m_table[i] = p;
     }
+}
+
+bool suCollectedObjects::contains(const CObject* p) const {
+    if (!p || m_table.empty()) return false;
+    for (std::size_t i = slotOf(p); m_table[i]; i = (i + 1) & (m_table.size() - 1))
+        if (m_table[i] == p) return true;
+    return false;
+}
+
+bool suCollectedObjects::add(CObject* p) {
+    if (!p) return false;
+    if ((m_items.size() + 1) * 2 > m_table.size()) rehash(m_table.empty() ? kFirstSlots : m_table.size() * 2);
+    std::size_t i = slotOf(p);
+    for (; m_table[i]; i = (i + 1) & (m_table.size() - 1))
+        if (m_table[i] == p) return false;
+    m_items.push_back(p);
+    m_table[i] = p;
     return true;
 }
 
@@ -20,13 +52,13 @@ void suCollectedObjects::addAll(const suCollectedObjects& other) {
 
 void suCollectedObjects::clear() noexcept {
     m_items.clear();
-    m_seen.clear();
+    m_table.clear();
 }
 
 void suCollectedObjects::deleteAll() noexcept {
     std::vector<CObject*> items;
     items.swap(m_items);
-    m_seen.clear();
+    m_table.clear();
     for (CObject* p : items) delete p;
 }
 

@@ -1,11 +1,12 @@
 // Objects shared between several holders through back-references (visual
 // properties, part tessellations, view buckets) are freed by collecting each
 // distinct pointer once and deleting the collection. This is the collection:
-// an ordered list whose add skips a pointer it holds already, in constant
-// time, so that a pass over 100,000 faces stays linear.
+// an ordered list whose add skips a pointer it holds already, found in an
+// open-addressed table in constant time, so that a pass over 100,000 faces
+// stays linear.
 #pragma once
 
-#include <unordered_set>
+#include <cstddef>
 #include <vector>
 
 #include "framework/object.h"
@@ -26,7 +27,7 @@ public:
     bool add(CObject* p);
     // Adds every object of other, in its order.
     void addAll(const suCollectedObjects& other);
-    bool contains(const CObject* p) const { return p && m_seen.count(p) != 0; }
+    bool contains(const CObject* p) const;
     int count() const { return static_cast<int>(m_items.size()); }
     bool empty() const { return m_items.empty(); }
     // In the order they were first added.
@@ -41,8 +42,12 @@ public:
     void deleteAll() noexcept;
 
 private:
+    std::size_t slotOf(const CObject* p) const;
+    void rehash(std::size_t slots);
+
     std::vector<CObject*> m_items;
-    std::unordered_set<const CObject*> m_seen;
+    // A power of two of slots, at most half full; null marks a free slot.
+    std::vector<const CObject*> m_table;
 };
 
 }  // namespace qmdl

@@ -26,6 +26,13 @@ public:
     utLineWidth_c getWidth() const { return m_width; }
     void setWidth(const utLineWidth_c& width) { m_width = width; }
     int getValue() const { return m_value; }
+    // What a line-font lookup hands out: the name and the width, not the
+    // value. A null out takes nothing.
+    void copyNameAndWidthTo(uiLFConfig_c* out) const {
+        if (!out) return;
+        out->m_name = m_name;
+        out->m_width = m_width;
+    }
 
     // Reads only; storing writes nothing.
     void Serialize(CArchive& ar) override;

@@ -62,10 +62,7 @@ int uiLineFontDefaults_c::getLineFontTypeIndex(const CString& name) {
 int uiLineFontDefaults_c::getLineFont(const CString& typeName, uiLFConfig_c* out) const {
     uiLFConfig_c* config = nullptr;
     if (!m_fonts.Lookup(typeName, config) || !config) return 0;
-    if (out) {
-        out->setName(config->getName());
-        out->setWidth(config->getWidth());
-    }
+    config->copyNameAndWidthTo(out);
     return 1;
 }
 

@@ -30,11 +30,12 @@ void uiLineFontMgr_c::clear() noexcept {
     m_fonts.RemoveAll();
     for (auto& [name, config] : m_otherFonts) delete config;
     m_otherFonts.RemoveAll();
+    m_replaced.clear();
 }
 
 void uiLineFontMgr_c::put(const CString& typeName, std::unique_ptr<uiLFConfig_c> config) {
     uiLFConfig_c*& slot = m_fonts[typeName];
-    delete slot;
+    if (slot) m_replaced.emplace_back(slot);
     slot = config.release();
 }
 
@@ -54,20 +55,13 @@ void uiLineFontMgr_c::putCopyOr(const char16_t* typeName, const char16_t* source
 int uiLineFontMgr_c::getLineFont(const CString& typeName, uiLFConfig_c* out) const {
     uiLFConfig_c* config = nullptr;
     if (!m_fonts.Lookup(typeName, config) || !config) return 0;
-    if (out) {
-        out->setName(config->getName());
-        out->setWidth(config->getWidth());
-    }
+    config->copyNameAndWidthTo(out);
     return 1;
 }
 
 int uiLineFontMgr_c::getLineFontByIndex(int i, uiLFConfig_c* out) const {
     if (i < 0 || i >= m_fonts.GetCount()) return 0;
-    const uiLFConfig_c* config = std::next(m_fonts.begin(), i)->second;
-    if (out) {
-        out->setName(config->getName());
-        out->setWidth(config->getWidth());
-    }
+    std::next(m_fonts.begin(), i)->second->copyNameAndWidthTo(out);
     return 1;
 }
 

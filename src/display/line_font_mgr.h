@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "display/line_font_config.h"
 #include "framework/cstring.h"
@@ -45,6 +46,9 @@ private:
     void clear() noexcept;
 
     FontMap m_fonts;
+    // Replaced fonts, kept until the manager goes: the archive's table still
+    // names the ones it read.
+    std::vector<std::unique_ptr<uiLFConfig_c>> m_replaced;
     // Kept beside the fonts by the programs; reading leaves it empty.
     FontMap m_otherFonts;
 };

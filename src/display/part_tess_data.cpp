@@ -29,15 +29,9 @@ IMPLEMENT_SERIAL(uoTempPartTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
 uoTempPartTessData_c::uoTempPartTessData_c() = default;
 
 uoTempPartTessData_c::~uoTempPartTessData_c() {
-    if (m_ownsVisProps) {
-        suCollectedObjects collected;
-        try {
-            getVisPropsForDelete(collected);
-        } catch (...) {
-            // Out of memory while collecting: what was collected is freed.
-        }
-        collected.deleteAll();
-    }
+    // Every object the maps hold is in the collection: the last part of the
+    // archive deletes it.
+    if (m_visProps && m_visProps.use_count() == 1) m_visProps->deleteAll();
     DeleteAll();
 }
 
@@ -54,8 +48,10 @@ void uoTempPartTessData_c::getVisPropsForDelete(suCollectedObjects& collected) {
     }
     for (CObject* body : *this)
         if (body) static_cast<uoTempBodyTessData_c*>(body)->collectVisProps(collected);
-    collected.addAll(m_visProps);
-    m_visProps.clear();
+    if (m_visProps) {
+        collected.addAll(*m_visProps);
+        m_visProps->clear();
+    }
 }
 
 void uoTempPartTessData_c::Serialize(CArchive& ar) {
@@ -63,11 +59,13 @@ void uoTempPartTessData_c::Serialize(CArchive& ar) {
         suObArray::Serialize(ar);
         return;
     }
-    const uoVisPropsReadScope scope(ar, &m_visProps);
-    m_ownsVisProps = scope.ownsCollection();
+    const uoVisPropsReadScope* outer = uoVisPropsReadScope::current();
+    const bool dropped = ar.GetCurrentTake() == CArchive::Take::none || (outer && outer->dropped());
+    if (!m_visProps && !dropped && !(outer && outer->collection())) m_visProps = uoArchiveVisPropsCollection(ar);
+    const uoVisPropsReadScope scope(ar, m_visProps.get());
     DeleteAll();
     Load(ar, CArchive::Take::owned);
-    uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempBodyTessData_c));
+    uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempBodyTessData_c), m_released);
     readFields(ar);
 }
 

@@ -12,6 +12,7 @@
 
 #include "display/collected_objects.h"
 #include "display/display_state_map.h"
+#include "display/tess_data_reads.h"
 #include "foundation/object_array.h"
 #include "framework/time.h"
 
@@ -26,11 +27,11 @@ class uoTempPartTessData_c : public suObArray {
 
 public:
     uoTempPartTessData_c();
-    // Deletes its visual properties once (when it owns them), then the
-    // bodies, the decals and the value tables. A part read inside an
-    // enclosing holder's collection leaves its visual properties to that
-    // holder; a part that the archive read and dropped leaves them to the
-    // archive.
+    // Deletes the visual properties of its collection once when it is the
+    // last part holding that collection, then the bodies, the decals and
+    // the value tables. A part read inside an enclosing holder's collection
+    // leaves its visual properties to that holder; a part that the archive
+    // read and dropped leaves them to the archive.
     ~uoTempPartTessData_c() override;
     uoTempPartTessData_c(const uoTempPartTessData_c&) = delete;
     uoTempPartTessData_c& operator=(const uoTempPartTessData_c&) = delete;
@@ -56,8 +57,10 @@ public:
     // the part, its bodies' display records and its faces (and those its
     // holders read and lost) to collected and clears every entry. Afterwards
     // the part deletes no visual properties; the caller deletes the collected
-    // objects once. A holder that read the part inside a scope of its own
-    // collection passes that collection.
+    // objects once. The collection of a part is shared by the parts of its
+    // archive: this takes their visual properties too, for when they all go.
+    // A holder that read the part inside a scope of its own collection
+    // passes that collection.
     void getVisPropsForDelete(suCollectedObjects& collected);
 
     // The array base reads the bodies; then, when loading, the part's
@@ -76,12 +79,11 @@ private:
     int m_displayStateKey = -1;
     int m_value3 = 0;
 
-    // Every visual-properties object that this part's holders read, when the
-    // part owns them.
-    suCollectedObjects m_visProps;
-    // False for a part read inside an enclosing holder's collection, or read
-    // and dropped by the archive.
-    bool m_ownsVisProps = true;
+    // Every visual-properties object that the holders of this part (and of
+    // the other parts of its archive) read; null for a part read inside an
+    // enclosing holder's collection or read and dropped.
+    std::shared_ptr<suCollectedObjects> m_visProps;
+    uoReleasedObjects m_released;
 };
 
 }  // namespace qmdl

@@ -1,5 +1,7 @@
 #include "display/shared_visual_properties.h"
 
+#include <unordered_map>
+
 #include "appearance/visual_properties.h"
 
 namespace qmdl {
@@ -8,11 +10,16 @@ namespace {
 
 thread_local uoVisPropsReadScope* t_innermost = nullptr;
 
+// Archives belong to the thread that reads them. An entry outlives its
+// archive while parts hold the collection; expired entries are pruned.
+using ArchiveCollections = std::unordered_map<const CArchive*, std::weak_ptr<suCollectedObjects>>;
+thread_local ArchiveCollections t_archiveCollections;
+constexpr std::size_t kPruneAbove = 64;
+
 }  // namespace
 
 uoVisPropsReadScope::uoVisPropsReadScope(const CArchive& ar, suCollectedObjects* offered)
     : m_outer(t_innermost),
-      m_offered(offered),
       m_collection(m_outer && m_outer->m_collection ? m_outer->m_collection : offered),
       m_dropped(ar.GetCurrentTake() == CArchive::Take::none || (m_outer && m_outer->m_dropped)) {
     t_innermost = this;
@@ -22,12 +29,24 @@ uoVisPropsReadScope::~uoVisPropsReadScope() { t_innermost = m_outer; }
 
 uoVisPropsReadScope* uoVisPropsReadScope::current() { return t_innermost; }
 
+std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& ar) {
+    ArchiveCollections& map = t_archiveCollections;
+    if (auto alive = map[&ar].lock()) return alive;
+    if (map.size() > kPruneAbove) std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
+    auto collection = std::make_shared<suCollectedObjects>();
+    map[&ar] = collection;
+    return collection;
+}
+
 moVisualProperties_c* uoReadSharedVisProps(CArchive& ar) {
+    // Only a collection keeps visual properties. A holder read outside any
+    // (dropped, or standing where no part holds it) leaves them to the
+    // archive, which frees them unless a kept holder takes them too.
     const uoVisPropsReadScope* scope = uoVisPropsReadScope::current();
-    const bool dropped = scope ? scope->dropped() : ar.GetCurrentTake() == CArchive::Take::none;
+    suCollectedObjects* collection = scope ? scope->collection() : nullptr;
     auto* props = static_cast<moVisualProperties_c*>(ar.ReadObject(
-        RUNTIME_CLASS(moVisualProperties_c), dropped ? CArchive::Take::none : CArchive::Take::shared));
-if (props && scope && scope->collection()) scope->collection()->add(props);
+        RUNTIME_CLASS(moVisualProperties_c), collection ? CArchive::Take::shared : CArchive::Take::none));
+    if (props && collection) collection->add(props);
     return props;
 }
 

@@ -5,19 +5,22 @@
 // deletes it once.
 //
 // While a part is read, its holders read their visual properties through
-// uoReadSharedVisProps, which records each one in one collection: that of the
-// outermost holder being read that offers one (the part, or a holder of
-// several parts that reads them inside a scope of its own collection). The
-// holder that offered the collection owns it and deletes it once; inner parts
-// then delete no visual properties of their own. So a body or face that fails
-// half-way and is destroyed by the archive loses nothing, and objects shared
-// between parts are deleted once.
+// uoReadSharedVisProps, which records each one in one collection: the
+// collection of the archive's parts (uoArchiveVisPropsCollection), which
+// every part read from one archive outside an enclosing collection shares,
+// or the collection that an enclosing holder offers for the parts it reads.
+// A collection is deleted once: by the last part that shares it, or by the
+// holder that offered it. So a body or face that fails half-way and is
+// destroyed by the archive loses nothing, and objects shared between parts
+// are deleted once whichever part goes first.
 //
 // Holders that the archive reads and drops (the "none" take, or inside a
-// holder read so) take their visual properties the same way: the archive
-// frees them unless a kept holder takes them too, and the dropped holders
-// never delete them.
+// holder read so), and holders read where no part holds them, leave their
+// visual properties to the archive: it frees them unless a kept holder takes
+// them too, and those holders never delete them.
 #pragma once
+
+#include <memory>
 
 #include "display/collected_objects.h"
 #include "framework/archive.h"
@@ -39,9 +42,6 @@ public:
     uoVisPropsReadScope& operator=(const uoVisPropsReadScope&) = delete;
 
     bool dropped() const { return m_dropped; }
-    // Whether the offered collection is the one in use: its holder then owns
-    // the visual properties read in the scope.
-    bool ownsCollection() const { return !m_dropped && m_collection && m_collection == m_offered; }
     // Where visual properties read now are recorded; null when dropped or
     // when no holder collects.
     suCollectedObjects* collection() const { return m_dropped ? nullptr : m_collection; }
@@ -51,14 +51,18 @@ public:
 
 private:
     uoVisPropsReadScope* m_outer;
-    suCollectedObjects* m_offered;
     suCollectedObjects* m_collection;
     bool m_dropped;
 };
 
-// Reads one object reference requiring moVisualProperties_c, taken as shared
-// (or, in a dropped scope, left to the archive) and recorded in the current
-// scope's collection.
+// The collection that the parts read from this archive (outside any
+// enclosing collection) share: created on the first call for the archive,
+// alive while a part holds it.
+std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& ar);
+
+// Reads one object reference requiring moVisualProperties_c: taken as shared
+// and recorded in the current scope's collection, or, where no collection
+// is, left to the archive.
 moVisualProperties_c* uoReadSharedVisProps(CArchive& ar);
 
 }  // namespace qmdl

@@ -24,12 +24,12 @@ void uoReadDecals(CArchive& ar, std::vector<std::unique_ptr<uoDecalProperties>>&
     }
 }
 
-void uoCheckElementsOf(CArchive& ar, CObArray& array, const CRuntimeClass* cls) {
+void uoCheckElementsOf(CArchive& ar, CObArray& array, const CRuntimeClass* cls, uoReleasedObjects& released) {
     bool foreign = false;
     for (int i = 0; i < array.GetSize(); ++i) {
         CObject*& element = array.ElementAt(i);
         if (element && !element->IsKindOf(cls)) {
-            delete element;
+            released.emplace_back(element);
             element = nullptr;
             foreign = true;
         }

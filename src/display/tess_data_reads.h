@@ -8,6 +8,7 @@ namespace qmdl {
 
 class CArchive;
 class CObArray;
+class CObject;
 struct CRuntimeClass;
 class uoDecalProperties;
 
@@ -18,9 +19,14 @@ int uoReadPairCount(CArchive& ar);
 // An int count, then that many decal records read in place, appended.
 void uoReadDecals(CArchive& ar, std::vector<std::unique_ptr<uoDecalProperties>>& decals);
 
+// Objects a holder took from the archive and no longer holds (a replaced
+// entry, a refused element): kept alive until the holder goes, since the
+// archive's table still names them while it reads.
+using uoReleasedObjects = std::vector<std::unique_ptr<CObject>>;
+
 // Every element of a holder's array must be of the class (or null): others
-// are deleted, their places set to null, and a file exception (generic cause,
-// OS error -1) is raised.
-void uoCheckElementsOf(CArchive& ar, CObArray& array, const CRuntimeClass* cls);
+// leave the array for released, their places set to null, and a file
+// exception (generic cause, OS error -1) is raised.
+void uoCheckElementsOf(CArchive& ar, CObArray& array, const CRuntimeClass* cls, uoReleasedObjects& released);
 
 }  // namespace qmdl

@@ -446,7 +446,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
     if (!object) AfxThrowMemoryException();
     DWORD index;
     try {
-        index = AddEntry(Entry{object, cls, 0, 0, kUntaken});
+        index = AddEntry(Entry{object, cls, 0, 0, kReading});
     } catch (...) {
         delete object;
         throw;
@@ -471,6 +471,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
     --m_depth;
     m_currentSchema = outerSchema;
     m_currentTake = outerTake;
+    m_load[index].state = kUntaken;
     TakeEntry(m_load[index], take);
     return object;
 }

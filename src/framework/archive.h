@@ -156,7 +156,10 @@ private:
         BYTE isClass;
         BYTE state;             // EntryState
     };
-    enum EntryState : BYTE { kUntaken = 0, kOwned = 1, kShared = 2, kDead = 3 };
+    // kReading: the object's Serialize is running. A reference inside it may
+    // look at it, never take it: an object owned by its own descendant would
+    // be deleted while it is read.
+    enum EntryState : BYTE { kUntaken = 0, kOwned = 1, kShared = 2, kDead = 3, kReading = 4 };
 
     template <class T>
     CArchive& Get(T& v) {

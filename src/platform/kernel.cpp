@@ -239,11 +239,30 @@ struct MutexObject final : WaitableObject {
     MutexObject* nextOwned = nullptr;
 };
 
+// A thread's handle is signalled once its start routine has returned; a
+// wait that is satisfied by it, and the release of its last reference, also
+// join the system thread, so that after either the thread runs no code of
+// ours any more (not even the few instructions of its end).
 struct ThreadObject final : WaitableObject {
     ThreadObject(LPTHREAD_START_ROUTINE s, void* p, DWORD suspended)
         : start(s), parameter(p), suspendCount(suspended) {}
+    ~ThreadObject() override {
+        // The thread itself may drop the last reference: it cannot join
+        // itself, and nobody is left to wait for it.
+        if (!runner.joinable()) return;
+        if (runner.get_id() == std::this_thread::get_id())
+            runner.detach();
+        else
+            runner.join();
+    }
     bool Available(const ThreadRecord&) const override { return ended; }
     bool Take(ThreadRecord&) override { return false; }
+    // Called only once the start routine has returned, outside the state
+    // lock (the thread's end takes it).
+    void Join() {
+        std::lock_guard guard(joinLock);
+        if (runner.joinable()) runner.join();
+    }
 
     const LPTHREAD_START_ROUTINE start;
     void* const parameter;
@@ -254,6 +273,9 @@ struct ThreadObject final : WaitableObject {
     std::condition_variable resumed;
     bool ended = false;
     DWORD exitCode = STILL_ACTIVE;
+    // Set by CreateThread while it holds the handle's reference.
+    std::thread runner;
+    std::mutex joinLock;
 };
 
 namespace {
@@ -455,9 +477,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     thread->id = NewThreadId();
     thread->references.store(2, std::memory_order_relaxed);  // the handle and the running thread
     try {
-        // Detached: the object, not a std::thread, outlives the run, so that
-        // the thread may drop the last reference itself.
-        std::thread([thread] { RunThread(*thread); }).detach();
+        // The object keeps the system thread: see ThreadObject.
+        thread->runner = std::thread([thread] { RunThread(*thread); });
     } catch (...) {
         delete thread;
         return Created(nullptr);
@@ -529,6 +550,45 @@ void Sleep(DWORD milliseconds) {
     while (milliseconds == INFINITE);
 }
 
+namespace {
+
+// The wait itself, under the state lock.
+DWORD Wait(WaitableObject* const* objects, DWORD count, bool waitAll, DWORD milliseconds) {
+    ThreadRecord& self = CurrentRecord();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock lock(StateLock());
+    DWORD result = WAIT_FAILED;
+    if (TryTake(self, objects, count, waitAll, result)) return result;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+
+    Waiter waiter(self, objects, count, waitAll);
+    Register(waiter);
+    const auto done = [&] { return waiter.done; };
+    if (milliseconds == INFINITE)
+        waiter.wake.wait(lock, done);
+    else
+        waiter.wake.wait_until(lock, deadline, done);
+    if (!waiter.done) {
+        Unregister(waiter);
+        return WAIT_TIMEOUT;
+    }
+    return waiter.result;
+}
+
+// Joins the threads whose end satisfied the wait.
+void JoinEnded(WaitableObject* const* objects, DWORD count, bool waitAll, DWORD result) {
+    DWORD index = count;
+    if (result - WAIT_OBJECT_0 < count)
+        index = result - WAIT_OBJECT_0;
+    else if (result - WAIT_ABANDONED_0 < count)
+        index = result - WAIT_ABANDONED_0;
+    if (index == count) return;
+    for (DWORD i = waitAll ? 0 : index; i < (waitAll ? count : index + 1); ++i)
+        if (auto* thread = dynamic_cast<ThreadObject*>(objects[i])) thread->Join();
+}
+
+}  // namespace
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
         t_lastError = ERROR_INVALID_PARAMETER;
@@ -551,26 +611,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
                 }
     }
 
-    const WaitReferences references(objects, count);  // outlives the lock below
-    ThreadRecord& self = CurrentRecord();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    std::unique_lock lock(StateLock());
-    DWORD result = WAIT_FAILED;
-    if (TryTake(self, objects, count, waitAll != FALSE, result)) return result;
-    if (milliseconds == 0) return WAIT_TIMEOUT;
-
-    Waiter waiter(self, objects, count, waitAll != FALSE);
-    Register(waiter);
-    const auto done = [&] { return waiter.done; };
-    if (milliseconds == INFINITE)
-        waiter.wake.wait(lock, done);
-    else
-        waiter.wake.wait_until(lock, deadline, done);
-    if (!waiter.done) {
-        Unregister(waiter);
-        return WAIT_TIMEOUT;
-    }
-    return waiter.result;
+    const WaitReferences references(objects, count);  // outlives the wait and the joins
+    const DWORD result = Wait(objects, count, waitAll != FALSE, milliseconds);
+    JoinEnded(objects, count, waitAll != FALSE, result);
+    return result;
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {

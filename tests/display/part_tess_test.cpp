@@ -296,6 +296,16 @@ TEST(PartTess, HoldersOwnTheirElementsOnce) {
         EXPECT_EQ(CauseOf(PartBytes(p, 8000), 8000), CArchiveException::badIndex);
     }
     {
+        // A face element that refers back to the part being read: owning it
+        // would delete the part while it is read.
+        PartFields p;
+        BodyElement a;
+        // Part class 1, part 2.
+        a.fields.faces = {Face({{-1, 1}}), FaceElement{FaceElement::Form::ref, {}, 2}};
+        p.bodies = {a};
+        EXPECT_EQ(CauseOf(PartBytes(p, 8000), 8000), CArchiveException::badIndex);
+    }
+    {
         // One display record under two keys.
         PartFields p;
         BodyElement a;
@@ -411,6 +421,27 @@ TEST(PartTess, DroppedObjectsAreLeftToTheArchive) {
     EXPECT_EQ(props->getColor(), 0x100u);
 }
 
+// Part a holds visual properties 1 under its display state and 2 on its
+// face; part b refers to both by back-reference from its faces (or, with
+// bHoldsTwo, holds 2 under its display state and refers to 1 from its face).
+std::pair<PartFields, PartFields> PartsSharingProperties(bool bHoldsTwo) {
+    PartFields a;
+    a.displayStates = {{-1, 1}};
+    BodyElement ab;
+    ab.fields.faces = {Face({{-1, 2}})};
+    a.bodies = {ab};
+    PartFields b;
+    BodyElement bb;
+    if (bHoldsTwo) {
+        b.displayStates = {{-1, 2}};
+        bb.fields.faces = {Face({{-1, 1}})};
+    } else {
+        bb.fields.faces = {Face({{-1, 1}}), Face({{-1, 2}})};
+    }
+    b.bodies = {bb};
+    return {a, b};
+}
+
 TEST(PartTess, PartsReadAndDroppedLeaveSharedPropertiesToTheirHolders) {
     // Part A is read and dropped; part B, kept, shares A's visual properties
     // by back-reference. A deletes none; B deletes them once.
@@ -420,15 +451,7 @@ TEST(PartTess, PartsReadAndDroppedLeaveSharedPropertiesToTheirHolders) {
         PartTessellationWriter writer(w, 8000);
         writer.defineVisual(1, fixtures::PlainVisual(0x111));
         writer.defineVisual(2, fixtures::PlainVisual(0x222));
-        PartFields a;
-        a.displayStates = {{-1, 1}};
-        BodyElement ab;
-        ab.fields.faces = {Face({{-1, 2}})};
-        a.bodies = {ab};
-        PartFields b;
-        BodyElement bb;
-        bb.fields.faces = {Face({{-1, 1}}), Face({{-1, 2}})};
-        b.bodies = {bb};
+        const auto [a, b] = PartsSharingProperties(false);
         writer.writePart(droppedFirst ? a : b);
         writer.writePart(droppedFirst ? b : a);
         std::unique_ptr<uoTempPartTessData_c> kept;
@@ -445,6 +468,93 @@ TEST(PartTess, PartsReadAndDroppedLeaveSharedPropertiesToTheirHolders) {
         // properties are alive.
         EXPECT_EQ(kept->getBody(0)->getFace(0)->getFaceVizProp(-1)->getColor(), 0x111u);
         EXPECT_EQ(kept->getBody(0)->getFace(1)->getFaceVizProp(-1)->getColor(), 0x222u);
+    }
+}
+
+TEST(PartTess, PartsOfOneArchiveShareTheirProperties) {
+    // Two parts of one archive, the second sharing the first's visual
+    // properties by back-reference: deleted once whichever part goes first,
+    // and a part nested where a body stands gives its properties to the part
+    // around it.
+    ArchiveWriter w;
+    PartTessellationWriter writer(w, 8000);
+    writer.defineVisual(1, fixtures::PlainVisual(0x111));
+    writer.defineVisual(2, fixtures::PlainVisual(0x222));
+    const auto [a, b] = PartsSharingProperties(true);
+    writer.writePart(a);
+    writer.writePart(b);
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst);
+        VersionedArchive in(w.bytes(), 8000);
+        std::unique_ptr<uoTempPartTessData_c> first(
+            static_cast<uoTempPartTessData_c*>(in.ar().ReadObject(RUNTIME_CLASS(uoTempPartTessData_c))));
+        std::unique_ptr<uoTempPartTessData_c> second(
+            static_cast<uoTempPartTessData_c*>(in.ar().ReadObject(RUNTIME_CLASS(uoTempPartTessData_c))));
+        EXPECT_TRUE(in.atEnd());
+        EXPECT_EQ(second->getBody(0)->getFace(0)->getFaceVizProp(-1), first->getModelVizProp(-1));
+        EXPECT_EQ(second->getModelVizProp(-1), first->getBody(0)->getFace(0)->getFaceVizProp(-1));
+        if (firstGoesFirst) first.reset();
+        second.reset();
+        if (first) {
+            EXPECT_EQ(first->getModelVizProp(-1)->getColor(), 0x111u);
+        }
+    }
+    {
+        // The collection pass of either part takes the properties of both.
+        VersionedArchive in(w.bytes(), 8000);
+        std::unique_ptr<uoTempPartTessData_c> first(
+            static_cast<uoTempPartTessData_c*>(in.ar().ReadObject(RUNTIME_CLASS(uoTempPartTessData_c))));
+        std::unique_ptr<uoTempPartTessData_c> second(
+            static_cast<uoTempPartTessData_c*>(in.ar().ReadObject(RUNTIME_CLASS(uoTempPartTessData_c))));
+        suCollectedObjects collected;
+        second->getVisPropsForDelete(collected);
+        first->getVisPropsForDelete(collected);
+        EXPECT_EQ(collected.count(), 2);
+        collected.deleteAll();
+    }
+
+    // A part where a body stands, sharing the outer part's properties.
+    ArchiveWriter nested;
+    PartTessellationWriter nestedWriter(nested, 8000);
+    PartFields outer;
+    outer.displayStates = {{-1, 1}};
+    nested.object("uoTempPartTessData_c");
+    nested.count(2);
+    BodyElement outerBody;
+    outerBody.fields.faces = {Face({{-1, 1}})};
+    nestedWriter.writeBody(outerBody.fields);
+    nestedWriter.writePart(b);  // refers to 1, holds 2
+    nestedWriter.writePartFields(outer);
+    int cause = 0;
+    EXPECT_EQ(CauseOf(nested.bytes(), 8000, &cause), -1);
+    EXPECT_EQ(cause, CFileException::genericException);
+}
+
+TEST(PartTess, HoldersOutsideAPartLeaveTheirPropertiesToTheArchive) {
+    BodyFields body;
+    body.faces = {Face({{-1, 1}})};
+    body.propInfos = {{-1, InfoElement{InfoElement::Form::object, {2}, 0}}};
+    // A body where an edge of an analytic record stands: the record refuses
+    // it, and nothing leaks.
+    {
+        ArchiveWriter w;
+        w.object("gcFCAnalyticData_c");
+        w.count(1);
+        PartTessellationWriter(w, 8000).writeBody(body);
+        VersionedArchive in(w.bytes(), 8000);
+        EXPECT_THROW(in.ar().ReadObject(nullptr), CFileException);
+    }
+    // A body read on its own: its visual properties live as long as the
+    // archive, which frees them.
+    ArchiveWriter w;
+    PartTessellationWriter(w, 8000).writeBody(body);
+    std::unique_ptr<uoTempBodyTessData_c> kept;
+    {
+        VersionedArchive in(w.bytes(), 8000);
+        kept.reset(static_cast<uoTempBodyTessData_c*>(in.ar().ReadObject(RUNTIME_CLASS(uoTempBodyTessData_c))));
+        EXPECT_TRUE(in.atEnd());
+        EXPECT_NE(kept->getFace(0)->getFaceVizProp(-1), nullptr);
+        EXPECT_NE(kept->getBodyVizProp(-1), nullptr);
     }
 }
 

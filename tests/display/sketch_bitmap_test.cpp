@@ -128,6 +128,23 @@ TEST(SketchBitmap, NoXformAndNoData) {
     EXPECT_EQ(picture->iGetData(), nullptr);
 }
 
+TEST(SketchBitmap, DroppedCommentThatRefersBackStaysWithItsOwner) {
+    // The comment in the sketch-entity data is read and dropped: when it is
+    // a back-reference to a comment that another holder owns, that comment
+    // stays alive (the sanitizer preset shows a delete).
+    ArchiveWriter w;
+    const std::uint32_t comment = fixtures::WriteFeatCommentObject(w, 3000, u"kept");
+    SketchBitmapFields f;
+    f.commentRef = comment;
+    WriteSketchBitmapObject(w, 3000, f);
+    VersionedArchive in(w.bytes(), 3000);
+    const auto kept = ReadAs<moFeatComment_c>(in);
+    const auto picture = ReadAs<moSketchBitmap_c>(in);
+    EXPECT_TRUE(in.atEnd());
+    ASSERT_TRUE(picture && picture->iGetData());
+    EXPECT_EQ(kept->getText().str(), u"kept");
+}
+
 std::unique_ptr<moSketchBitmapData_c> ReadImage(const SketchBitmapDataFields& f, int version = 8000) {
     ArchiveWriter w;
     WriteSketchBitmapDataObject(w, version, f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -308,13 +309,32 @@ TEST(DynamicArray, Copy) {
 }
 
 TEST(DynamicArray, FreeLeavesBlocksThatAreNotLive) {
-    // A header whose self field is 0, as a freed block's is: nothing happens
-    // (the sanitizer run would report a free of this stack buffer).
-    alignas(8) unsigned char block[24 + 8] = {};
-    block[8] = 4;  // element size
-    amDynamicArrayFree(block + 24);
-    amDynamicArrayFree(nullptr);
-    amDynamicArrayRangeError();
+    // Blocks on the stack whose self field does not name their handle: a
+    // freed block (0), a block that moved, a handle off by a byte. Freeing
+    // one must neither release it (a stack address handed to free aborts)
+    // nor write its header.
+    alignas(8) unsigned char block[24 + 8];
+    const auto handle = reinterpret_cast<std::uintptr_t>(block + 24);
+    const struct {
+        const char* name;
+        std::uintptr_t self;
+    } cases[] = {{"freed", 0}, {"moved", handle + 64}, {"off by one", handle + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(block, 0x5A, sizeof block);
+        const std::uint32_t count = 1, capacity = 2;
+        const std::int16_t elementSize = 4, step = 1, mode = 1;
+        std::memcpy(block + 0, &count, 4);
+        std::memcpy(block + 4, &capacity, 4);
+        std::memcpy(block + 8, &elementSize, 2);
+        std::memcpy(block + 10, &step, 2);
+        std::memcpy(block + 12, &mode, 2);
+        std::memcpy(block + 16, &c.self, sizeof c.self);
+        const std::vector<unsigned char> before(block, block + sizeof block);
+        amDynamicArrayFree(block + 24);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), block));
+    }
+    amDynamicArrayFree(nullptr);  // no block at all
 }
 
 TEST(DynamicArray, TypedOwner) {

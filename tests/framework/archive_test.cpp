@@ -457,6 +457,40 @@ TEST(ArchiveOwnership, SecondOwnerIsABadIndexAndNothingLeaks) {
     EXPECT_EQ(TNode::live, 0) << "every object is freed once, by its owner or by the archive";
 }
 
+TEST(ArchiveOwnership, AnObjectBeingReadIsNeverTakenFromInside) {
+    // A node whose own child, or whose child's child, is the node itself:
+    // owning it from inside would delete it while it is read.
+    for (const int depth : {0, 1}) {
+        SCOPED_TRACE(depth);
+        ArchiveWriter w;
+        const auto a = w.object("TNode");
+        w.u32(1);
+        if (depth == 1) {
+            w.object("TNode");
+            w.u32(2);
+        }
+        w.ref(a).null();
+        if (depth == 1) w.null();
+        {
+            Loader l(w.bytes());
+            try {
+                std::unique_ptr<CObject> p(l.ar.ReadObject(nullptr));
+                FAIL() << "an owner inside";
+            } catch (const CArchiveException& e) {
+                EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+            }
+        }
+        EXPECT_EQ(TNode::live, 0);
+    }
+    // Shared references from inside are refused the same way; a look is not.
+    ArchiveWriter w;
+    const auto a = w.object("TNode");
+    w.u32(1).null().ref(a);
+    Loader l(w.bytes());
+    std::unique_ptr<CObject> p(l.ar.ReadObject(nullptr, CArchive::Take::shared));
+    EXPECT_EQ(static_cast<TNode*>(p.get())->peer, p.get());
+}
+
 TEST(ArchiveOwnership, UntakenAndSharedObjects) {
     ArchiveWriter w;
     const auto a = w.object("TNode");

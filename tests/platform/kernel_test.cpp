@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -461,6 +462,46 @@ TEST(KernelThread, ThreadClosesItsOwnHandle) {
     own = Start(body).release();
     EXPECT_TRUE(SetEvent(handed.get()));
     EXPECT_EQ(WaitForSingleObject(done.get(), INFINITE), WAIT_OBJECT_0);
+}
+
+// Marks the end of the thread it belongs to, a while after its start
+// routine has returned: the thread's own last code.
+struct AtThreadEnd {
+    std::atomic<int>* ended = nullptr;
+    ~AtThreadEnd() {
+        if (!ended) return;
+        Sleep(20);
+        ended->fetch_add(1);
+    }
+};
+
+TEST(KernelThread, NoThreadRunsOnceAWaitOnItsHandleHasEnded) {
+    // A wait that answered as soon as the start routine returned would come
+    // before the thread's end, which takes 20 ms here.
+    std::atomic<int> ended{0};
+    auto body = [&ended]() -> DWORD {
+        thread_local AtThreadEnd atEnd;
+        atEnd.ended = &ended;
+        return 3;
+    };
+    for (int k = 0; k < 3; ++k) {
+        Handle thread = Start(body);
+        ASSERT_EQ(Join(thread), 3u);
+        EXPECT_EQ(ended.load(), k + 1);
+    }
+    // Wait-any and wait-all alike.
+    for (const BOOL all : {FALSE, TRUE}) {
+        SCOPED_TRACE(all ? "all" : "any");
+        ended.store(0);
+        Handle a = Start(body);
+        Handle b = Start(body);
+        const HANDLE both[] = {a.get(), b.get()};
+        const DWORD first = WaitForMultipleObjects(2, both, all, INFINITE);
+        ASSERT_LT(first, 2u);
+        EXPECT_GE(ended.load(), all ? 2 : 1);
+        WaitForSingleObject(both[1 - first], INFINITE);
+        EXPECT_EQ(ended.load(), 2);
+    }
 }
 
 TEST(KernelThread, PriorityIsRecorded) {

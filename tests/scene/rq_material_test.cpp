@@ -265,6 +265,26 @@ TEST(RQMaterial, EveryTruncationFailsWithoutLeaks) {
         {{0, 24}, {nestedTag, 12}});
 }
 
+// A list count far beyond the data ends at the data, without reserving for
+// the count.
+TEST(RQMaterial, HugeObjectListCountEndsAtTheData) {
+    ArchiveWriter w;
+    w.object("moRQMaterialProperties_c");
+    std::size_t listEnd = 0;
+    fixtures::ObjectList list{0xFFFFFFF0u, [&](ArchiveWriter& a) {
+                                  for (int i = 0; i < 1000; ++i) a.null();
+                                  listEnd = a.size();
+                              }};
+    fixtures::encodeRQMaterialWrapper(w, fixtures::distinctRQMaterial(8), 8000, list);
+    const fixtures::Bytes cut(w.bytes().begin(), w.bytes().begin() + static_cast<std::ptrdiff_t>(listEnd));
+    try {
+        readAt(cut, 8000, [&](CArchive& ar) { delete ar.ReadObject(RUNTIME_CLASS(moRQMaterialProperties_c)); });
+        FAIL() << "read past the data";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+    }
+}
+
 class RQRecordVersions : public ::testing::TestWithParam<int> {};
 
 TEST_P(RQRecordVersions, RecordLayoutReadsEveryFieldOfTheVersion) {

@@ -444,6 +444,19 @@ TEST(Scene, BodyBasedSceneHasNoWallsOfItsOwn) {
     scene.populateWalls();
     scene.updateWalls();
     EXPECT_TRUE(scene.getWalls().empty());
+    // The walls it reads stay as they were stored.
+    SceneValues in = fixtures::distinctScene(12);
+    in.walls = {{0, fixtures::kRectWallKind, fixtures::distinctWall(1)}};
+    ArchiveWriter w;
+    const SceneValues expected = fixtures::encodeScene(w, in, 8000);
+    qmBodyBasedScene_c read;
+    EXPECT_EQ(readAt(w.bytes(), 8000, [&](CArchive& ar) { read.restore(ar); }), 0u);
+    expectScene(read, expected);
+    read.populateWalls();
+    read.updateWalls();
+    ASSERT_EQ(read.getWalls().size(), 1u);
+    EXPECT_EQ(static_cast<const qmRectWall_c*>(read.getWalls().at(0))->getCorner(1)[0],
+              fixtures::distinctWall(1).corners[1][0]);
     EXPECT_EQ(scene.isCubical() + scene.isSpherical(), 0);
     std::unique_ptr<qmScene_c> copy(scene.createCopy());
     EXPECT_NE(dynamic_cast<qmBodyBasedScene_c*>(copy.get()), nullptr);

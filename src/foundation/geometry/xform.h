@@ -101,17 +101,19 @@ public:
 
     // The point transform's operands after the matrix, kept beside each
     // other so that a point reads them without a branch or a pointer:
-    // - scale: a scale within 1e-8 of 1 is not applied, so it is 1.0 here
-    //   (a product with 1.0 is the value itself);
+    // - scale, twice: a scale within 1e-8 of 1 is not applied, so it is 1.0
+    //   here (a product with 1.0 is the value itself);
     // - shift: a translation component of exactly 0.0 is not added, so it is
     //   -0.0 here (adding -0.0 changes nothing);
     // - projects: a perspective record is attached and is not an
     //   orthographic camera; eye and isoDistance are then the record's.
+    // The x and y steps run as one pair of lanes: the pairs they read start
+    // on 16 bytes, so that the arithmetic reads them straight from memory.
     struct PointForm {
-        double scale = 1.0;
+        alignas(16) double scale[2] = {1.0, 1.0};
         double shift[3] = {-0.0, -0.0, -0.0};
         bool projects = false;
-        double eye[3] = {0.0, 0.0, 0.0};
+        alignas(16) double eye[3] = {0.0, 0.0, 0.0};
         double isoDistance = 0.0;
     };
     const PointForm& pointForm() const { return m_pointForm; }
@@ -132,7 +134,7 @@ private:
     // Recompute the point form: the first wherever the scale or the
     // translation changes, the second wherever the perspective record does.
     void refreshPointForm() {
-        m_pointForm.scale = std::fabs(m_scale - 1.0) > mgPointTol ? m_scale : 1.0;
+        m_pointForm.scale[0] = m_pointForm.scale[1] = std::fabs(m_scale - 1.0) > mgPointTol ? m_scale : 1.0;
         for (int k = 0; k < 3; ++k) {
             const double t = m_translation.component(k);
             m_pointForm.shift[k] = t != 0.0 ? t : -0.0;
@@ -178,9 +180,9 @@ inline void transformPoint(const mgXform_c& X, const double* in, double* out) {
         z = rz;
     }
     const mgXform_c::PointForm& f = X.pointForm();
-    x = x * f.scale + f.shift[0];
-    y = y * f.scale + f.shift[1];
-    z = z * f.scale + f.shift[2];
+    x = x * f.scale[0] + f.shift[0];
+    y = y * f.scale[1] + f.shift[1];
+    z = z * f.scale[0] + f.shift[2];
     if (f.projects) [[unlikely]] {
         const double dz = z - f.eye[2];
         if (std::fabs(dz) > mgPointTol) {

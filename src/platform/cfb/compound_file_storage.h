@@ -1,6 +1,10 @@
-// IStorage, IStream and IEnumSTATSTG over the compound-file engine's tree.
+// IStorage, IStream and IEnumSTATSTG over the compound-file engine's tree:
+// the root storage of a file here; the storage objects in the .cpp, the
+// streams in compound_file_stream.h, the enumerators in
+// compound_file_enumerator.h.
 //
-// Every interface object of one file shares a context: the byte array, the
+// Every interface object of one file shares a context
+// (compound_file_context.h): the byte array, the
 // parsed image and the stream contents in use. A direct storage changes the
 // tree it shares with its parent; a transacted one works on a copy (stream
 // contents are shared and copied on write) that Commit hands to its parent,

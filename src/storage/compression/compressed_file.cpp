@@ -58,12 +58,21 @@ public:
         } catch (...) {
             h.pending = std::current_exception();
         }
+        // Cut short by the pool's shutdown while the caller still reads:
+        // what it would see as the end of the data, or as damage, is not.
+        if (h.abandoned() && !h.consumerStopped() && (h.codecCode != kStreamDecoded || h.dropped())) {
+            h.codecCode = 0;
+            h.pending = std::make_exception_ptr(
+                suCompressedStreamException(kStreamInterrupted, CFileException::genericException));
+        }
         m_stream = nullptr;
         // Finished before the end of the input shows: a caller that has read
         // to the end then closes a finished job and learns its result.
         h.finish();
         h.endInput();
     }
+
+    void abandon() noexcept override { m_handOver->abandon(); }
 
 private:
     // Blocks decode straight into the hand-over ring.
@@ -73,14 +82,15 @@ private:
     static unsigned In(void* context, const unsigned char** data) {
         auto* job = static_cast<DecodingJob*>(context);
         *data = job->m_piece.get();
-        if (job->m_inputEnded || job->m_handOver->consumerStopped()) return 0;
+        if (job->m_inputEnded || job->m_handOver->producerStopped()) return 0;
         UINT got = job->m_stream->readFromFile(job->m_piece.get(), job->m_pieceSize);
         if (got > job->m_pieceSize) got = job->m_pieceSize;
         if (got != job->m_pieceSize) job->m_inputEnded = true;
         return got;
     }
-    // A stopped reader stops the DCL decoder; the block decoder's writes are
-    // merely dropped, and its next read answers nothing.
+    // A stopped reader (or an abandoned job) stops the DCL decoder; the
+    // block decoder's writes are merely dropped, and its next read answers
+    // nothing.
     static int OutDcl(void* context, const unsigned char* data, unsigned length) {
         return static_cast<DecodingJob*>(context)->m_handOver->put(data, length) ? 0 : 1;
     }
@@ -171,7 +181,7 @@ void suCompressedFile_c::startWork() {
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     }
-    if (!DecompressThreadPoolMgr::getOrCreate()->submit(std::move(job))) AfxThrowMemoryException();
+    if (!DecompressThreadPoolMgr::submitJob(std::move(job))) AfxThrowMemoryException();
     m_workStarted = true;
 }
 

@@ -1,5 +1,6 @@
 #include "storage/compression/decompression_pool.h"
 
+#include <algorithm>
 #include <new>
 
 #include "foundation/sync_wrappers.h"
@@ -11,8 +12,9 @@ namespace {
 
 DecompressThreadPoolMgr* g_pool = nullptr;
 
-// Creation and shutdown may come from different threads of a host; one lock
-// keeps them from meeting. Never destroyed: unload runs after statics go.
+// Creation, submission and shutdown may come from different threads of a
+// host; one lock keeps them from meeting. Never destroyed: unload runs
+// after statics go.
 suCriticalSection_c& InstanceLock() {
     static auto* lock = new suCriticalSection_c;
     return *lock;
@@ -32,6 +34,11 @@ void DecompressThreadPoolMgr::shutDownDecompressThreadPool() {
     g_pool = nullptr;
 }
 
+int DecompressThreadPoolMgr::submitJob(std::unique_ptr<DecompressJob> job) {
+    suSingleLock_c lock(&InstanceLock(), TRUE);
+    return getOrCreate()->submit(std::move(job));
+}
+
 DecompressThreadPoolMgr::DecompressThreadPoolMgr() {
     for (int i = 0; i < kWorkers; ++i) {
         m_wake[i] = std::make_unique<suEvent_c>(FALSE, TRUE);
@@ -40,12 +47,7 @@ DecompressThreadPoolMgr::DecompressThreadPoolMgr() {
         if (!m_threads[i]) {
             delete start;
             // Stop the workers already running before giving up.
-            m_shuttingDown.store(1);
-            for (int k = 0; k < i; ++k) {
-                m_wake[k]->SetEvent();
-                WaitForSingleObject(m_threads[k], INFINITE);
-                CloseHandle(m_threads[k]);
-            }
+            stopWorkers(i);
             AfxThrowResourceException();
         }
         SetThreadPriority(m_threads[i], THREAD_PRIORITY_HIGHEST);
@@ -54,31 +56,64 @@ DecompressThreadPoolMgr::DecompressThreadPoolMgr() {
     m_workerFree = 1;
 }
 
+// Every wait here ends: a worker is woken by its wake event, and the jobs,
+// abandoned first, end without waiting for their readers.
 DecompressThreadPoolMgr::~DecompressThreadPoolMgr() {
-    m_shuttingDown.store(1);
-    for (auto& wake : m_wake) wake->SetEvent();
-    for (HANDLE thread : m_threads) {
+    {
+        suSingleLock_c busy(&m_busyLock, TRUE);
+        m_shuttingDown.store(1);
+        for (DecompressJob* job : m_live) job->abandon();
+    }
+    stopWorkers(kWorkers);
+    suSingleLock_c submitting(&m_submitLock, TRUE);
+    for (HANDLE thread : m_oneOff) {
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
+    }
+    m_oneOff.clear();
+}
+
+void DecompressThreadPoolMgr::stopWorkers(int count) {
+    m_shuttingDown.store(1);
+    for (int k = 0; k < count; ++k) m_wake[k]->SetEvent();
+    for (int k = 0; k < count; ++k) {
+        WaitForSingleObject(m_threads[k], INFINITE);
+        CloseHandle(m_threads[k]);
+        m_threads[k] = nullptr;
     }
 }
 
 int DecompressThreadPoolMgr::submit(std::unique_ptr<DecompressJob> job) {
     suSingleLock_c submitting(&m_submitLock, TRUE);
+    reapOneOffThreads();
+    DecompressJob* const raw = job.get();
     int worker = -1;
     {
         suSingleLock_c busy(&m_busyLock, TRUE);
+        if (m_shuttingDown.load()) return 0;
+        try {
+            m_live.push_back(raw);
+            m_oneOff.reserve(m_oneOff.size() + 1);
+        } catch (const std::bad_alloc&) {
+            std::erase(m_live, raw);
+            return 0;
+        }
         if (m_workerFree) {
             for (int i = 0; i < kWorkers && worker < 0; ++i)
                 if (!m_busy[i]) worker = i;
         }
     }
     if (worker < 0) {
-        DecompressJob* raw = job.get();
-        HANDLE thread = CreateThread(nullptr, 0, OneOffThread, raw, 0, nullptr);
-        if (!thread) return 0;
+        auto* start = new (std::nothrow) OneOffRecord{this, raw};
+        HANDLE thread = start ? CreateThread(nullptr, 0, OneOffThread, start, 0, nullptr) : nullptr;
+        if (!thread) {
+            delete start;
+            suSingleLock_c busy(&m_busyLock, TRUE);
+            std::erase(m_live, raw);
+            return 0;
+        }
         job.release();
-        CloseHandle(thread);
+        m_oneOff.push_back(thread);  // room reserved above
         return 1;
     }
     setBusy(worker, 1);
@@ -87,9 +122,25 @@ int DecompressThreadPoolMgr::submit(std::unique_ptr<DecompressJob> job) {
     return 1;
 }
 
+void DecompressThreadPoolMgr::reapOneOffThreads() {
+    std::erase_if(m_oneOff, [](HANDLE thread) {
+        if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) return false;
+        CloseHandle(thread);
+        return true;
+    });
+}
+
+void DecompressThreadPoolMgr::runJob(DecompressJob* job) {
+    const std::unique_ptr<DecompressJob> owned(job);
+    owned->run();
+    suSingleLock_c busy(&m_busyLock, TRUE);
+    std::erase(m_live, job);
+}
+
 DWORD DecompressThreadPoolMgr::OneOffThread(void* parameter) {
-    std::unique_ptr<DecompressJob> job(static_cast<DecompressJob*>(parameter));
-    job->run();
+    const OneOffRecord start = *static_cast<OneOffRecord*>(parameter);
+    delete static_cast<OneOffRecord*>(parameter);
+    start.pool->runJob(start.job);
     return 0;
 }
 
@@ -98,16 +149,15 @@ DWORD DecompressThreadPoolMgr::WorkerLoop(void* parameter) {
     delete static_cast<StartRecord*>(parameter);
     DecompressThreadPoolMgr* pool = start.pool;
     const int i = start.index;
-    while (!pool->m_shuttingDown.load()) {
+    for (;;) {
+        // Set by submit, and by shutdown after its flag.
         pool->m_wake[i]->Lock(INFINITE);
-        if (pool->m_shuttingDown.load()) break;
-        if (DecompressJob* job = pool->m_jobs[i]) {
-            std::unique_ptr<DecompressJob> owned(job);
-            owned->run();
-        }
+        // A job handed over runs even when shutdown follows: abandoned, it
+        // ends at once and tells its reader so.
+        if (DecompressJob* job = pool->m_jobs[i]) pool->runJob(job);
         pool->jobDone(i);
+        if (pool->m_shuttingDown.load()) break;
     }
-    pool->jobDone(i);
     return 1;
 }
 

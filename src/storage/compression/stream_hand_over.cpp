@@ -11,15 +11,25 @@ StreamHandOver::StreamHandOver(DWORD capacity)
 bool StreamHandOver::waitForRoom(DWORD n) {
     const ULONGLONG w = m_written.load(std::memory_order_relaxed);
     for (;;) {
-        if (m_consumerStopped.load()) return false;
+        if (producerStopped()) {
+            m_dropped.store(true);
+            return false;
+        }
         const ULONGLONG r = m_read.load(std::memory_order_acquire);
         if (m_capacity - (w - r) >= n) return true;
         // Say that we sleep, then look once more: either the consumer sees
-        // the flag or we see its progress.
+        // the flag or we see its progress. A consumer asleep waits for more
+        // than the ring holds beside the room we need: it must first take
+        // what is held.
         m_producerWaiting.store(true);
-        if (m_read.load() == r && !m_consumerStopped.load()) m_bufferFree.Lock();
+        wakeConsumer();
+        if (m_read.load() == r && !producerStopped()) m_bufferFree.Lock();
         m_producerWaiting.store(false);
     }
+}
+
+void StreamHandOver::wakeConsumer() {
+    if (m_consumerWants.load() && m_consumerWants.exchange(0)) m_dataReady.SetEvent();
 }
 
 void StreamHandOver::published(ULONGLONG w) {
@@ -27,7 +37,7 @@ void StreamHandOver::published(ULONGLONG w) {
     const DWORD wants = m_consumerWants.load();
     if (wants) {
         const ULONGLONG held = w - m_read.load();
-        if ((held >= wants || held == m_capacity) && m_consumerWants.exchange(0)) m_dataReady.SetEvent();
+        if (held >= wants || held == m_capacity) wakeConsumer();
     }
 }
 
@@ -96,6 +106,11 @@ DWORD StreamHandOver::take(BYTE* out, DWORD count, bool whole) {
 
 void StreamHandOver::stopTaking() {
     m_consumerStopped.store(true);
+    m_bufferFree.SetEvent();
+}
+
+void StreamHandOver::abandon() {
+    m_abandoned.store(true);
     m_bufferFree.SetEvent();
 }
 

@@ -34,9 +34,10 @@ private:
     suCriticalSectionLocker_c m_locker;
 };
 
-suZipNodesCache*& CacheInstance() {
-    static suZipNodesCache* cache = nullptr;
-    return cache;
+// Never destroyed: storages may still be released while statics go.
+std::shared_ptr<suZipNodesCache>& CacheInstance() {
+    static auto* cache = new std::shared_ptr<suZipNodesCache>;
+    return *cache;
 }
 
 }  // namespace
@@ -121,10 +122,10 @@ std::vector<CString> suZipNodesMap::nodeNames() {
 // ===========================================================================
 // The node cache
 
-suZipNodesCache* suZipNodesCache::getCache(bool create) {
+std::shared_ptr<suZipNodesCache> suZipNodesCache::getCache(bool create) {
     CacheLock lock;
-    suZipNodesCache*& cache = CacheInstance();
-    if (!cache && create) cache = new suZipNodesCache;
+    std::shared_ptr<suZipNodesCache>& cache = CacheInstance();
+    if (!cache && create) cache = std::make_shared<suZipNodesCache>();
     return cache;
 }
 
@@ -151,8 +152,7 @@ void suZipNodesCache::remove(const CString& path) {
 
 void suZipNodesCache::destroy() {
     CacheLock lock;
-    delete CacheInstance();
-    CacheInstance() = nullptr;
+    CacheInstance().reset();
 }
 
 CZipStorageNodesBoosterCleaner_c::CZipStorageNodesBoosterCleaner_c(cleanMode mode, const CString* path,
@@ -167,7 +167,7 @@ CZipStorageNodesBoosterCleaner_c::~CZipStorageNodesBoosterCleaner_c() {
 
 void CZipStorageNodesBoosterCleaner_c::clean() {
     CacheLock lock;
-    suZipNodesCache* cache = suZipNodesCache::getCache(false);
+    const std::shared_ptr<suZipNodesCache> cache = suZipNodesCache::getCache(false);
     if (!cache) return;
     if (m_deleteAll) suZipNodesCache::destroy();
     else if (m_path.IsEmpty()) cache->removeAll();
@@ -239,7 +239,7 @@ void ZipStorage::getFullNodeName(const CString& name, CString& out) const {
 }
 
 std::shared_ptr<suZipNodesMap> ZipStorage::nodesTable() {
-    suZipNodesCache* cache = suZipNodesCache::getCache(isRoot());
+    const std::shared_ptr<suZipNodesCache> cache = suZipNodesCache::getCache(isRoot());
     if (!cache || !archive()) return nullptr;
     const CString path = getZipFileName();
     std::shared_ptr<suZipNodesMap> table = cache->lookup(path);

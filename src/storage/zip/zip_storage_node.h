@@ -72,19 +72,21 @@ private:
     CString m_path;
 };
 
-// The process-wide cache of name tables, by container path. Tables are
-// shared: a node keeps the table it looked up alive while it uses it, so a
-// cleaner never frees a table in use.
+// The process-wide cache of name tables, by container path. The cache and
+// its tables are shared: a lookup keeps the cache it found, and the table it
+// took, alive while it uses them, so a cleaner on another thread never frees
+// either under it.
 class suZipNodesCache {
 public:
     // Null when there is no cache and create is false.
-    static suZipNodesCache* getCache(bool create);
+    static std::shared_ptr<suZipNodesCache> getCache(bool create);
     std::shared_ptr<suZipNodesMap> lookup(const CString& path);
     // Keeps a table already held for the path (and answers it).
     std::shared_ptr<suZipNodesMap> insert(const CString& path, std::shared_ptr<suZipNodesMap> table);
     void removeAll();
     void remove(const CString& path);
-    // Deletes the cache itself; a later getCache(true) makes a new one.
+    // Drops the cache itself (freed once nobody uses it); a later
+    // getCache(true) makes a new one.
     static void destroy();
 
 private:

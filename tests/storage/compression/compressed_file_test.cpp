@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include "fixtures/archive_writer.h"
@@ -15,6 +16,7 @@
 #ifdef QMDL_HAVE_STORMLIB
 #include "fixtures/stormlib_oracle.h"
 #endif
+#include "deadline.h"
 
 namespace qmdl::test {
 using namespace fixtures;
@@ -187,6 +189,41 @@ TEST(CompressedFile, ClosedEarlyStopsTheJobWithoutError) {
     EXPECT_TRUE(other.closed);
 }
 
+TEST(CompressedFile, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
+    // Three blocks: the job decodes two into its ring and then waits for
+    // room that this reader does not make.
+    const Bytes data = Noise(3 * kMiB, 21);
+    const Bytes stream = PythonBlockStream(data);
+    ProbeFile node(stream);
+    suCompressedFile_c file(&node, 0, suCompressionZLB);
+    Bytes got(100);
+    ASSERT_EQ(file.Read(got.data(), 100), 100u);
+    WithDeadline("the pool's shutdown under a reader", std::chrono::seconds(10),
+                 [] { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); });
+    // What was decoded before is delivered; then the reader learns that
+    // the rest will not come, instead of seeing an early end.
+    int code = 0;
+    try {
+        for (Bytes piece(65536);;) {
+            const UINT n = file.Read(piece.data(), 65536);
+            got.insert(got.end(), piece.begin(), piece.begin() + n);
+            if (n < 65536) break;
+        }
+    } catch (const suCompressedStreamException& e) {
+        code = e.m_code;
+    }
+    EXPECT_EQ(code, kStreamInterrupted);
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+    EXPECT_NO_THROW(file.Close());
+    EXPECT_TRUE(node.closed);
+    // A new pool serves the next reader.
+    ProbeFile again(stream);
+    suCompressedFile_c next(&again, 0, suCompressionZLB);
+    EXPECT_TRUE(ReadAll(next) == data);
+    EXPECT_NO_THROW(next.Close());
+}
+
 struct CodecFailure {
     const char* name;
     Bytes node;
@@ -341,31 +378,54 @@ TEST(CompressedFile, ExceptionsOfTheEncoderComeFromWriteOrClose) {
 }
 
 TEST(CompressedFile, DestructorsSwallowWhatCloseWouldThrow) {
-    {
-        // The codec's failure, known before the destructor runs.
-        ProbeFile node(FromHex("02 04 00 00"));
-        suCompressedFile_c file(&node, 0, suCompressionZip);
-        ReadAll(file);
-    }
-    {
-        // The underlying file's own Close fails.
-        ProbeFile node(PythonBlockStream(SampleDocumentBytes(100)));
-        node.failClose = true;
-        suCompressedFile_c file(&node, 0, suCompressionZLB);
-        ReadAll(file);
-        EXPECT_THROW(suCompressedFile_c(&node, 0, suCompressionZLB).Close(), CFileException);
-    }
-    {
-        // The encoder fails; its exception may already come from Write.
-        ProbeFile node;
-        node.failWrites = true;
-        suCompressedFile_c file(&node, 1, suCompressionZLB);
-        try {
-            file.Write("x", 1);
-        } catch (const CFileException&) {
+    // Each case is closed once, where Close throws, and destroyed once
+    // without Close: the destructor raises nothing (that would end the
+    // program) and still ends the worker and closes the node's file.
+    struct Case {
+        const char* name;
+        Bytes stored;
+        int storing;
+        suStorageCompression_e compression;
+        bool failClose;
+        bool failWrites;
+    };
+    const Case cases[] = {
+        {"a DCL node that does not decode", FromHex("02 04 00 00"), 0, suCompressionZip, false, false},
+        {"the node file's own Close fails", PythonBlockStream(SampleDocumentBytes(100)), 0, suCompressionZLB, true,
+         false},
+        {"the encoder cannot write to the node", {}, 1, suCompressionZLB, false, true},
+    };
+    using Make = std::unique_ptr<suCompressedFile_c> (*)(ProbeFile*, const Case&);
+    const struct {
+        const char* name;
+        Make make;
+    } kinds[] = {
+        {"compressing on its thread",
+         [](ProbeFile* node, const Case& c) {
+             return std::make_unique<suCompressedFile_c>(node, c.storing, c.compression);
+         }},
+        {"compressing when finished",
+         [](ProbeFile* node, const Case& c) -> std::unique_ptr<suCompressedFile_c> {
+             return std::make_unique<suCompressedFile2_c>(node, c.storing, c.compression);
+         }},
+    };
+    for (const auto& kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            for (const bool close : {true, false}) {
+                ProbeFile node(c.stored);
+                node.failClose = c.failClose;
+                node.failWrites = c.failWrites;
+                std::unique_ptr<suCompressedFile_c> file = kind.make(&node, c);
+                if (!c.storing) ReadAll(*file);
+                if (close) {
+                    EXPECT_THROW(file->Close(), CFileException);
+                }
+                file.reset();
+                EXPECT_TRUE(node.closed);
+            }
         }
     }
-    SUCCEED();
 }
 
 TEST(CompressedFile2, TakesAnyAmountAndCompressesWhenFinished) {

@@ -2,6 +2,7 @@
 // the signature triple, raw copies, and damaged archives of every kind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -294,6 +295,15 @@ fixtures::ZipImageEntry DeflatedEntry() {
     return e;
 }
 
+// A case's description as a test name.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.what;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 enum class Fails { open, walk, openEntry, read };
 
 struct Damage {
@@ -425,13 +435,7 @@ TEST_P(ZipCoreDamage, EndsInAFailureValue) {
     EXPECT_LE(after, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ZipCoreDamage, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(All, ZipCoreDamage, ::testing::ValuesIn(kDamages), CaseName<Damage>);
 
 TEST(ZipCore, TinyAndMissingFilesDoNotOpen) {
     kvtMemoryFileSystem fs;
@@ -540,13 +544,7 @@ TEST_P(ZipCoreBigDirectory, WalksEveryRecordAndChecksEach) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ZipCoreBigDirectory, ::testing::ValuesIn(kBigDirectories),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(All, ZipCoreBigDirectory, ::testing::ValuesIn(kBigDirectories), CaseName<BigDirectory>);
 
 // Counts the reads that reach the files.
 class CountingFileSystem final : public kvtMemoryFileSystem {

@@ -2,9 +2,11 @@
 // pending streams and commit, and commits that fail.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "fixtures/bytes.h"
 #include "fixtures/cfb_image.h"
@@ -272,6 +274,24 @@ TEST_F(ZipNodes, CleanersEmptyTheCache) {
     { CZipStorageNodesBoosterCleaner_c cleaner(CZipStorageNodesBoosterCleaner_c::atConstruction, nullptr, 1); }
     EXPECT_FALSE(suZipNodesCache::getCache(false));
     EXPECT_TRUE(root.nodeExists(u"Contents", nullptr, 0));  // a new cache
+}
+
+TEST_F(ZipNodes, LookupsKeepTheCacheThatACleanerDropsOnAnotherThread) {
+    WriteContainer(m_doc, kDocument);
+    LockBytes bytes(m_doc, 0);
+    ZipStorage root(CString(m_doc.c_str()), bytes.get());
+    std::atomic<bool> stop{false};
+    std::thread cleaner([&] {
+        while (!stop.load()) {
+            CZipStorageNodesBoosterCleaner_c dropAll(CZipStorageNodesBoosterCleaner_c::atConstruction, nullptr, 1);
+        }
+    });
+    int missed = 0;
+    for (int k = 0; k < 3000; ++k)
+        if (!root.nodeExists(u"Contents", nullptr, 0)) ++missed;
+    stop.store(true);
+    cleaner.join();
+    EXPECT_EQ(missed, 0);
 }
 
 TEST_F(ZipNodes, Probes) {
