@@ -118,6 +118,12 @@ public:
 
     // Object references; see the ownership rule at the top of this file.
     CObject* ReadObject(const CRuntimeClass* requiredClass, Take take = Take::owned);
+    // For a holder that shares the object with holders reading it later
+    // through back-references (a part shown by several components): a new
+    // object is read and taken for the caller, who owns it, and `created` is
+    // true; a reference to an object read before is only looked at,
+    // whoever holds it.
+    CObject* ReadObjectOwningNew(const CRuntimeClass* requiredClass, bool& created);
     void WriteObject(const CObject* object);
     CRuntimeClass* ReadClass(const CRuntimeClass* requiredClass = nullptr, UINT* schema = nullptr,
                              DWORD* tag = nullptr);
@@ -192,6 +198,8 @@ private:
 
     void EnsureLoadTable();
     DWORD ReadTag();
+    CObject* ReadBackReference(DWORD tag, const CRuntimeClass* requiredClass, Take take);
+    CObject* ReadNewObject(CRuntimeClass* cls, UINT schema, const CRuntimeClass* requiredClass, Take take);
     CRuntimeClass* ReadClassDescription(const CRuntimeClass* requiredClass, UINT* schema, DWORD tag);
     DWORD AddEntry(const Entry& e);
     void TakeEntry(Entry& e, Take take);
