@@ -301,32 +301,52 @@ const std::string& ManyElements(int count) {
     return path;
 }
 
-// Opening the file and fetching every element in batches of 512.
+// Opens the file and fetches every element in batches of 512.
+void OpenAndEnumerate(const std::string& path, int count, std::vector<STATSTG>& batch) {
+    IStorage* root = nullptr;
+    StgOpenStorage(Utf8ToUtf16(path).c_str(), nullptr, kOpenMode, nullptr, 0, &root);
+    IEnumSTATSTG* e = nullptr;
+    root->EnumElements(0, nullptr, 0, &e);
+    std::size_t seen = 0;
+    for (ULONG got = 512; got == 512;) {
+        e->Next(512, batch.data(), &got);
+        for (ULONG k = 0; k < got; ++k) CoTaskMemFree(batch[k].pwcsName);
+        seen += got;
+    }
+    e->Release();
+    root->Release();
+    if (seen != static_cast<std::size_t>(count)) std::fprintf(stderr, "enumerated %zu of %d\n", seen, count);
+}
+
 void BM_OpenAndEnumerate(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string& path = ManyElements(count);
     std::vector<STATSTG> batch(512);
-    for (auto _ : state) {
-        IStorage* root = nullptr;
-        StgOpenStorage(Utf8ToUtf16(path).c_str(), nullptr, kOpenMode, nullptr, 0, &root);
-        IEnumSTATSTG* e = nullptr;
-        root->EnumElements(0, nullptr, 0, &e);
-        std::size_t seen = 0;
-        for (ULONG got = 512; got == 512;) {
-            e->Next(512, batch.data(), &got);
-            for (ULONG k = 0; k < got; ++k) CoTaskMemFree(batch[k].pwcsName);
-            seen += got;
-        }
-        e->Release();
-        root->Release();
-        if (seen != static_cast<std::size_t>(count)) std::fprintf(stderr, "enumerated %zu of %d\n", seen, count);
-    }
+    for (auto _ : state) OpenAndEnumerate(path, count, batch);
     state.SetItemsProcessed(state.iterations() * count);
     // Seconds per element: flat when the cost is linear in the count.
     state.counters["per_element"] =
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OpenAndEnumerate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same 100,000 elements as one file, and as a hundred opens of a file
+// of 1,000, in turns in every iteration: "growth" is the time per element
+// of the large file over that of the small one (1 when linear).
+void BM_OpenAndEnumerateGrowth(benchmark::State& state) {
+    const std::string& small = ManyElements(1000);
+    const std::string& large = ManyElements(100000);
+    std::vector<STATSTG> batch(512);
+    double smallSeconds = 0, largeSeconds = 0;
+    for (auto _ : state) {
+        smallSeconds += Seconds([&] {
+            for (int k = 0; k < 100; ++k) OpenAndEnumerate(small, 1000, batch);
+        });
+        largeSeconds += Seconds([&] { OpenAndEnumerate(large, 100000, batch); });
+    }
+    state.counters["growth"] = largeSeconds / smallSeconds;
+}
+BENCHMARK(BM_OpenAndEnumerateGrowth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

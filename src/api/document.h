@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 
 #include "api/api_string.h"
 #include "api/api_values.h"
@@ -29,7 +30,7 @@ public:
     virtual QMXDLAPICamera* GetCamera() = 0;
 };
 
-class QMXDLDocument final : public QMXIDLDocument {
+class QMDL_EXPORT QMXDLDocument final : public QMXIDLDocument {
 public:
     // Takes the document.
     QMXDLDocument(std::unique_ptr<CDispListsDoc> document, DWORD version);
@@ -50,6 +51,9 @@ public:
     QMXDLAPICamera* GetCamera() override;
 
     CDispListsDoc* getDispListsDoc() const { return m_document.get(); }
+    // Records the face record as scaled to millimetres; false when it was
+    // already (records are shared between the components showing a part).
+    bool markScaled(const void* record) { return m_scaledRecords.insert(record).second; }
 
 private:
     std::unique_ptr<CDispListsDoc> m_document;
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<QMXIDLAnnotationNode> m_annotations;
     std::unique_ptr<QMXIDLDrawing> m_drawing;
     std::unique_ptr<QMXDLAPICamera> m_camera;
+    std::unordered_set<const void*> m_scaledRecords;
 };
 
 // The base name of a document path: the text between the last folder

@@ -4,12 +4,13 @@
 // whenever one of them changes.
 #pragma once
 
+#include "platform/export.h"
 #include "framework/cstring.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
-class uoAdvancedMaterialProperties {
+class QMDL_EXPORT uoAdvancedMaterialProperties {
 public:
     static constexpr int kSelectors = 6;
     static constexpr int kTriples = 10;

@@ -4,6 +4,7 @@
 // under the data folder are stored relocatable and resolved when asked for.
 #pragma once
 
+#include "platform/export.h"
 #include "framework/cstring.h"
 #include "platform/types.h"
 
@@ -11,7 +12,7 @@ namespace qmdl {
 
 class CArchive;
 
-class uoGMAppearanceProperties {
+class QMDL_EXPORT uoGMAppearanceProperties {
 public:
     // Stored as an int; the documents name no values.
     enum GMSurfaceFinishShaderTypes_e : int {};

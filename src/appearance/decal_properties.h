@@ -3,6 +3,7 @@
 // covers. Its owner reads it in place with restore.
 #pragma once
 
+#include "platform/export.h"
 #include <vector>
 
 #include "appearance/material_properties.h"
@@ -14,7 +15,7 @@ namespace qmdl {
 
 class CArchive;
 
-class uoDecalProperties {
+class QMDL_EXPORT uoDecalProperties {
 public:
     // One covered face.
     struct DecalFace_c {

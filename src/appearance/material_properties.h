@@ -4,6 +4,7 @@
 // restore; it never stands behind an object tag.
 #pragma once
 
+#include "platform/export.h"
 #include <memory>
 
 #include "appearance/advanced_material_properties.h"
@@ -16,7 +17,7 @@ namespace qmdl {
 
 class CArchive;
 
-class uoMaterialProperties : public moUserProperty_c {
+class QMDL_EXPORT uoMaterialProperties : public moUserProperty_c {
 public:
     uoMaterialProperties() = default;
     uoMaterialProperties(CString userName, CString idName, double ambient, double diffuse, double specular,

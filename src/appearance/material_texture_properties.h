@@ -3,6 +3,7 @@
 // of its owner's record, never through object tags.
 #pragma once
 
+#include "platform/export.h"
 #include "framework/cstring.h"
 #include "framework/object.h"
 #include "platform/types.h"
@@ -11,7 +12,7 @@ namespace qmdl {
 
 class CArchive;
 
-class uoMaterialTextureProperties : public CObject {
+class QMDL_EXPORT uoMaterialTextureProperties : public CObject {
 public:
     // Stored in 16 bits, held in 32; 0 by default, 1 for converted rendering
     // materials. The documents name no further values.

@@ -1,6 +1,7 @@
 // The base of materials and lights: a list of typed user values.
 #pragma once
 
+#include "platform/export.h"
 #include <memory>
 #include <type_traits>
 
@@ -16,7 +17,7 @@ class CArchive;
 // One user value, held by value in a C dynamic array: raw bytes that no
 // constructor or destructor touches, so the owner of the array frees the
 // string of a string value.
-struct moUserValue_c {
+struct QMDL_EXPORT moUserValue_c {
     static constexpr int kNew = -1;
     static constexpr int kNumber = 0;   // a 32-bit number
     static constexpr int kInteger = 1;  // a 32-bit number
@@ -32,7 +33,7 @@ struct moUserValue_c {
 };
 static_assert(std::is_trivially_copyable_v<moUserValue_c>);
 
-class moUserProperty_c : public CObject {
+class QMDL_EXPORT moUserProperty_c : public CObject {
     DECLARE_DYNAMIC(moUserProperty_c)
 
 public:

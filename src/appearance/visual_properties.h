@@ -8,6 +8,7 @@
 #include "appearance/material_properties.h"
 #include "framework/cstring.h"
 #include "framework/object.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
@@ -17,7 +18,7 @@ class CArchive;
 // The display state of visual properties; 0 unless set.
 enum moVisualState_e : int {};
 
-class moVisualProperties_c : public CObject {
+class QMDL_EXPORT moVisualProperties_c : public CObject {
     DECLARE_SERIAL(moVisualProperties_c)
 
 public:

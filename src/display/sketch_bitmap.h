@@ -25,6 +25,12 @@ public:
     // The image (owned), or null.
     moSketchBitmapData_c* iGetData() const { return m_data.get(); }
 
+    // A textured plane's transform replaces the placement (and frees it).
+    void setXform(std::unique_ptr<mgXform_c> xform) { m_xform = std::move(xform); }
+    // How a textured plane renders the picture; 0 until a plane sets it.
+    int getTextureRenderMode() const { return m_textureRenderMode; }
+    void setTextureRenderMode(int mode) { m_textureRenderMode = mode; }
+
     // Reads only; storing writes nothing. The sketch-entity data in front of
     // the image is read and dropped.
     void Serialize(CArchive& ar) override;
@@ -35,6 +41,7 @@ private:
     std::unique_ptr<mgXform_c> m_xform;
     mgXform_c* m_viewXform = nullptr;
     std::unique_ptr<moSketchBitmapData_c> m_data;
+    int m_textureRenderMode = 0;
 };
 
 }  // namespace qmdl

@@ -1,6 +1,6 @@
-// The container of an assembly document. It holds no records yet: they come
-// with the restore of the display-list records, and until then it stays
-// empty.
+// The container of an assembly document: the base's records. Its model data
+// (the component records) is not read yet: an assembly that stores a model
+// fails its restore as not supported.
 #pragma once
 
 #include "document/display_lists_base.h"
@@ -12,9 +12,9 @@ class QMDL_EXPORT CAssmDisplayLists : public CDisplayListsBase {
 public:
     explicit CAssmDisplayLists(CDispListsDoc* document) : CDisplayListsBase(document) {}
 
-    bool IsEmpty() const override { return true; }
+    bool IsEmpty() const override { return m_setObjects.GetSize() == 0 && m_displayItemLists.GetSize() == 0; }
     CDisplayListType GetType() const override { return AssemblyDisplayList; }
-    void getVisPropsForDelete(suObArray&) override {}
+    void getVisPropsForDelete(suCollectedObjects& collected) override { collectOwnVisProps(collected); }
 };
 
 }  // namespace qmdl

@@ -3,16 +3,26 @@
 #include <new>
 #include <vector>
 
+#include "appearance/visual_properties.h"
+#include "display/dyn_list.h"
+#include "display/layer_mgr.h"
+#include "display/line_font_mgr.h"
+#include "display/line_style_mgr.h"
+#include "display/shared_visual_properties.h"
+#include "display/sketch_bitmap.h"
+#include "display/user_model_env.h"
 #include "document/assm_display_lists.h"
 #include "document/config_mgr_header.h"
 #include "document/drwg_display_lists.h"
 #include "document/host_callbacks.h"
 #include "document/part_display_lists.h"
+#include "document/version_history.h"
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "platform/cfb/storage_interfaces.h"
 #include "storage/file_storage.h"
+#include "scene/scene.h"
 #include "storage/open_storage_manager.h"
 
 namespace qmdl {
@@ -21,6 +31,32 @@ namespace {
 
 // The oldest display-list version that is read.
 constexpr DWORD kOldestDLVersion = 629;
+// The history code of a file with a top-level "AuxiliaryHeader" stream.
+constexpr DWORD kAuxiliaryHeaderHistoryCode = 999;
+
+// Version gates of the part and assembly restore, in read order.
+constexpr int kDroppedDoubleFrom = 4043;
+constexpr int kItemListPerSetFrom = 773;
+constexpr int kLineFontMgrFrom = 767;
+constexpr int kDocumentXformFrom = 3229;
+constexpr int kNamedTransformsAFrom = 7144;
+constexpr int kNamedTransformsBFrom = 7191;
+constexpr int kNamedTransformsCFrom = 7226;
+constexpr int kTexturedPlanesFrom = 1900;
+constexpr int kDroppedDwordFrom = 4590;
+constexpr int kSceneFrom = 3935;
+constexpr int kSketchBitmapDataFrom = 1900;
+// Of a display-list set record.
+constexpr int kSetNameFrom = 2999;
+constexpr int kSetFlagFrom = 2375;
+// Of a textured plane in a drawing.
+constexpr int kPlaneModeFrom = 4262;
+
+// The render mode of a textured plane that stores none.
+constexpr int kDefaultPlaneMode = 1;
+// Scene kinds.
+constexpr DWORD kCubicalScene = 1;
+constexpr DWORD kSphericalScene = 2;
 // From this file version the document keeps a save history.
 constexpr DWORD kFirstHistoryVersion = 376;
 // Below this file version the configuration header is "CMgrHdr".
@@ -125,9 +161,45 @@ bool isDocumentType(const CString& name, int kind) {
     }
 }
 
-CDispListsDoc::CDispListsDoc() = default;
+CDispListsDoc::CDispListsDoc() : m_lineStyleMgr(std::make_unique<apLineStyleMgr_c>()) {
+    m_lineStyleMgr->loadBuiltInStyles();
+}
 
-CDispListsDoc::~CDispListsDoc() = default;
+CDispListsDoc::~CDispListsDoc() {
+    m_versionHistory.reset();
+    m_partLists.reset();
+    m_assyLists.reset();
+    if (m_drawingLists) {
+        // The container never deletes its layer manager.
+        delete m_drawingLists->m_layerMgr;
+        m_drawingLists->m_layerMgr = nullptr;
+    }
+    m_drawingLists.reset();
+    m_lineStyleMgr.reset();
+    for (moSketchBitmap_c* picture : m_sketchBitmaps) delete picture;
+    m_sketchBitmaps.clear();
+    m_userTextures.clear();
+    for (moNamedTransformList& list : m_namedTransforms) list.records.clear();
+    m_refModels.clear();
+}
+
+CDispListsDoc::RefModelsMap CDispListsDoc::getRefModelsMap() const {
+    RefModelsMap copy;
+    for (const auto& [path, models] : m_refModels) copy.emplace(path, models.get());
+    return copy;
+}
+
+void CDispListsDoc::addExtModelPaths(CString path, std::set<CString>* models) {
+    std::unique_ptr<std::set<CString>> taken(models);
+    if (path.IsEmpty()) return;
+    std::unique_ptr<std::set<CString>>& entry = m_refModels[path];
+    // The same set given again stays; another one replaces (and frees) it.
+    if (entry.get() == models) {
+        taken.release();
+        return;
+    }
+    entry = std::move(taken);
+}
 
 int CDispListsDoc::GetLatestSupportedVersion() { return kLatestSupportedVersion; }
 
@@ -161,6 +233,7 @@ QMXDLReader_FileLoadResult CDispListsDoc::iReadFile(suFileStorage& storage, DWOR
     }
     DWORD dlVersion = storage.loadDLVersion();
     if (dlVersion == 0) dlVersion = version;
+    m_dlVersion = dlVersion;
     if (dlVersion < kOldestDLVersion) return QMXDLReader_FileLoad_VersionTooOld;
 
     // Neither failure stops the read.
@@ -246,6 +319,7 @@ bool CDispListsDoc::iRestoreVersionHistory(suFileStorage& storage) {
     if (!storage.isValid()) return false;
     const DWORD fileVersion = storage.loadVersion();
     if (fileVersion < kFirstHistoryVersion) return true;
+    bool restored = false;
     try {
         {
             const suFileStorage::EnsureCleanupStreamAndChildStorage release(&storage);
@@ -253,14 +327,25 @@ bool CDispListsDoc::iRestoreVersionHistory(suFileStorage& storage) {
             node.Format(u"_MO_VERSION_%u", fileVersion);
             if (!AttachChildStorage(storage, node)) return false;
             if (!AttachStream(storage, u"History")) return false;
-            // The save-history record is read by the save history's own
-            // classes; until they exist nothing is restored from the stream.
+            // Only a history is kept: an object of another class fails the
+            // step, as any other read failure does.
+            m_versionHistory.reset(static_cast<moVersionHistory_c*>(
+                storage.getArchive()->ReadObject(RUNTIME_CLASS(moVersionHistory_c))));
+            restored = true;
         }
-        if (AttachStream(storage, u"AuxiliaryHeader")) storage.releaseStream();
     } catch (...) {
         // Whatever the history step raises, the read goes on without it.
+        restored = false;
     }
-    return false;
+    try {
+        if (AttachStream(storage, u"AuxiliaryHeader")) {
+            if (m_versionHistory) m_versionHistory->setHistoryCode(kAuxiliaryHeaderHistoryCode);
+            storage.releaseStream();
+        }
+    } catch (...) {
+        // As above: the read goes on.
+    }
+    return restored;
 }
 
 bool CDispListsDoc::iRestoreConfigManager(suFileStorage& storage) {
@@ -285,17 +370,147 @@ bool CDispListsDoc::iRestoreConfigManager(suFileStorage& storage) {
     return false;
 }
 
-// The records of the containers come with the display-list records. Until
-// then each restore reads the container's first DWORD (0: nothing stored)
-// and keeps the container empty.
 void CDispListsDoc::iRestorePartDisplayLists(suFileStorage& storage) {
-    DWORD present = 0;
-    *storage.getArchive() >> present;
+    CPartDisplayLists& lists = *m_partLists;
+    iRestoreModelDisplayLists(storage, lists, [&lists](CArchive& ar) { lists.m_modelData.Serialize(ar); });
 }
 
 void CDispListsDoc::iRestoreAssemblyDisplayLists(suFileStorage& storage) {
-    DWORD present = 0;
-    *storage.getArchive() >> present;
+    // The component records of assemblies are not read yet: a stored model
+    // fails the read rather than being misread.
+    iRestoreModelDisplayLists(storage, *m_assyLists, [](CArchive&) { AfxThrowNotSupportedException(); });
+}
+
+void CDispListsDoc::iRestoreModelDisplayLists(suFileStorage& storage, CDisplayListsBase& lists,
+                                              const std::function<void(CArchive&)>& readModelData) {
+    CArchive& ar = *storage.getArchive();
+    const int version = getArchiveVersion(ar);
+    // Every visual-properties object read below, by the container, its model
+    // data or its set objects, is recorded once in the container.
+    const uoVisPropsReadScope visProps(ar, &lists.m_readVisProps);
+
+    DWORD present;
+    ar >> present;
+    if (!present) return;
+    DWORD setCount;
+    ar >> setCount;
+    lists.m_box.restore(ar);
+    if (version >= kDroppedDoubleFrom) {
+        double dropped;
+        ar >> dropped;
+    }
+    if (version < kItemListPerSetFrom) iRestoreDisplayItemList(ar, lists);
+    // Looked at by nobody: the archive frees it.
+    ar.ReadObject(RUNTIME_CLASS(uiUserModelEnv_c), CArchive::Take::none);
+    if (version >= kLineFontMgrFrom)
+        lists.m_lineFontMgr.reset(static_cast<uiLineFontMgr_c*>(ar.ReadObject(RUNTIME_CLASS(uiLineFontMgr_c))));
+    if (version >= kDocumentXformFrom) m_xform.restore(ar);
+    if (version >= kNamedTransformsAFrom) m_namedTransforms[moNamedTransformRecord::listA].restore(ar, moNamedTransformRecord::listA);
+    if (version >= kNamedTransformsBFrom) m_namedTransforms[moNamedTransformRecord::listB].restore(ar, moNamedTransformRecord::listB);
+    if (version >= kNamedTransformsCFrom) m_namedTransforms[moNamedTransformRecord::listC].restore(ar, moNamedTransformRecord::listC);
+    // Each set reads bytes of its own: the count drives no allocation.
+    for (DWORD i = 0; i < setCount; ++i) iRestoreDisplayListSet(ar, version, lists);
+
+    DWORD hasModel;
+    ar >> hasModel;
+    if (!hasModel) return;
+    suObArray* objects = nullptr;
+    suObArray::su_loadObArray(ar, objects);
+    lists.m_objectArray.reset(objects);
+    lists.m_visualProperties = uoReadSharedVisProps(ar);
+    readModelData(ar);
+    if (version >= kTexturedPlanesFrom) iRestoreTexturedPlanes(ar);
+    if (version >= kDroppedDwordFrom) {
+        DWORD dropped;
+        ar >> dropped;
+    }
+    if (version >= kSceneFrom) {
+        DWORD kind;
+        ar >> kind;
+        // Stored before it reads itself, so that a scene that fails half-way
+        // stays owned.
+        if (kind == kCubicalScene) lists.m_scene = std::make_unique<qmCubicalScene_c>();
+        else if (kind == kSphericalScene) lists.m_scene = std::make_unique<qmSphericalScene_c>();
+        if (lists.m_scene) lists.m_scene->restore(ar);
+    }
+    if (version >= kSketchBitmapDataFrom) iRestoreSketchBitmapData(storage);
+}
+
+void CDispListsDoc::iRestoreDisplayListSet(CArchive& ar, int version, CDisplayListsBase& lists) {
+    DWORD dropped;
+    ar >> dropped;
+    lists.m_xform1.restore(ar);
+    lists.m_xform2.restore(ar);
+    if (version >= kSetNameFrom) {
+        CString name;
+        ar >> name;
+    }
+    ar >> dropped;
+    DWORD setValue;
+    ar >> setValue;
+    m_setValue = static_cast<int>(setValue);
+    m_setFlag = false;
+    if (version >= kSetFlagFrom) {
+        DWORD flag;
+        ar >> flag;
+        m_setFlag = flag != 0;
+    }
+    std::unique_ptr<CObject> object(ar.ReadObject(nullptr));
+    lists.m_setObjects.Add(object.get());
+    object.release();
+    if (version >= kItemListPerSetFrom) iRestoreDisplayItemList(ar, lists);
+}
+
+void CDispListsDoc::iRestoreDisplayItemList(CArchive& ar, CDisplayListsBase& lists) {
+    // Appended before it reads itself: a list that fails half-way keeps its
+    // items and stays owned.
+    auto list = std::make_unique<suDynList>(suDynList::kLargeBlockSize);
+    suDynList& items = *list;
+    lists.m_displayItemLists.Add(list.get());
+    list.release();
+    items.Serialize(ar);
+}
+
+void CDispListsDoc::iRestoreTexturedPlanes(CArchive& ar) {
+    const int version = getArchiveVersion(ar);
+    DWORD count = 0;
+    try {
+        ar >> count;
+    } catch (const CArchiveException&) {
+        count = 0;
+    } catch (const CFileException&) {
+        count = 0;
+    }
+    const bool drawing = isDocumentType(m_fileName, kDrawingDocument);
+    for (DWORD i = 0; i < count; ++i) {
+        std::unique_ptr<moSketchBitmap_c> picture(
+            static_cast<moSketchBitmap_c*>(ar.ReadObject(RUNTIME_CLASS(moSketchBitmap_c))));
+        auto xform = std::make_unique<mgXform_c>();
+        xform->restore(ar);
+        if (!picture) continue;
+        picture->setXform(std::move(xform));
+        int mode = kDefaultPlaneMode;
+        if (drawing && version >= kPlaneModeFrom) {
+            DWORD stored;
+            ar >> stored;
+            mode = static_cast<int>(stored);
+        }
+        picture->setTextureRenderMode(mode);
+        m_sketchBitmaps.push_back(picture.get());
+        picture.release();
+    }
+}
+
+void CDispListsDoc::iRestoreSketchBitmapData(suFileStorage& storage) {
+    // The version of the archive attached now: the first picture's stream
+    // replaces it.
+    if (getArchiveVersion(*storage.getArchive()) < kSketchBitmapDataFrom) return;
+    for (moSketchBitmap_c* picture : m_sketchBitmaps) {
+        moSketchBitmapData_c* data = picture ? picture->iGetData() : nullptr;
+        // A stream that cannot be attached leaves the picture without
+        // pixels; the others are read all the same.
+        if (data) data->readPixels(storage);
+    }
 }
 
 QMXDLReader_FileLoadResult CDispListsDoc::iRestoreDrawingDisplayLists(suFileStorage& storage) {

@@ -3,21 +3,29 @@
 // restored from it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "document/file_load_result.h"
+#include "document/named_transform_record.h"
+#include "foundation/geometry/xform.h"
 #include "framework/cstring.h"
 #include "platform/export.h"
 #include "platform/types.h"
 
 namespace qmdl {
 
+class CArchive;
 class CAssmDisplayLists;
 class CDisplayListsBase;
 class CDrwgDisplayLists;
 class CPartDisplayLists;
+class apLineStyleMgr_c;
+class moSketchBitmap_c;
+class moVersionHistory_c;
 class suFileStorage;
 
 // Document kinds of isDocumentType.
@@ -38,10 +46,19 @@ public:
         std::vector<BYTE> bytes;
     };
 
+    using SketchBitmapList = std::vector<moSketchBitmap_c*>;
+    // Model path -> the paths it references (not owned by the copy).
+    using RefModelsMap = std::map<CString, std::set<CString>*>;
+
+    // The line-style manager is created with its built-in styles.
     CDispListsDoc();
     CDispListsDoc(const CDispListsDoc&) = delete;
     CDispListsDoc& operator=(const CDispListsDoc&) = delete;
-    ~CDispListsDoc();
+    // Deletes, in order: the version history, the display lists (a
+    // drawing's layer manager first), the line-style manager, the sketch
+    // pictures, the user textures, the named-transform records and the
+    // referenced-model sets.
+    virtual ~CDispListsDoc();
 
     // Reads the file at path; version receives its file version (0 until it
     // is known). The storage is closed in the open-storage manager again on
@@ -57,6 +74,31 @@ public:
     const CString& getActiveConfigName() const { return m_activeConfigName; }
     // Texture name -> bytes, from "UserTextures".
     const std::map<CString, UserTexture>& getUserTextures() const { return m_userTextures; }
+    // The save history; null until restored.
+    moVersionHistory_c* getVersionHistory() const { return m_versionHistory.get(); }
+    // The pictures placed in the model or drawing, in reading order.
+    const SketchBitmapList& getSketchBitmaps() const { return m_sketchBitmaps; }
+    apLineStyleMgr_c* getLineStyleMgr() const { return m_lineStyleMgr.get(); }
+    // The display-list version the display lists were read under; 0 until
+    // it is known.
+    DWORD getDLVersion() const { return m_dlVersion; }
+
+    // A copy; the sets stay the document's.
+    virtual RefModelsMap getRefModelsMap() const;
+    // The entry for path takes models (replacing, and freeing, an entry that
+    // was there); the document owns the set from then on. An empty path is
+    // ignored, and the set is freed.
+    void addExtModelPaths(CString path, std::set<CString>* models);
+
+    // Identity until a part or assembly restore reads it.
+    const mgXform_c& getXform() const { return m_xform; }
+    // Of the last display-list set record read: its value (3 by default)
+    // and its flag.
+    int getSetValue() const { return m_setValue; }
+    bool getSetFlag() const { return m_setFlag; }
+    const moNamedTransformList& getNamedTransforms(moNamedTransformRecord::List list) const {
+        return m_namedTransforms[list];
+    }
 
 protected:
     // True when the restored display lists are empty (or none exists).
@@ -66,19 +108,39 @@ protected:
     bool iRestoreConfigManager(suFileStorage& storage);
     void iRestorePartDisplayLists(suFileStorage& storage);
     void iRestoreAssemblyDisplayLists(suFileStorage& storage);
+    // The pictures of textured planes, appended to the sketch pictures.
+    void iRestoreTexturedPlanes(CArchive& ar);
+    // The pixels of every sketch picture, each from its own stream.
+    void iRestoreSketchBitmapData(suFileStorage& storage);
     QMXDLReader_FileLoadResult iRestoreDrawingDisplayLists(suFileStorage& storage);
 
 private:
+    // The restore of part and assembly containers, with the container's
+    // own reading of its model data.
+    void iRestoreModelDisplayLists(suFileStorage& storage, CDisplayListsBase& lists,
+                                   const std::function<void(CArchive&)>& readModelData);
+    void iRestoreDisplayListSet(CArchive& ar, int version, CDisplayListsBase& lists);
+    void iRestoreDisplayItemList(CArchive& ar, CDisplayListsBase& lists);
+
     QMXDLReader_FileLoadResult iReadFile(suFileStorage& storage, DWORD& version);
     QMXDLReader_FileLoadResult iRestoreDisplayLists(suFileStorage& storage, DWORD dlVersion);
     void iRestoreUserTextures(suFileStorage& storage);
 
+    SketchBitmapList m_sketchBitmaps;  // owned
+    std::unique_ptr<moVersionHistory_c> m_versionHistory;
     std::unique_ptr<CPartDisplayLists> m_partLists;
     std::unique_ptr<CAssmDisplayLists> m_assyLists;
     std::unique_ptr<CDrwgDisplayLists> m_drawingLists;
+    std::unique_ptr<apLineStyleMgr_c> m_lineStyleMgr;
+    std::map<CString, std::unique_ptr<std::set<CString>>> m_refModels;
+    mgXform_c m_xform;
+    int m_setValue = 3;
+    bool m_setFlag = false;
     CString m_activeConfigName;
     CString m_fileName;
     std::map<CString, UserTexture> m_userTextures;
+    moNamedTransformList m_namedTransforms[3];
+    DWORD m_dlVersion = 0;
 };
 
 }  // namespace qmdl

@@ -1,6 +1,5 @@
 // The container of a drawing document. It holds no records yet: they come
-// with the restore of the display-list records, and until then it stays
-// empty.
+// with the restore of the drawing's records, and until then it stays empty.
 #pragma once
 
 #include "document/display_lists_base.h"
@@ -14,7 +13,7 @@ public:
 
     bool IsEmpty() const override { return true; }
     CDisplayListType GetType() const override { return DrawingDisplayList; }
-    void getVisPropsForDelete(suObArray&) override {}
+    void getVisPropsForDelete(suCollectedObjects& collected) override { collectOwnVisProps(collected); }
 };
 
 }  // namespace qmdl

@@ -7,7 +7,12 @@
 #include <cstring>
 
 #include "api/reader.h"
+#include "appearance/material_properties.h"
+#include "appearance/visual_properties.h"
+#include "document/disp_lists_doc.h"
 #include "document/host_callbacks.h"
+#include "document/part_display_lists.h"
+#include "document/version_history.h"
 #include "foundation/dynamic_array.h"
 #include "foundation/geometry/xform.h"
 #include "foundation/sync_wrappers.h"
@@ -39,7 +44,18 @@ TEST(HostSurface, ReaderOpensTheSampleAndCallsTheHostsHooks) {
     QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
     ASSERT_NE(reader, nullptr);
     QMXIDLDocument* document = nullptr;
-    EXPECT_EQ(reader->OpenFile(QMXDLAPIString(kSample), &document), QMXDLReader_FileLoad_EmptyDocument);
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(kSample), &document), QMXDLReader_FileLoad_OK);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsPart());
+    // The document model behind the reader's document is exported too.
+    const auto* opened = dynamic_cast<QMXDLDocument*>(document);
+    ASSERT_NE(opened, nullptr);
+    const CDispListsDoc* doc = opened->getDispListsDoc();
+    ASSERT_NE(doc->getVersionHistory(), nullptr);
+    EXPECT_EQ(doc->getVersionHistory()->getNumStates(), 3);
+    EXPECT_EQ(doc->getVersionHistory()->getState(2)->getCurrentDateCode(), 2012071);
+    EXPECT_GT(doc->getPartDisplayLists()->getBBox().high().x(), 0.1);
+    EXPECT_EQ(doc->getSketchBitmaps().size(), 1u);
     QMXIDLReader::DestroyDLReader(reader);
     SetQMDL_Callbacks(nullptr);
     EXPECT_EQ(callbacks.calls, 1);
@@ -84,6 +100,24 @@ TEST(HostSurface, DynamicArraysGeometryAndLocks) {
     suMutex_c mutex;
     suSingleLock_c lock(&mutex, TRUE);
     EXPECT_TRUE(lock.IsLocked());
+}
+
+TEST(HostSurface, AppearanceClassesAreCreatedByNameAndCopied) {
+    // The archive creates restored objects by class name; a host sees them
+    // through their own classes.
+    CRuntimeClass* cls = CRuntimeClass::FromName("moVisualProperties_c");
+    ASSERT_NE(cls, nullptr);
+    CObject* object = cls->CreateObject();
+    auto* props = dynamic_cast<moVisualProperties_c*>(object);
+    ASSERT_NE(props, nullptr);
+    props->setColor(0x00112233);
+    moVisualProperties_c* copy = props->copy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getColor(), 0x00112233u);
+    ASSERT_NE(copy->getMatProps(), nullptr);
+    EXPECT_NE(dynamic_cast<moUserProperty_c*>(copy->getMatProps()), nullptr);
+    delete copy;
+    delete object;
 }
 
 }  // namespace

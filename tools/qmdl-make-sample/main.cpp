@@ -1,9 +1,10 @@
 // qmdl-make-sample: writes the sample part document that the README's run
-// command opens, with the fixtures' document builder.
+// command opens, with the fixtures' document builder: a cube, a cylinder and
+// a plate, a textured plane, a scene and a save history of three saves.
 #include <cstdio>
 #include <exception>
 
-#include "fixtures/document_builder.h"
+#include "fixtures/part_document.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -11,9 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto doc = qmdl::fixtures::DocumentBuilder::Standard(8000, 8000);
-        // A part whose display lists hold nothing yet.
-        doc.displayLists({0, 0, 0, 0}, qmdl::fixtures::StreamForm::zlb);
+        auto doc = qmdl::fixtures::PartDocument(qmdl::fixtures::SamplePart());
         doc.textureNames({u"sample.png"}).texture(0, {0x89, 'P', 'N', 'G'});
         doc.writeCompoundFile(argv[1]);
     } catch (const std::exception& e) {

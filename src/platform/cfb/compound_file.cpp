@@ -393,10 +393,11 @@ HRESULT Image::Load(ILockBytes* bytes, std::shared_ptr<Node>& root, std::vector<
     if (dirChain.empty()) return STG_E_DOCFILECORRUPT;
     const ULONG perDirSector = m_sectorSize / kDirEntryBytes;
     const std::size_t entryCount = std::min<std::size_t>(dirChain.size() * perDirSector, std::size_t{MAXREGSECT} + 1);
-    std::vector<BYTE> dir(dirChain.size() * m_sectorSize);
-    hr = ReadSectors(dirChain.data(), dirChain.size(), dir.data());
+    // Filled whole by the reads (a short file reads as zeros), so not cleared first.
+    const auto dir = std::make_unique_for_overwrite<BYTE[]>(dirChain.size() * m_sectorSize);
+    hr = ReadSectors(dirChain.data(), dirChain.size(), dir.get());
     if (FAILED(hr)) return hr;
-    auto entry = [&](DWORD id) { return dir.data() + static_cast<std::size_t>(id) * kDirEntryBytes; };
+    auto entry = [&](DWORD id) { return dir.get() + static_cast<std::size_t>(id) * kDirEntryBytes; };
     const BYTE* rootEntry = entry(0);
     if (rootEntry[66] != 5) return STG_E_DOCFILECORRUPT;
     auto entrySize = [&](const BYTE* e) {

@@ -1,0 +1,717 @@
+// Part documents read through the document reader, compound files and zip
+// containers, plain and "__ZLB": the container's records on both sides of
+// their version gates compared with what the builder wrote, the edge cases
+// of the restore, cut streams, back-references that must not be taken
+// twice, and the release of shared visual properties (the sanitizer preset
+// shows a double delete or a leak).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "appearance/visual_properties.h"
+#include "display/body_tess_data.h"
+#include "display/dyn_list.h"
+#include "display/face_tess_data.h"
+#include "display/line_font_mgr.h"
+#include "display/sketch_bitmap.h"
+#include "document/assm_display_lists.h"
+#include "document/disp_lists_doc.h"
+#include "document/part_display_lists.h"
+#include "document/version_history.h"
+#include "fixtures/display_records.h"
+#include "fixtures/part_document.h"
+#include "framework/archive.h"
+#include "scene/scene.h"
+#include "storage/open_storage_manager.h"
+
+namespace qmdl {
+namespace {
+
+using fixtures::ArchiveWriter;
+using fixtures::Bytes;
+using fixtures::DocumentBuilder;
+using fixtures::Element;
+using fixtures::NamedTransformFields;
+using fixtures::PartDocumentFields;
+using fixtures::ReferenceWriter;
+using fixtures::SetRecordFields;
+using fixtures::StreamForm;
+
+enum class Container { compound, zip };
+
+struct Form {
+    Container container;
+    StreamForm stream;
+};
+
+std::string Name(const Form& f) {
+    return std::string(f.container == Container::compound ? "compound" : "zip") +
+           (f.stream == StreamForm::zlb ? "_zlb" : "_plain");
+}
+
+// Writes and reads documents; the storage must be closed after every read.
+class PartDocuments {
+public:
+    std::string write(const DocumentBuilder& doc, Container container, const std::string& name = "part.kvtprt") {
+        const std::string path = m_dir.file(name);
+        if (container == Container::compound) {
+            doc.writeCompoundFile(path);
+        } else {
+            doc.writeZipContainer(path, fixtures::LibraryZipFormat());
+        }
+        return path;
+    }
+
+    QMXDLReader_FileLoadResult read(const std::string& path) {
+        document = std::make_unique<CDispListsDoc>();
+        DWORD version = 0;
+        const QMXDLReader_FileLoadResult r = document->ReadFile(CString(path.c_str()), version);
+        EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(path.c_str())), nullptr) << path;
+        return r;
+    }
+
+    QMXDLReader_FileLoadResult read(const PartDocumentFields& f, Container container = Container::compound,
+                                    const std::string& name = "part.kvtprt") {
+        return read(write(fixtures::PartDocument(f), container, name));
+    }
+
+    const CPartDisplayLists& part() const { return *document->getPartDisplayLists(); }
+
+    std::unique_ptr<CDispListsDoc> document;
+
+private:
+    fixtures::TempDir m_dir;
+};
+
+fixtures::XformFields Moved(double x, double y, double z) {
+    fixtures::XformFields f;
+    f.translation = {x, y, z};
+    return f;
+}
+
+NamedTransformFields Named(int seed) {
+    NamedTransformFields f;
+    f.name = u"named " + std::u16string(1, static_cast<char16_t>(u'0' + seed));
+    f.value1 = 0xC100u + seed;
+    f.value2 = 0xC200u + seed;
+    f.value3 = 0xC300u + seed;
+    f.value4 = 0xC400u + seed;
+    f.tag1 = u"tag1";
+    f.tag2 = u"tag2";
+    f.transform1 = Moved(seed, 0, 0);
+    f.transform2 = Moved(0, seed, 0);
+    f.text = u"text";
+    f.points = {{{1.0 * seed, 2, 3}, {0, 2, 0}, 0.5, 0xD0u + seed}, {{4, 5, 6}, {3, 0, 0}, 1.5, 7}};
+    return f;
+}
+
+// Every record the container holds, each with distinct values, written
+// under the version: three bodies sharing visual properties with the
+// container, two sets, the named-transform lists, line fonts, an object
+// array, two textured planes and a cubical scene.
+PartDocumentFields Rich(int version) {
+    PartDocumentFields f;
+    f.fileVersion = 8000;
+    f.dlVersion = static_cast<std::uint32_t>(version);
+    f.part = fixtures::SyntheticPart(3, 2, 2, 3, true, 10);
+    f.modelVisual = 1;  // shared with the model's display state and bodies
+    for (int id = 1; id < 20; ++id) f.visuals.push_back({id, fixtures::PlainVisual(0x010101u * id)});
+    f.lists.box = fixtures::BoxAround({-1, -2, -3}, {4, 5, 6});
+    f.lists.oldItemList = fixtures::HeaderItemList({17, 20, 21});
+    f.lists.lineFontMgr = [version](ArchiveWriter& w) {
+        fixtures::WriteLineFontMgrObject(w, version,
+                                         {{u"Visible", fixtures::LineFontFields{u"SOLID", {}, 0}, 0},
+                                          {u"Hidden", fixtures::LineFontFields{u"DASHED", {}, 0}, 0}});
+    };
+    f.lists.documentXform = Moved(7, 8, 9);
+    f.lists.listA = {Named(1), Named(2)};
+    f.lists.listB = {Named(3)};
+    f.lists.listB[0].width = 3;
+    f.lists.listB[0].height = 4;
+    f.lists.listB[0].bytesPerRow = 12;
+    f.lists.listB[0].planes = 1;
+    f.lists.listB[0].bitsPerPixel = 24;
+    for (int i = 0; i < 48; ++i) f.lists.listB[0].pictureBytes.push_back(static_cast<std::uint8_t>(i * 5));
+    f.lists.listC = {Named(4), Named(5), Named(6)};
+    SetRecordFields first;
+    first.transform1 = Moved(1, 1, 1);
+    first.setValue = 11;
+    first.setFlag = 0;
+    first.setObject = [](ArchiveWriter& w) { fixtures::WriteNodeNameObject(w, u"first set"); };
+    first.itemList = fixtures::HeaderItemList({17, 17});
+    SetRecordFields second;
+    second.transform1 = Moved(2, 2, 2);
+    second.transform2 = Moved(3, 3, 3);
+    second.setValue = 22;
+    second.setFlag = 5;
+    second.itemList = fixtures::HeaderItemList({16, 22, 27, 34});
+    f.lists.sets = {first, second};
+    f.lists.objectArray = [](ArchiveWriter& w) {
+        w.count(2);
+        fixtures::WriteNodeNameObject(w, u"array 1");
+        w.null();
+    };
+    fixtures::SketchBitmapFields one = fixtures::PictureOf(u"Pixels_1", 2, 1);
+    fixtures::SketchBitmapFields two = fixtures::PictureOf(u"Pixels_2", 1, 2);
+    two.data.origin = {5, 5, 5};
+    two.hasXform = 1;
+    two.xform = Moved(-1, -1, -1);
+    f.lists.planes = {
+        {[version, one](ArchiveWriter& w) { fixtures::WriteSketchBitmapObject(w, version, one); }, Moved(10, 0, 0), 1},
+        {fixtures::NullReference, Moved(0, 0, 99), 1},
+        {[version, two](ArchiveWriter& w) { fixtures::WriteSketchBitmapObject(w, version, two); }, Moved(20, 0, 0), 1},
+    };
+    f.pixelStreams = {{u"Pixels_1", fixtures::PixelStream({1, 2, 3, 4, 5, 6})},
+                      {u"Pixels_2", fixtures::PixelStream({7, 8, 9})}};
+    f.lists.sceneKind = 1;
+    f.lists.scene = [version](ArchiveWriter& w) {
+        fixtures::SceneValues scene = fixtures::distinctScene(3);
+        scene.box = fixtures::BoxAround({-10, -10, -10}, {10, 10, 10});
+        fixtures::encodeScene(w, scene, version);
+    };
+    f.history = fixtures::HistoryOf({6000, 8000});
+    return f;
+}
+
+void ExpectTranslation(const mgXform_c& x, double tx, double ty, double tz) {
+    EXPECT_DOUBLE_EQ(x.translation().x(), tx);
+    EXPECT_DOUBLE_EQ(x.translation().y(), ty);
+    EXPECT_DOUBLE_EQ(x.translation().z(), tz);
+}
+
+void ExpectNamed(const moNamedTransformList& list, const std::vector<NamedTransformFields>& fields,
+                 moNamedTransformRecord::List kind, int version) {
+    ASSERT_EQ(list.count, fields.size());
+    ASSERT_EQ(list.records.size(), fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const moNamedTransformRecord& r = list.records[i];
+        const NamedTransformFields& f = fields[i];
+        EXPECT_EQ(r.name, CString(f.name.c_str()));
+        ExpectTranslation(r.transform1, f.transform1.translation[0], 0, 0);
+        ExpectTranslation(r.transform2, 0, f.transform2.translation[1], 0);
+        EXPECT_EQ(r.text, CString(f.text.c_str()));
+        const bool c = kind == moNamedTransformRecord::listC;
+        EXPECT_EQ(r.value1, c ? static_cast<int>(f.value1) : -1);
+        EXPECT_EQ(r.value3, c ? static_cast<int>(f.value3) : 0);
+        EXPECT_EQ(r.value4, c && version >= 7233 ? static_cast<int>(f.value4) : 0);
+        EXPECT_EQ(r.tag2, c ? CString(f.tag2.c_str()) : CString());
+        const bool b = kind == moNamedTransformRecord::listB;
+        EXPECT_EQ(r.tag1, b && version >= 7235 ? CString(f.tag1.c_str()) : CString());
+        const bool picture = b && version >= 7199;
+        EXPECT_EQ(r.width, picture ? f.width : 0);
+        EXPECT_EQ(r.bytesPerRow, picture ? f.bytesPerRow : 0);
+        EXPECT_EQ(r.bitsPerPixel, picture ? f.bitsPerPixel : 0);
+        EXPECT_EQ(r.pictureBytes, picture ? f.pictureBytes : Bytes{});
+        const bool points = kind != moNamedTransformRecord::listA || version >= 7157;
+        ASSERT_EQ(r.points.size(), points ? f.points.size() : 0u);
+        EXPECT_EQ(r.pointCount, points ? f.points.size() : 0u);
+        for (std::size_t k = 0; k < r.points.size(); ++k) {
+            EXPECT_EQ(r.points[k].point.x(), f.points[k].point[0]);
+            // Stored as read: a direction of length 2 stays so.
+            EXPECT_EQ(r.points[k].direction.y(), f.points[k].direction[1]);
+            EXPECT_EQ(r.points[k].value, f.points[k].value);
+            EXPECT_EQ(r.points[k].word, f.points[k].word);
+        }
+    }
+}
+
+// The restored document against the fields Rich(version) wrote.
+void ExpectRich(const CDispListsDoc& doc, const PartDocumentFields& f, int version) {
+    const CPartDisplayLists* lists = doc.getPartDisplayLists();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(doc.getDLVersion(), static_cast<DWORD>(version));
+    EXPECT_EQ(lists->GetType(), CDisplayListsBase::PartDisplayList);
+    EXPECT_EQ(lists->getDisplayListDoc(), &doc);
+    EXPECT_EQ(lists->getBBox().low().x(), -1);
+    EXPECT_EQ(lists->getBBox().high().z(), 6);
+
+    // Sets, and the item lists: one before the sets below 773, one per set
+    // from then on.
+    ASSERT_EQ(lists->getSetObjects().GetSize(), 2);
+    ASSERT_NE(lists->getSetObjects().GetAt(0), nullptr);
+    EXPECT_STREQ(lists->getSetObjects().GetAt(0)->GetRuntimeClass()->m_lpszClassName, "moNodeName_c");
+    EXPECT_EQ(lists->getSetObjects().GetAt(1), nullptr);
+    const std::vector<int> itemCounts = version >= 773 ? std::vector<int>{2, 4} : std::vector<int>{3};
+    ASSERT_EQ(lists->getNumDisplayItemLists(), static_cast<int>(itemCounts.size()));
+    for (std::size_t i = 0; i < itemCounts.size(); ++i) {
+        EXPECT_EQ(lists->getDisplayItemList(static_cast<int>(i))->GetCount(), itemCounts[i]);
+        EXPECT_EQ(lists->getDisplayItemList(static_cast<int>(i))->GetBlockSize(), suDynList::kLargeBlockSize);
+    }
+    EXPECT_EQ(lists->getDisplayItemList(2), nullptr);
+    ExpectTranslation(lists->getXform1(), 2, 2, 2);
+    ExpectTranslation(lists->getXform2(), 3, 3, 3);
+    EXPECT_EQ(doc.getSetValue(), 22);
+    EXPECT_EQ(doc.getSetFlag(), version >= 2375);
+
+    // The document's records.
+    if (version >= 3229) ExpectTranslation(doc.getXform(), 7, 8, 9);
+    else ExpectTranslation(doc.getXform(), 0, 0, 0);
+    using L = moNamedTransformRecord;
+    ExpectNamed(doc.getNamedTransforms(L::listA), version >= 7144 ? f.lists.listA : std::vector<NamedTransformFields>{},
+                L::listA, version);
+    ExpectNamed(doc.getNamedTransforms(L::listB), version >= 7191 ? f.lists.listB : std::vector<NamedTransformFields>{},
+                L::listB, version);
+    ExpectNamed(doc.getNamedTransforms(L::listC), version >= 7226 ? f.lists.listC : std::vector<NamedTransformFields>{},
+                L::listC, version);
+    EXPECT_EQ(lists->getLineFontMgr() != nullptr, version >= 767);
+    if (lists->getLineFontMgr()) {
+        EXPECT_GE(lists->getLineFontMgr()->getNumLineFonts(), 2);
+        uiLFConfig_c font;
+        ASSERT_EQ(lists->getLineFontMgr()->getLineFont(u"Hidden", &font), 1);
+        EXPECT_EQ(font.getName(), CString(u"DASHED"));
+    }
+
+    // The model and its visual properties: the container's own object is
+    // the one its model's display state and bodies name.
+    ASSERT_NE(lists->getObjectArray(), nullptr);
+    EXPECT_EQ(lists->getObjectArray()->GetSize(), 2);
+    const uoTempPartTessData_c& model = lists->getPartTessData();
+    ASSERT_EQ(model.getNumBodies(), 3);
+    moVisualProperties_c* own = lists->getVisualProperties();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->getColor(), 0x010101u);
+    if (version >= 998) {
+        EXPECT_EQ(model.getModelVizProp(-1), own);
+    }
+    std::set<const moVisualProperties_c*> faceVisuals;
+    for (int b = 0; b < 3; ++b) {
+        const uoTempBodyTessData_c* body = model.getBody(b);
+        ASSERT_NE(body, nullptr);
+        ASSERT_EQ(body->GetSize(), 2);
+        if (version >= 2891) {
+            EXPECT_EQ(body->getBodyVizProp(-1), own);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const uoFaceTessRecord_c& r = body->getFace(i)->getRecord();
+            EXPECT_EQ(r.getStripCount(), 2);
+            EXPECT_EQ(r.getVertexCount(), 6);
+            // StripFace's vertices: seed (the face's index) + k * 0.001.
+            EXPECT_FLOAT_EQ(r.getVertices()[4], static_cast<float>(i) + 4 * 0.001f);
+            faceVisuals.insert(body->getFace(i)->getFaceVizProp(-1));
+        }
+    }
+    if (version >= 998) {
+        EXPECT_EQ(faceVisuals.size(), 6u);
+        EXPECT_EQ(faceVisuals.count(own), 0u);
+    }
+
+    // Textured planes (from 1900): the null entry is skipped; each picture
+    // takes its plane's transform and reads its pixels.
+    const auto& pictures = doc.getSketchBitmaps();
+    if (version < 1900) {
+        EXPECT_TRUE(pictures.empty());
+    } else {
+        ASSERT_EQ(pictures.size(), 2u);
+        ExpectTranslation(*pictures[0]->iGetXform(), 10, 0, 0);
+        ExpectTranslation(*pictures[1]->iGetXform(), 20, 0, 0);
+        for (const moSketchBitmap_c* p : pictures) EXPECT_EQ(p->getTextureRenderMode(), 1);
+        ASSERT_EQ(pictures[0]->iGetData()->getBitmapDataSize(), 6);
+        EXPECT_EQ(pictures[0]->iGetData()->getBitmapData()[5], 6);
+        // Three bytes for a 1 x 2 image: padded to six.
+        ASSERT_EQ(pictures[1]->iGetData()->getBitmapDataSize(), 6);
+        EXPECT_EQ(pictures[1]->iGetData()->getBitmapData()[2], 9);
+        EXPECT_EQ(pictures[1]->iGetData()->getBitmapData()[3], 0);
+    }
+
+    // The scene (from 3935).
+    EXPECT_EQ(lists->getScene() != nullptr, version >= 3935);
+    if (const qmScene_c* scene = lists->getScene()) {
+        EXPECT_EQ(scene->isCubical(), 1);
+        EXPECT_EQ(scene->getBBox().high().x(), 10);
+    }
+
+    // The history is read under the file version.
+    ASSERT_NE(doc.getVersionHistory(), nullptr);
+    EXPECT_EQ(doc.getVersionHistory()->getNumStates(), 2);
+    EXPECT_EQ(doc.getVersionHistory()->getCurrentVersion(), 8000u);
+}
+
+class PartFormTest : public ::testing::TestWithParam<Form> {
+protected:
+    PartDocuments docs;
+};
+
+TEST_P(PartFormTest, RichPartReadsBackObjectByObject) {
+    PartDocumentFields f = Rich(8000);
+    f.form = GetParam().stream;
+    ASSERT_EQ(docs.read(f, GetParam().container), QMXDLReader_FileLoad_OK);
+    ExpectRich(*docs.document, f, 8000);
+}
+
+TEST_P(PartFormTest, SamplePartReadsBack) {
+    PartDocumentFields f = fixtures::SamplePart();
+    f.form = GetParam().stream;
+    ASSERT_EQ(docs.read(f, GetParam().container), QMXDLReader_FileLoad_OK);
+    const uoTempPartTessData_c& model = docs.part().getPartTessData();
+    ASSERT_EQ(model.getNumBodies(), 3);
+    EXPECT_EQ(model.getBody(0)->GetSize(), 6);
+    EXPECT_EQ(model.getBody(1)->GetSize(), 3);
+    EXPECT_EQ(model.getBody(1)->getBodyVizProp(-1)->getColor(), 0x0000FF00u);
+    EXPECT_EQ(docs.part().getBBox().high().x(), 0.17);
+    ASSERT_EQ(docs.document->getSketchBitmaps().size(), 1u);
+    EXPECT_EQ(docs.document->getSketchBitmaps()[0]->iGetData()->getBitmapDataSize(), 12);
+    EXPECT_EQ(docs.document->getVersionHistory()->getNumStates(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PartFormTest,
+                         ::testing::Values(Form{Container::compound, StreamForm::plain},
+                                           Form{Container::compound, StreamForm::zlb},
+                                           Form{Container::zip, StreamForm::plain},
+                                           Form{Container::zip, StreamForm::zlb}),
+                         [](const auto& info) { return Name(info.param); });
+
+TEST(PartRestore, EveryGateOnBothSides) {
+    // The container's gates, and those of the part's holders.
+    const int versions[] = {629,  766,  767,  772,  773,  997,  998,  1270, 1271, 1286, 1287, 1899, 1900,
+                            2130, 2131, 2374, 2375, 2890, 2891, 2998, 2999, 3228, 3229, 3934, 3935, 4042,
+                            4043, 4055, 4056, 4270, 4271, 4335, 4336, 4589, 4590, 4861, 4862, 7143, 7144,
+                            7156, 7157, 7190, 7191, 7198, 7199, 7225, 7226, 7232, 7233, 7234, 7235, 8000};
+    PartDocuments docs;
+    for (const int v : versions) {
+        SCOPED_TRACE(v);
+        const PartDocumentFields f = Rich(v);
+        ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        ExpectRich(*docs.document, f, v);
+    }
+}
+
+TEST(PartRestore, WithoutADisplayListVersionTheFileVersionGates) {
+    PartDocumentFields f = Rich(3000);
+    f.fileVersion = 3000;
+    f.dlVersion = 0;
+    PartDocuments docs;
+    ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+    ExpectRich(*docs.document, Rich(3000), 3000);
+}
+
+// The edge cases of the restore that stop early or read little.
+TEST(PartRestore, EarlyEndsAndSmallCases) {
+    PartDocuments docs;
+    {
+        SCOPED_TRACE("first DWORD 0: an empty container");
+        PartDocumentFields f = Rich(8000);
+        f.lists.present = 0;
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_EmptyDocument);
+        EXPECT_TRUE(docs.part().IsEmpty());
+        EXPECT_TRUE(docs.document->getSketchBitmaps().empty());
+    }
+    {
+        SCOPED_TRACE("sets without a model");
+        PartDocumentFields f = Rich(8000);
+        f.lists.hasModel = 0;
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        EXPECT_FALSE(docs.part().IsEmpty());
+        EXPECT_EQ(docs.part().getSetObjects().GetSize(), 2);
+        EXPECT_EQ(docs.part().getPartTessData().getNumBodies(), 0);
+        EXPECT_EQ(docs.part().getVisualProperties(), nullptr);
+        EXPECT_EQ(docs.part().getObjectArray(), nullptr);
+        EXPECT_TRUE(docs.document->getSketchBitmaps().empty());
+    }
+    {
+        SCOPED_TRACE("neither sets nor bodies: nothing restored");
+        PartDocumentFields f = Rich(8000);
+        f.lists.sets.clear();
+        f.part.bodies.clear();
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_EmptyDocument);
+    }
+    {
+        SCOPED_TRACE("no object array, no visual properties");
+        PartDocumentFields f = Rich(8000);
+        f.lists.objectArray = nullptr;
+        f.modelVisual = 0;
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        EXPECT_EQ(docs.part().getObjectArray(), nullptr);
+        EXPECT_EQ(docs.part().getVisualProperties(), nullptr);
+    }
+    for (const std::uint32_t kind : {0u, 2u, 3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(kind);
+        PartDocumentFields f = Rich(8000);
+        f.lists.sceneKind = kind;
+        // Kinds other than 1 and 2 read no scene record.
+        if (kind != 2) f.lists.scene = nullptr;
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        EXPECT_EQ(docs.part().getScene() != nullptr, kind == 2);
+        if (kind == 2) {
+            EXPECT_EQ(docs.part().getScene()->isSpherical(), 1);
+        }
+    }
+    {
+        SCOPED_TRACE("a set flag below 2375 leaves the flag false");
+        PartDocumentFields f = Rich(2374);
+        for (SetRecordFields& s : f.lists.sets) s.setFlag = 1;
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        EXPECT_FALSE(docs.document->getSetFlag());
+    }
+    {
+        SCOPED_TRACE("the last set's flag counts");
+        PartDocumentFields f = Rich(8000);
+        f.lists.sets[0].setFlag = 1;
+        f.lists.sets[1].setFlag = 0;
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        EXPECT_FALSE(docs.document->getSetFlag());
+    }
+    {
+        SCOPED_TRACE("a list-B picture whose product is not positive has no bytes");
+        PartDocumentFields f = Rich(8000);
+        f.lists.listB[0].bytesPerRow = -12;
+        f.lists.listB[0].pictureBytes.clear();
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        EXPECT_TRUE(docs.document->getNamedTransforms(moNamedTransformRecord::listB).records[0].pictureBytes.empty());
+        EXPECT_EQ(docs.document->getNamedTransforms(moNamedTransformRecord::listB).records[0].bytesPerRow, -12);
+    }
+    {
+        SCOPED_TRACE("a picture whose pixel stream is missing");
+        PartDocumentFields f = Rich(8000);
+        f.pixelStreams.erase(f.pixelStreams.begin());
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        ASSERT_EQ(docs.document->getSketchBitmaps().size(), 2u);
+        EXPECT_EQ(docs.document->getSketchBitmaps()[0]->iGetData()->getBitmapDataSize(), 0);
+        EXPECT_EQ(docs.document->getSketchBitmaps()[1]->iGetData()->getBitmapDataSize(), 6);
+    }
+}
+
+// A stream of version 2000 that ends just before the textured-plane count:
+// no pictures and no error, since nothing else is read at that version.
+TEST(PartRestore, StreamEndingBeforeTheTexturedPlaneCount) {
+    PartDocumentFields f = Rich(2000);
+    f.lists.planes.clear();
+    Bytes stream = fixtures::PartDisplayListsStream(2000, f);
+    // The count is the last DWORD at this version.
+    ASSERT_EQ(std::vector<std::uint8_t>(stream.end() - 4, stream.end()), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    stream.resize(stream.size() - 4);
+    PartDocuments docs;
+    for (const StreamForm form : {StreamForm::plain, StreamForm::zlb}) {
+        auto doc = DocumentBuilder::Standard(8000, 2000);
+        doc.displayLists(stream, form);
+        EXPECT_EQ(docs.read(docs.write(doc, Container::compound)), QMXDLReader_FileLoad_OK);
+        EXPECT_TRUE(docs.document->getSketchBitmaps().empty());
+        EXPECT_EQ(docs.part().getPartTessData().getNumBodies(), 3);
+    }
+    // From 4590 a DWORD follows, so the same end fails there.
+    PartDocumentFields g = Rich(4590);
+    g.lists.planes.clear();
+    Bytes late = fixtures::PartDisplayListsStream(4590, g);
+    late.resize(late.size() - 4 - 4 - 4);  // the scene kind, the DWORD, the count
+    auto doc = DocumentBuilder::Standard(8000, 4590);
+    doc.displayLists(late);
+    EXPECT_EQ(docs.read(docs.write(doc, Container::compound)), QMXDLReader_FileLoad_ReadError);
+}
+
+// The offset of the first occurrence of needle in hay.
+std::size_t Find(const Bytes& hay, const Bytes& needle) {
+    const auto at = std::search(hay.begin(), hay.end(), needle.begin(), needle.end());
+    EXPECT_NE(at, hay.end());
+    return static_cast<std::size_t>(at - hay.begin());
+}
+
+Bytes FloatBytes(const std::vector<float>& v) {
+    Bytes out(v.size() * 4);
+    std::memcpy(out.data(), v.data(), out.size());
+    return out;
+}
+
+TEST(PartRestore, CutStreamsFailWithReadError) {
+    const PartDocumentFields f = Rich(8000);
+    const Bytes whole = fixtures::PartDisplayListsStream(8000, f);
+    // Places worth naming, found by their bytes.
+    const std::size_t face = Find(whole, FloatBytes({2 * 0.001f, 3 * 0.001f, 4 * 0.001f}));
+    const std::size_t picture = Find(whole, {0, 5, 10, 15, 20, 25});
+    struct Cut {
+        const char* name;
+        std::size_t at;
+    } cuts[] = {
+        {"nothing at all", 0},
+        {"inside the present flag", 2},
+        {"inside the box", 4 + 4 + 40},
+        {"inside a face's vertex array", face + 5},
+        {"inside a list-B picture", picture + 3},
+        {"the last byte", whole.size() - 1},
+    };
+    PartDocuments docs;
+    auto check = [&](const char* name, std::size_t at) {
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+        for (const StreamForm form : {StreamForm::plain, StreamForm::zlb}) {
+            auto doc = fixtures::PartDocument(f);
+            doc.root().storage(u"Contents").streams.clear();
+            doc.displayLists(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at)), form);
+            EXPECT_EQ(docs.read(docs.write(doc, Container::compound)), QMXDLReader_FileLoad_ReadError);
+        }
+    };
+    for (const Cut& c : cuts) check(c.name, c.at);
+    // And every 97th byte of the rest.
+    for (std::size_t at = 1; at < whole.size(); at += 97) check("evenly", at);
+}
+
+TEST(PartRestore, CutPixelStreamsAndCompressedBytesFailWithReadError) {
+    PartDocuments docs;
+    {
+        SCOPED_TRACE("a pixel stream shorter than its count");
+        PartDocumentFields f = Rich(8000);
+        Bytes& pixels = f.pixelStreams[1].second;
+        pixels.resize(pixels.size() - 1);
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_ReadError);
+    }
+    {
+        SCOPED_TRACE("compressed display lists cut inside a block");
+        PartDocumentFields f = Rich(8000);
+        auto doc = fixtures::PartDocument(f);
+        for (fixtures::DocStream& s : doc.root().storage(u"Contents").streams)
+            if (s.name == u"DisplayLists") {
+                s.name = u"DisplayLists__ZLB";
+                s.data = fixtures::ZlbStream(s.data);
+                s.data.resize(s.data.size() / 2);
+            }
+        EXPECT_EQ(docs.read(docs.write(doc, Container::compound)), QMXDLReader_FileLoad_ReadError);
+    }
+}
+
+// A file may point any reference back at an object read before. What is
+// taken twice fails the read cleanly; what is shared on purpose is deleted
+// once; a class that this reader does not know yet fails with result 6.
+TEST(PartRestore, BackReferencesAndForeignClasses) {
+    // A reference to the object whose index remember() noted while writing.
+    auto refTo = [](const std::shared_ptr<std::uint32_t>& index) {
+        return ReferenceWriter([index](ArchiveWriter& w) { w.ref(*index); });
+    };
+    // Writes a new object and notes the index the writer gave it.
+    using ObjectWriter = std::function<std::uint32_t(ArchiveWriter&)>;
+    auto remember = [](const std::shared_ptr<std::uint32_t>& index, ObjectWriter write) {
+        return ReferenceWriter([index, write](ArchiveWriter& w) { *index = write(w); });
+    };
+    PartDocuments docs;
+    auto run = [&](const char* name, const std::function<void(PartDocumentFields&)>& change,
+                   QMXDLReader_FileLoadResult expected) {
+        SCOPED_TRACE(name);
+        PartDocumentFields f = Rich(8000);
+        change(f);
+        EXPECT_EQ(docs.read(f), expected);
+        docs.document.reset();
+    };
+    const ObjectWriter nodeName = [](ArchiveWriter& w) { return fixtures::WriteNodeNameObject(w, u"object"); };
+    const auto picture = [](const char16_t* stream) {
+        return ObjectWriter([stream](ArchiveWriter& w) {
+            return fixtures::WriteSketchBitmapObject(w, 8000, fixtures::PictureOf(stream, 2, 1));
+        });
+    };
+
+    run("a set object read and dropped by a later reference", [&](PartDocumentFields& f) {
+        // The scene's unkept object is looked at and dropped: no second owner.
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.sets[0].setObject = remember(index, nodeName);
+        f.lists.scene = [index](ArchiveWriter& w) {
+            fixtures::SceneValues scene = fixtures::distinctScene(1);
+            scene.unkeptObject = fixtures::BackReference(*index);
+            fixtures::encodeScene(w, scene, 8000);
+        };
+    }, QMXDLReader_FileLoad_OK);
+    run("a second set owning the first set's object", [&](PartDocumentFields& f) {
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.sets[0].setObject = remember(index, nodeName);
+        f.lists.sets[1].setObject = refTo(index);
+    }, QMXDLReader_FileLoad_ReadError);
+    run("a textured plane owning a set's picture", [&](PartDocumentFields& f) {
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.sets[0].setObject = remember(index, picture(u"Pixels_1"));
+        f.lists.planes[0].picture = refTo(index);
+    }, QMXDLReader_FileLoad_ReadError);
+    run("a second plane owning the first plane's picture", [&](PartDocumentFields& f) {
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.planes[0].picture = remember(index, picture(u"Pixels_1"));
+        f.lists.planes[2].picture = refTo(index);
+    }, QMXDLReader_FileLoad_ReadError);
+    run("an array element owning a set object", [&](PartDocumentFields& f) {
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.sets[0].setObject = remember(index, nodeName);
+        f.lists.objectArray = [index](ArchiveWriter& w) { w.count(1).ref(*index); };
+    }, QMXDLReader_FileLoad_ReadError);
+    run("an array element owning the line-font manager", [&](PartDocumentFields& f) {
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.lineFontMgr = remember(index, [](ArchiveWriter& w) {
+            return fixtures::WriteLineFontMgrObject(w, 8000, {});
+        });
+        f.lists.objectArray = [index](ArchiveWriter& w) { w.count(1).ref(*index); };
+    }, QMXDLReader_FileLoad_ReadError);
+    run("a set object owning the dropped view environment", [&](PartDocumentFields& f) {
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.userModelEnv = remember(index, [](ArchiveWriter& w) {
+            return fixtures::WriteUserModelEnvObject(w, 8000, fixtures::DefaultUserModelEnv());
+        });
+        f.lists.sets[1].setObject = refTo(index);
+    }, QMXDLReader_FileLoad_OK);
+    run("shared visual properties naming a set's own object", [&](PartDocumentFields& f) {
+        auto index = std::make_shared<std::uint32_t>(0);
+        f.lists.sets[0].setObject = remember(index, [](ArchiveWriter& w) {
+            return fixtures::writeVisualObject(w, fixtures::PlainVisual(0x77), 8000);
+        });
+        f.visualReference = refTo(index);
+    }, QMXDLReader_FileLoad_ReadError);
+    for (const char* cls : {"uiViewBucket_c", "uoTempAssemblyWFRDataArray_c", "uoTempAssemblySHDDataArray_c",
+                            "CRectItem", "moConfigurationHeader_c", "CDispListsDoc"}) {
+        run(cls, [cls](PartDocumentFields& f) {
+            f.lists.sets[1].setObject = [cls](ArchiveWriter& w) { w.object(cls); };
+        }, QMXDLReader_FileLoad_ReadError);
+        run(cls, [cls](PartDocumentFields& f) {
+            f.lists.objectArray = [cls](ArchiveWriter& w) { w.count(1).object(cls); };
+        }, QMXDLReader_FileLoad_ReadError);
+    }
+}
+
+// Visual properties shared between a set object's part and the container's
+// model are one object, collected and deleted once.
+TEST(PartRestore, VisualPropertiesSharedWithASetObjectAreDeletedOnce) {
+    PartDocumentFields f = Rich(8000);
+    // Written in full inside the set's part (visual 1 on its display state,
+    // body and face); the container and the model refer back to it.
+    f.setParts = {{0, fixtures::SyntheticPart(1, 1, 1, 3, false)}};
+    PartDocuments docs;
+    ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+    const CPartDisplayLists& lists = docs.part();
+    const auto* setPart = dynamic_cast<const uoTempPartTessData_c*>(lists.getSetObjects().GetAt(0));
+    ASSERT_NE(setPart, nullptr);
+    ASSERT_NE(lists.getVisualProperties(), nullptr);
+    EXPECT_EQ(setPart->getModelVizProp(-1), lists.getVisualProperties());
+    EXPECT_EQ(lists.getPartTessData().getModelVizProp(-1), lists.getVisualProperties());
+    // Collecting gives each distinct object once; afterwards the container
+    // deletes none of them.
+    suCollectedObjects collected;
+    docs.document->getPartDisplayLists()->getVisPropsForDelete(collected);
+    const std::set<const CObject*> distinct(collected.begin(), collected.end());
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(collected.count()));
+    // The shared one and the model's six faces'.
+    EXPECT_EQ(collected.count(), 1 + 6);
+    EXPECT_EQ(lists.getVisualProperties(), nullptr);
+    EXPECT_EQ(lists.getPartTessData().getModelVizProp(-1), nullptr);
+    collected.deleteAll();
+    docs.document.reset();
+    // Without the call the document deletes them once itself.
+    ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+}
+
+TEST(PartRestore, AssembliesReadTheirSetsAndRefuseAModel) {
+    PartDocuments docs;
+    PartDocumentFields f = Rich(8000);
+    f.lists.hasModel = 0;
+    EXPECT_EQ(docs.read(f, Container::compound, "asm.kvtasm"), QMXDLReader_FileLoad_OK);
+    ASSERT_NE(docs.document->getAssyDisplayLists(), nullptr);
+    EXPECT_EQ(docs.document->getAssyDisplayLists()->getSetObjects().GetSize(), 2);
+    EXPECT_EQ(docs.document->getAssyDisplayLists()->GetType(), CDisplayListsBase::AssemblyDisplayList);
+    // The component records come later: a model fails rather than being
+    // misread.
+    EXPECT_EQ(docs.read(Rich(8000), Container::compound, "asm.kvtasm"), QMXDLReader_FileLoad_ReadError);
+}
+
+TEST(PartRestore, LibraryFeaturesArePartsOnBothNameForms) {
+    PartDocuments docs;
+    for (const char* name : {"f.kvtlfp", "f.lfp", "f.prtdot", "f.PRT"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(docs.read(Rich(8000), Container::zip, name), QMXDLReader_FileLoad_OK);
+        EXPECT_EQ(docs.part().getPartTessData().getNumBodies(), 3);
+    }
+}
+
+}  // namespace
+}  // namespace qmdl
