@@ -376,9 +376,8 @@ void CDispListsDoc::iRestorePartDisplayLists(suFileStorage& storage) {
 }
 
 void CDispListsDoc::iRestoreAssemblyDisplayLists(suFileStorage& storage) {
-    // The component records of assemblies are not read yet: a stored model
-    // fails the read rather than being misread.
-    iRestoreModelDisplayLists(storage, *m_assyLists, [](CArchive&) { AfxThrowNotSupportedException(); });
+    CAssmDisplayLists& lists = *m_assyLists;
+    iRestoreModelDisplayLists(storage, lists, [&lists](CArchive& ar) { lists.m_modelData.Serialize(ar); });
 }
 
 void CDispListsDoc::iRestoreModelDisplayLists(suFileStorage& storage, CDisplayListsBase& lists,
