@@ -11,9 +11,9 @@ namespace qmdl {
 
 namespace {
 
-// Blocks in flight per helper: one inflating, one waiting, so that a helper
-// never waits for the reader to find it work.
-constexpr int kSlotsPerThread = 2;
+// Blocks in flight beyond one per helper: the one being handed on and one
+// queued, so that a helper finds its next block waiting.
+constexpr int kExtraSlots = 2;
 
 DWORD LoadLE32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
@@ -34,7 +34,7 @@ void HandOn(CPDecodeWriteFn write, void* context, CPBlockSink* inPlace, const BY
 
 CPParallelBlockDecoder::CPParallelBlockDecoder(int threads) : m_work(0, 0x7FFFFFFF) {
     const int n = std::clamp(threads, 1, kMaxThreads);
-    for (int i = 0; i < n * kSlotsPerThread; ++i) m_slots.push_back(std::make_unique<Slot>());
+    for (int i = 0; i < n + kExtraSlots; ++i) m_slots.push_back(std::make_unique<Slot>());
     m_queue.assign(m_slots.size(), 0);
     for (int i = 0; i < n; ++i) {
         HANDLE thread = CreateThread(nullptr, 0, HelperMain, this, 0, nullptr);

@@ -4,8 +4,8 @@
 // the decoded blocks on strictly in stream order. What the reader sees is
 // what the one-thread decoder gives: the same bytes in the same order, a
 // damaged block or header ends the stream after the blocks before it, and
-// an input failure surfaces after the blocks read before it. At most a few
-// blocks per helper are held (their coded and decoded bytes).
+// an input failure surfaces after the blocks read before it. At most two
+// blocks more than the helpers are held (their coded and decoded bytes).
 //
 // The helpers live as long as the decoder: they are started by it and
 // joined by its destructor, which waits at most for the block each is

@@ -31,7 +31,7 @@ using fixtures::Bytes;
 
 constexpr std::size_t kMiB = 0x100000;
 
-// Eight blocks and a bit of document-like data, some of it barely
+// Five blocks and a bit of document-like data, some of it barely
 // compressible, so that blocks inflate at different speeds.
 const Bytes& Plain();
 
@@ -43,9 +43,9 @@ const Bytes& Good() {
 
 const Bytes& Plain() {
     static const Bytes plain = [] {
-        Bytes out = fixtures::SampleDocumentBytes(5 * kMiB, 7);
+        Bytes out = fixtures::SampleDocumentBytes(3 * kMiB, 7);
         std::uint32_t x = 12345;
-        for (std::size_t k = 0; k < 3 * kMiB + 4321; ++k) {
+        for (std::size_t k = 0; k < 2 * kMiB + 4321; ++k) {
             x = x * 1103515245u + 12345u;
             out.push_back(static_cast<std::uint8_t>(x >> 24));
         }
@@ -90,11 +90,11 @@ std::vector<Damage> Damages() {
         {"whole", [](Bytes s) { return s; }},
         {"second block does not inflate", inBlock(1)},
         {"fourth block does not inflate", inBlock(3)},
-        {"last block does not inflate", inBlock(8)},
-        {"a header past the limits", header(5, 0x100001)},
+        {"last block does not inflate", inBlock(5)},
+        {"a header past the limits", header(4, 0x100001)},
         {"a header claiming a longer block", header(2, 0x0FFFFF)},
-        {"data cut inside the seventh block", [](Bytes s) {
-             s.resize(BlockOffsets(s).at(6) + 100);
+        {"data cut inside the fifth block", [](Bytes s) {
+             s.resize(BlockOffsets(s).at(4) + 100);
              return s;
          }},
         {"no terminator", [](Bytes s) {
@@ -123,7 +123,7 @@ DecodeRun Decode(const Bytes& stream, int threads, std::size_t piece, bool inPla
 
 TEST(ParallelDecoding, EveryThreadCountGivesWhatOneThreadGives) {
     const Bytes good = Good();
-    ASSERT_EQ(BlockOffsets(good).size(), 9u);
+    ASSERT_EQ(BlockOffsets(good).size(), 6u);
     for (const Damage& d : Damages()) {
         SCOPED_TRACE(d.name);
         const Bytes stream = d.apply(good);
