@@ -1,5 +1,7 @@
 #include "display/display_item.h"
 
+#include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -62,6 +64,7 @@ void uoConstructElement(void* place, std::size_t size, const uoDisplayItem_c& so
     // An item without a record keeps data null: pointing it behind the
     // header would hand out whatever follows the node.
     if (const uoItemKindOps* ops = recordOps(source)) {
+        assert(reinterpret_cast<std::uintptr_t>(item + 1) % ops->alignment == 0 && "record space misaligned");
         item->data = item + 1;
         ops->copyFlat(item->data, size - sizeof(uoDisplayItem_c), source.data);
     }
