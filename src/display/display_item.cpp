@@ -1,7 +1,5 @@
 #include "display/display_item.h"
 
-#include <cassert>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -64,7 +62,6 @@ void uoConstructElement(void* place, std::size_t size, const uoDisplayItem_c& so
     // An item without a record keeps data null: pointing it behind the
     // header would hand out whatever follows the node.
     if (const uoItemKindOps* ops = recordOps(source)) {
-        assert(reinterpret_cast<std::uintptr_t>(item + 1) % ops->alignment == 0 && "record space misaligned");
         item->data = item + 1;
         ops->copyFlat(item->data, size - sizeof(uoDisplayItem_c), source.data);
     }

@@ -73,9 +73,7 @@ static_assert(sizeof(uoDisplayItem_c) % 8 == 0);
 QMDL_EXPORT std::size_t GetSizeOfElement(const uoDisplayItem_c* item);
 // Builds the flat copy of source at destination: getSize(source) bytes set to
 // zero, the type copied, data pointed just behind the header (left null when
-// the source has no record), then copyData. The place just behind the header
-// must suit the record's alignment: 8 bytes, 16 for a sketch text (kind 8),
-// whose transform is held by value.
+// the source has no record), then copyData.
 QMDL_EXPORT void ConstructElement(uoDisplayItem_c* destination, uoDisplayItem_c& source);
 // The same into raw space of size bytes (source.getSize()) that holds no item yet.
 void uoConstructElement(void* place, std::size_t size, const uoDisplayItem_c& source);

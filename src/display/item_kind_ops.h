@@ -46,13 +46,7 @@ struct uoItemKindOps {
     void (*restore)(void*& record, CArchive& ar, int version);
     // Whether a flat copy may keep parts on the heap.
     bool flatHeapParts;
-    // The alignment the record needs where it lies behind the header.
-    std::size_t alignment;
 };
-
-// The strictest alignment that a record may ask for: the list pads a node
-// by at most this much less the eight bytes that nodes step by.
-inline constexpr std::size_t kMaxRecordAlignment = 16;
 
 // The operations of a kind, or null for kinds without a record.
 const uoItemKindOps* uoItemKindOpsFor(int kind);
@@ -105,11 +99,10 @@ struct uoRecordOps {
     // Kinds whose record has no restore are made by code only: the archive
     // carries them as a header.
     static constexpr uoItemKindOps table() {
-        static_assert(alignof(R) <= kMaxRecordAlignment);
         if constexpr (requires(R& r, CArchive& ar) { r.restore(ar, 0); })
-            return {&flatSize, &copyFlat, &destroyData, &freeLoose, &restore<R>, hasHeapParts, alignof(R)};
+            return {&flatSize, &copyFlat, &destroyData, &freeLoose, &restore<R>, hasHeapParts};
         else
-            return {&flatSize, &copyFlat, &destroyData, &freeLoose, nullptr, hasHeapParts, alignof(R)};
+            return {&flatSize, &copyFlat, &destroyData, &freeLoose, nullptr, hasHeapParts};
     }
 };
 

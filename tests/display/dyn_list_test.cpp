@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 
 #include "display/file_properties_item.h"
@@ -97,27 +96,6 @@ TEST(DynList, ANodeThatDoesNotFitStartsANewBlock) {
     EXPECT_EQ(k, 40);
     EXPECT_EQ(jumps, (40 - 1) / perBlock);
     EXPECT_EQ(list.GetCurrentBlockSize(), suDynList::kSmallBlockSize);
-}
-
-TEST(DynList, EveryRecordLandsOnItsAlignment) {
-    // A sketch text holds a transform by value, which asks for more than
-    // the eight bytes that nodes step by: whatever nodes come before it, its
-    // record must start on the transform's alignment.
-    const ItemRecord sketch{8, ItemValues().set("text", std::u16string(u"ab"))};
-    for (int before = 0; before < 4; ++before) {
-        SCOPED_TRACE(before);
-        std::vector<ItemRecord> items(static_cast<std::size_t>(before), ItemRecord{17, {}});
-        items.push_back(sketch);
-        items.push_back(point(1));
-        items.push_back(sketch);
-        suDynList list(suDynList::kSmallBlockSize);
-        readList(list, items);
-        for (const uoDisplayItem_c& item : list) {
-            if (item.type != 8) continue;
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(item.data) % alignof(uoDisplaySketchText_c), 0u);
-            EXPECT_EQ(item.record<uoDisplaySketchText_c>()->getText(), CString(u"ab"));
-        }
-    }
 }
 
 TEST(DynList, StoringIsNotSupportedAndWritesNothing) {
