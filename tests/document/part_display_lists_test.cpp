@@ -757,7 +757,7 @@ TEST(PartRestore, VisualPropertiesSharedWithASetObjectAreDeletedOnce) {
     ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
 }
 
-TEST(PartRestore, AssembliesReadTheirSetsAndRefuseAModel) {
+TEST(PartRestore, AssembliesReadTheSameSetsAndRefuseAPartsModel) {
     PartDocuments docs;
     PartDocumentFields f = Rich(8000);
     f.lists.hasModel = 0;
@@ -765,8 +765,8 @@ TEST(PartRestore, AssembliesReadTheirSetsAndRefuseAModel) {
     ASSERT_NE(docs.document->getAssyDisplayLists(), nullptr);
     EXPECT_EQ(docs.document->getAssyDisplayLists()->getSetObjects().GetSize(), 2);
     EXPECT_EQ(docs.document->getAssyDisplayLists()->GetType(), CDisplayListsBase::AssemblyDisplayList);
-    // The component records come later: a model fails rather than being
-    // misread.
+    // A part's model where an assembly keeps its component records fails
+    // rather than being misread.
     EXPECT_EQ(docs.read(Rich(8000), Container::compound, "asm.kvtasm"), QMXDLReader_FileLoad_ReadError);
 }
 
