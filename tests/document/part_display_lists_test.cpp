@@ -715,8 +715,11 @@ TEST(PartRestore, BackReferencesAndForeignClasses) {
         });
         f.visualReference = refTo(index);
     }, QMXDLReader_FileLoad_ReadError);
-    for (const char* cls : {"uiViewBucket_c", "uoTempAssemblyWFRDataArray_c", "uoTempAssemblySHDDataArray_c",
-                            "CRectItem", "moConfigurationHeader_c", "CDispListsDoc"}) {
+    // Classes of drawings and OLE items that this reader does not know, and
+    // known ones of assemblies whose records the data then lacks: each fails
+    // the read cleanly.
+    for (const char* cls : {"CRectItem", "CBaseRectItem", "CEditBomItem", "moConfigurationHeader_c", "CDispListsDoc",
+                            "uiViewBucket_c", "uoTempAssemblyWFRDataArray_c", "uoTempAssemblySHDDataArray_c"}) {
         run(cls, [cls](PartDocumentFields& f) {
             f.lists.sets[1].setObject = [cls](ArchiveWriter& w) { w.object(cls); };
         }, QMXDLReader_FileLoad_ReadError);
