@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "appearance/visual_properties.h"
+#include "display/node_name.h"
 #include "fixtures/appearance_records.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/display_records.h"
@@ -183,8 +185,8 @@ TEST(Scene, WallsShareARenderingMaterial) {
     scene.reset();
 }
 
-// The node name and the unkept object are read and dropped; a later
-// reference back to either still finds it.
+// The node name and the unkept object are read and dropped: nobody took
+// them, so a later owner may take them, intact.
 TEST(Scene, DroppedObjectsStayReachable) {
     SceneValues in = fixtures::distinctScene(6);
     std::uint32_t nameIndex = 0, unkeptIndex = 0;
@@ -197,13 +199,19 @@ TEST(Scene, DroppedObjectsStayReachable) {
     fixtures::encodeScene(w, in, 8000);
     w.ref(nameIndex).ref(unkeptIndex);
     qmCubicalScene_c scene;
+    std::unique_ptr<moNodeName_c> name;
+    std::unique_ptr<rqWallInfo_c> unkept;
     EXPECT_EQ(readAt(w.bytes(), 8000,
                      [&](CArchive& ar) {
                          scene.restore(ar);
-                         EXPECT_NE(ar.ReadObject(nullptr, CArchive::Take::none), nullptr);
-                         EXPECT_NE(ar.ReadObject(nullptr, CArchive::Take::none), nullptr);
+                         name.reset(static_cast<moNodeName_c*>(ar.ReadObject(RUNTIME_CLASS(moNodeName_c))));
+                         unkept.reset(static_cast<rqWallInfo_c*>(ar.ReadObject(RUNTIME_CLASS(rqWallInfo_c))));
                      }),
               0u);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(scene_test::u16(name->getName()), u"Room");
+    ASSERT_NE(unkept, nullptr);
+    EXPECT_EQ(unkept->value1, fixtures::distinctWallInfo(1).value1);
 }
 
 struct BadScene {
@@ -428,6 +436,7 @@ TEST(Scene, SphericalFloorDisc) {
     scene.updateWalls();
     EXPECT_EQ(disc->getRadius(), 4.0);
     EXPECT_EQ(disc->getCenter()[0], 4.0f);
+    EXPECT_EQ(disc->getCenter()[2], 5.0f);  // mapped by the placement, as when populated
 
     SceneValues in = fixtures::distinctScene(10);
     in.walls = {{0, fixtures::kRectWallKind, fixtures::distinctWall(1)}};
@@ -493,6 +502,26 @@ TEST(Scene, BoundsOfARotatedBox) {
     mgPoint_c corners[4];
     leaning.computeWallCorners(1, corners);
     for (const mgPoint_c& p : corners) EXPECT_TRUE(lb.containsPoint(p, 1e-9));
+
+    // Placed and viewed, the leaning box's bounds are taken back through the
+    // placement first and then through the view: each corner p of the bounds
+    // above becomes ((p - (1, 0, 0)) turned back a quarter about z).
+    const qmCubicalScene_c placed(box(10, 10, 10, 12, 14, 16), mg_TranslateXform(mgVector_c(1, 0, 0)), 7, nullptr);
+    const mgBBox_c pb = placed.getSceneBounds(mg_RotateXform(mgPi / 2, mgVector_c(0, 0, 1)));
+    const mgXform_c back = mg_TranslateXform(mgVector_c(-1, 0, 0));
+    const mgXform_c unview = mg_RotateXform(-mgPi / 2, mgVector_c(0, 0, 1));
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int i = 0; i < 8; ++i) {
+        const mgPoint_c p(i & 1 ? lb.high().x() : lb.low().x(), i & 2 ? lb.high().y() : lb.low().y(),
+                          i & 4 ? lb.high().z() : lb.low().z());
+        const mgPoint_c q = (p * back) * unview;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], q.component(a));
+            hi[a] = std::max(hi[a], q.component(a));
+        }
+    }
+    expectPoint(pb.low(), {lo[0], lo[1], lo[2]}, "placed low", 1e-12);
+    expectPoint(pb.high(), {hi[0], hi[1], hi[2]}, "placed high", 1e-12);
 }
 
 TEST(Scene, AssignmentCopiesWallsAndDropsSceneData) {
