@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "appearance/visual_properties.h"
+#include "display/collected_objects.h"
 #include "display/node_name.h"
+#include "display/shared_visual_properties.h"
 #include "fixtures/appearance_records.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/display_records.h"
@@ -183,6 +185,72 @@ TEST(Scene, WallsShareARenderingMaterial) {
         EXPECT_EQ(wall->getVizProp()->getColor(), 0x00ABCDEFu) << key;
     }
     scene.reset();
+}
+
+// Walls may name one visual-properties object, through a reference back to
+// it, with each other and with holders read before the scene. The scene
+// keeps what it read shared and frees each object once; inside a holder
+// that collects what it reads, the holder frees them after the scene (the
+// sanitizer run shows any leak, double free or use after free).
+TEST(Scene, WallsShareVisualProperties) {
+    SceneValues in = fixtures::distinctScene(13);
+    std::uint32_t index = 0;
+    in.walls.resize(3);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        in.walls[k].key = k;
+        in.walls[k].wall = fixtures::distinctWall(static_cast<int>(k));
+    }
+    in.walls[0].wall.visualProperties = [&](ArchiveWriter& w) {
+        fixtures::VisualRecord r;
+        r.faceColor = 0x00345678;
+        index = fixtures::writeVisualObject(w, r, 8000);
+    };
+    in.walls[1].wall.visualProperties = [&](ArchiveWriter& w) { w.ref(index); };
+    in.walls[2].wall.visualProperties = [&](ArchiveWriter& w) { w.ref(index); };
+    ArchiveWriter w;
+    fixtures::encodeScene(w, in, 8000);
+    {
+        auto scene = std::make_unique<qmCubicalScene_c>();
+        EXPECT_EQ(readAt(w.bytes(), 8000, [&](CArchive& ar) { scene->restore(ar); }), 0u);
+        ASSERT_EQ(scene->getWalls().size(), 3u);
+        moVisualProperties_c* shared = scene->getWalls().at(0)->getVizProp();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->getColor(), 0x00345678u);
+        for (const auto& [key, wall] : scene->getWalls()) EXPECT_EQ(wall->getVizProp(), shared) << key;
+        // A copy owns copies of its own.
+        std::unique_ptr<qmScene_c> copy(scene->createCopy());
+        EXPECT_NE(copy->getWalls().at(1)->getVizProp(), shared);
+        EXPECT_EQ(copy->getWalls().at(1)->getVizProp()->getColor(), 0x00345678u);
+        scene.reset();
+        EXPECT_EQ(copy->getWalls().at(2)->getVizProp()->getColor(), 0x00345678u);
+    }
+
+    // The first wall names visual properties that a holder read before the
+    // scene, inside a holder that collects them.
+    ArchiveWriter outer;
+    fixtures::VisualRecord earlier;
+    earlier.faceColor = 0x00010203;
+    const std::uint32_t earlierIndex = fixtures::writeVisualObject(outer, earlier, 8000);
+    in.walls[0].wall.visualProperties = fixtures::BackReference(earlierIndex);
+    in.walls[1].wall.visualProperties = fixtures::BackReference(earlierIndex);
+    in.walls[2].wall.visualProperties = fixtures::NullReference;
+    fixtures::encodeScene(outer, in, 8000);
+    suCollectedObjects collected;
+    auto scene = std::make_unique<qmCubicalScene_c>();
+    EXPECT_EQ(readAt(outer.bytes(), 8000,
+                     [&](CArchive& ar) {
+                         const uoVisPropsReadScope scope(ar, &collected);
+                         moVisualProperties_c* first = uoReadSharedVisProps(ar);
+                         scene->restore(ar);
+                         ASSERT_NE(first, nullptr);
+                         EXPECT_EQ(scene->getWalls().at(0)->getVizProp(), first);
+                         EXPECT_EQ(scene->getWalls().at(1)->getVizProp(), first);
+                         EXPECT_EQ(scene->getWalls().at(2)->getVizProp(), nullptr);
+                     }),
+              0u);
+    EXPECT_EQ(collected.count(), 1);
+    scene.reset();
+    collected.deleteAll();
 }
 
 // The node name and the unkept object are read and dropped: nobody took
