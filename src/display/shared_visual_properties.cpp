@@ -50,4 +50,22 @@ moVisualProperties_c* uoReadSharedVisProps(CArchive& ar) {
     return props;
 }
 
+uoHolderVisProps::~uoHolderVisProps() {
+    if (m_collection && m_collection.use_count() == 1) m_collection->deleteAll();
+}
+
+std::shared_ptr<suCollectedObjects> uoStandaloneVisPropsCollection(const CArchive& ar) {
+    const uoVisPropsReadScope* outer = uoVisPropsReadScope::current();
+    const bool dropped = ar.GetCurrentTake() == CArchive::Take::none || (outer && outer->dropped());
+    if (dropped || (outer && outer->collection())) return nullptr;
+    return uoArchiveVisPropsCollection(ar);
+}
+
+moVisualProperties_c* uoHolderVisProps::read(CArchive& ar) {
+    if (!m_collection) m_collection = uoStandaloneVisPropsCollection(ar);
+    if (!m_collection) return uoReadSharedVisProps(ar);
+    const uoVisPropsReadScope scope(ar, m_collection.get());
+    return uoReadSharedVisProps(ar);
+}
+
 }  // namespace qmdl

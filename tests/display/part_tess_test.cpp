@@ -155,6 +155,37 @@ TEST(PartTess, SingleStateRule) {
     EXPECT_EQ(f->getVizPropMode(-1), 0);
 }
 
+TEST(PartTess, ManyDisplayStatesInAnyOrder) {
+    // A file may hold any number of display states in any order: each is
+    // found under its key, a later pair replaces an earlier one, and
+    // reading them costs no more than linear time (keys that arrive in
+    // descending order were once inserted at the front of a sorted block,
+    // which took minutes for a few megabytes).
+    constexpr int kStates = 1000000;
+    FaceElement face = Face({{-1, 1}});
+    face.fields.vizPropModes.clear();
+    for (int key = kStates; key > 0; --key) face.fields.vizPropModes.push_back({key, key % 7});
+    face.fields.vizPropModes.push_back({kStates / 2, 100});
+    PartFields p;
+    BodyElement body;
+    body.fields.faces = {face};
+    p.bodies = {body};
+    const auto part = ReadPart(PartBytes(p, 8000), 8000);
+    const uoTempFaceTessData_c* f = part->getBody(0)->getFace(0);
+    ASSERT_EQ(f->getVizPropModes().GetCount(), kStates);
+    for (int key = 1; key <= kStates; ++key) {
+        if (f->getVizPropMode(key) != (key == kStates / 2 ? 100 : key % 7)) {
+            ADD_FAILURE() << "key " << key;
+            break;
+        }
+    }
+    EXPECT_EQ(f->getVizPropMode(0), 0);
+    EXPECT_EQ(f->getVizPropMode(kStates + 1), 0);
+    int visited = 0;
+    for (const auto& entry : f->getVizPropModes()) visited += entry.first > 0 ? 1 : 0;
+    EXPECT_EQ(visited, kStates);
+}
+
 TEST(PartTess, PartGatesOnBothSides) {
     const int versions[] = {997, 998, 1270, 1271, 2130, 2131, 2159, 2160, 4055, 4056, 4270, 4271, 4335, 4336, 4861, 4862};
     for (const int v : versions) {
