@@ -15,6 +15,7 @@
 #include "appearance/visual_properties.h"
 #include "display/body_tess_data.h"
 #include "display/face_tess_data.h"
+#include "fixtures/display_records.h"
 #include "fixtures/part_tessellation.h"
 #include "fixtures/versioned_archive.h"
 #include "framework/time.h"
@@ -346,6 +347,44 @@ TEST(PartTess, HoldersOwnTheirElementsOnce) {
                               {2, InfoElement{InfoElement::Form::ref, {}, 6}}};
         p.bodies = {a};
         EXPECT_EQ(CauseOf(PartBytes(p, 8000), 8000), CArchiveException::badIndex);
+    }
+}
+
+// A read that ends inside a holder's array, after an element of another
+// class, must not leave that element where a holder's collection pass takes
+// it for a body or a face (the sanitizer preset shows a wrong downcast). A
+// container holds its part by value and collects after a failed read.
+TEST(PartTess, ElementsOfAnotherClassBeforeACutAreReleased) {
+    for (const bool foreignFace : {false, true}) {
+        SCOPED_TRACE(foreignFace ? "a face of another class" : "a body of another class");
+        ArchiveWriter w;
+        PartTessellationWriter writer(w, 8000);
+        // The part's own form: the body array, then its fields.
+        w.count(2);
+        BodyFields body;
+        body.faces = {Face({{-1, 1}}), Face({{-1, 2}})};
+        if (foreignFace) {
+            body.faces[0].form = FaceElement::Form::foreign;
+            writer.writeBody(body);
+        } else {
+            fixtures::WriteNodeNameObject(w, u"not a body");
+        }
+        writer.writeBody(body);
+        writer.writePartFields(PartFields{});
+        const Bytes whole = w.bytes();
+        for (std::size_t cut = 30; cut < whole.size(); cut += 29) {
+            SCOPED_TRACE(cut);
+            VersionedArchive in(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), 8000);
+            uoTempPartTessData_c part;
+            EXPECT_ANY_THROW(part.Serialize(in.ar()));
+            for (int b = 0; b < part.getNumBodies(); ++b) {
+                const CObject* element = part.GetAt(b);
+                EXPECT_TRUE(!element || element->IsKindOf(RUNTIME_CLASS(uoTempBodyTessData_c)));
+            }
+            suCollectedObjects collected;
+            part.getVisPropsForDelete(collected);
+            collected.deleteAll();
+        }
     }
 }
 
