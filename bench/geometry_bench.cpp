@@ -244,8 +244,8 @@ BENCHMARK(BM_eigen_matrix_product);
 
 // Keeps the time per iteration of every run, then prints ours / Eigen from
 // the median of the repetitions, and the largest ratio of one repetition of
-// ours to the same repetition of Eigen's (run with
-// --benchmark_enable_random_interleaving so that the pairs ran side by side).
+// ours to the same repetition of Eigen's (with repetitions interleaved, as
+// main asks by default, the two of a pair ran side by side).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -284,6 +284,15 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Repetitions of ours and Eigen's run in turn unless asked otherwise, so
+    // that a burst of load on the machine falls on both sides of a ratio.
+    std::vector<char*> args(argv, argv + argc);
+    const std::string interleave = "--benchmark_enable_random_interleaving";
+    if (std::none_of(args.begin(), args.end(), [&](const char* a) { return std::string(a).rfind(interleave, 0) == 0; }))
+        args.push_back(const_cast<char*>("--benchmark_enable_random_interleaving=true"));
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -1,16 +1,11 @@
-// The interfaces of the objects that a document hands out on demand. Their
-// operations come with the component tree, the drawing and the annotation
-// tree; until then a document answers null for each.
+// The interfaces of the drawing and the annotation tree that a document
+// hands out on demand. Their operations come with the drawing's readers;
+// until then a document answers null for each.
 #pragma once
 
 #include "platform/export.h"
 
 namespace qmdl {
-
-class QMDL_EXPORT QMXIDLComponentTree {
-public:
-    virtual ~QMXIDLComponentTree() = default;
-};
 
 class QMDL_EXPORT QMXIDLAnnotationNode {
 public:

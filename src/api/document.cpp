@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "api/document_camera.h"
+#include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
+#include "document/part_display_lists.h"
 
 namespace qmdl {
 
@@ -37,15 +40,34 @@ QMXDLAPIString QMXDLDocument::GetName() {
     return QMXDLAPIString(EString(DocumentBaseName(name)));
 }
 
-// The component tree, the annotation tree, the drawing and the camera are
-// built by their own readers; until those exist every call answers null and
-// is tried again on the next call.
-QMXIDLComponentTree* QMXDLDocument::GetComponentTree() { return m_componentTree.get(); }
+// Each child is built on the first call that can build it; a call that
+// cannot (a drawing's component tree, a model without a box's camera) is
+// tried again on the next call.
+QMXIDLComponentTree* QMXDLDocument::GetComponentTree() {
+    if (!m_componentTree && m_document && !IsDrawing()) {
+        CDisplayListsBase* lists = IsPart() ? static_cast<CDisplayListsBase*>(m_document->getPartDisplayLists())
+                                            : static_cast<CDisplayListsBase*>(m_document->getAssyDisplayLists());
+        m_componentTree = std::make_unique<QMXDLComponentTree>(this, lists);
+    }
+    return m_componentTree.get();
+}
 
 QMXIDLAnnotationNode* QMXDLDocument::GetAnnotations() { return m_annotations.get(); }
 
 QMXIDLDrawing* QMXDLDocument::GetDrawing() { return m_drawing.get(); }
 
-QMXDLAPICamera* QMXDLDocument::GetCamera() { return m_camera.get(); }
+QMXDLAPICamera* QMXDLDocument::GetCamera() {
+    if (m_camera) return m_camera.get();
+    if (IsDrawing()) {
+        m_camera = std::make_unique<QMXDLAPICamera>(MakeDrawingCamera());
+        return m_camera.get();
+    }
+    const CDisplayListsBase* lists =
+        IsAssembly() ? static_cast<const CDisplayListsBase*>(m_document->getAssyDisplayLists())
+                     : static_cast<const CDisplayListsBase*>(m_document ? m_document->getPartDisplayLists() : nullptr);
+    if (!lists || !lists->getBBox().isSet()) return nullptr;
+    m_camera = std::make_unique<QMXDLAPICamera>(MakeModelCamera(lists->getXform1(), lists->getXform2(), lists->getBBox()));
+    return m_camera.get();
+}
 
 }  // namespace qmdl

@@ -9,6 +9,7 @@
 #include "api/api_string.h"
 #include "api/api_values.h"
 #include "api/child_interfaces.h"
+#include "api/component_tree.h"
 #include "platform/export.h"
 #include "platform/types.h"
 

@@ -53,24 +53,25 @@ float* QMXDLFaceTessellation::GetTextureCoordinates(QMXIDLVisualProperties* prop
 
 int QMXDLFaceTessellation::GetStripCount() { return getRecord().getStripCount(); }
 
-void QMXDLFaceTessellation::buildIndexArrays() {
-    if (m_indexArraysBuilt) return;
-    m_indexArraysBuilt = true;
-    const uoFaceTessRecord_c& record = getRecord();
-    const int* lengths = record.getStripLengths();
-    if (lengths) m_stripLengths.assign(lengths, lengths + record.getStripCount());
-    const int v = record.getVertexCount();
-    m_vertexOffsets.resize(static_cast<std::size_t>(v));
-    for (int k = 0; k < v; ++k) m_vertexOffsets[static_cast<std::size_t>(k)] = 3 * k;
-}
-
+// The two index arrays are built each on its first use: a host that walks
+// the strips never pays for the offsets.
 int* QMXDLFaceTessellation::GetStripLengths() {
-    buildIndexArrays();
+    if (!m_stripLengthsBuilt) {
+        m_stripLengthsBuilt = true;
+        const uoFaceTessRecord_c& record = getRecord();
+        if (const int* lengths = record.getStripLengths())
+            m_stripLengths.assign(lengths, lengths + record.getStripCount());
+    }
     return m_stripLengths.data();
 }
 
 int* QMXDLFaceTessellation::GetVertexOffsets() {
-    buildIndexArrays();
+    if (!m_vertexOffsetsBuilt) {
+        m_vertexOffsetsBuilt = true;
+        const int v = getRecord().getVertexCount();
+        m_vertexOffsets.resize(static_cast<std::size_t>(v));
+        for (int k = 0; k < v; ++k) m_vertexOffsets[static_cast<std::size_t>(k)] = 3 * k;
+    }
     return m_vertexOffsets.data();
 }
 

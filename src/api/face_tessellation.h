@@ -78,11 +78,10 @@ public:
     QMXDLDocument* getDocument() const;
 
 private:
-    void buildIndexArrays();
-
     QMXDLBodyTessellation* m_body;
     uoTempFaceTessData_c* m_data;
-    bool m_indexArraysBuilt = false;
+    bool m_stripLengthsBuilt = false;
+    bool m_vertexOffsetsBuilt = false;
     bool m_scaled = false;
     std::vector<int> m_stripLengths;
     std::vector<int> m_vertexOffsets;

@@ -60,6 +60,32 @@ private:
 // alive while a part holds it.
 std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& ar);
 
+// The collection that a holder standing on its own offers while it reads:
+// the archive's shared one (uoArchiveVisPropsCollection); null when an
+// enclosing holder collects or when the holder is read and dropped.
+std::shared_ptr<suCollectedObjects> uoStandaloneVisPropsCollection(const CArchive& ar);
+
+// The visual properties of a holder that may also stand where no part or
+// container collects (a component header, a view bucket): the holder keeps
+// the archive's shared collection while it needs it, and the last holder of
+// that collection deletes what it holds.
+class uoHolderVisProps {
+public:
+    uoHolderVisProps() = default;
+    ~uoHolderVisProps();
+    uoHolderVisProps(const uoHolderVisProps&) = delete;
+    uoHolderVisProps& operator=(const uoHolderVisProps&) = delete;
+
+    // Reads one reference requiring moVisualProperties_c: into the
+    // collection of an enclosing holder when one collects; left to the
+    // archive when the holder is read and dropped; otherwise into the
+    // archive's shared collection, which this then keeps.
+    moVisualProperties_c* read(CArchive& ar);
+
+private:
+    std::shared_ptr<suCollectedObjects> m_collection;
+};
+
 // Reads one object reference requiring moVisualProperties_c: taken as shared
 // and recorded in the current scope's collection, or, where no collection
 // is, left to the archive.

@@ -1,8 +1,8 @@
-// The container of an assembly document: the base's records. Its model data
-// (the component records) is not read yet: an assembly that stores a model
-// fails its restore as not supported.
+// The container of an assembly document: the base's records and the shaded
+// records of the assembly's components.
 #pragma once
 
+#include "display/assembly_shd_data.h"
 #include "document/display_lists_base.h"
 #include "platform/export.h"
 
@@ -10,11 +10,25 @@ namespace qmdl {
 
 class QMDL_EXPORT CAssmDisplayLists : public CDisplayListsBase {
 public:
-    explicit CAssmDisplayLists(CDispListsDoc* document) : CDisplayListsBase(document) {}
+    explicit CAssmDisplayLists(CDispListsDoc* document);
+    // The records' visual properties join the base's, which deletes them
+    // once after everything else.
+    ~CAssmDisplayLists() override;
 
-    bool IsEmpty() const override { return m_setObjects.GetSize() == 0 && m_displayItemLists.GetSize() == 0; }
+    // True when there are no component records, no set objects and no
+    // display-item lists.
+    bool IsEmpty() const override;
     CDisplayListType GetType() const override { return AssemblyDisplayList; }
-    void getVisPropsForDelete(suCollectedObjects& collected) override { collectOwnVisProps(collected); }
+    // The records' collection pass, then the container's own.
+    void getVisPropsForDelete(suCollectedObjects& collected) override;
+
+    uoTempAssemblySHDDataArray_c& getAssemblyData() { return m_modelData; }
+    const uoTempAssemblySHDDataArray_c& getAssemblyData() const { return m_modelData; }
+
+private:
+    friend class CDispListsDoc;
+
+    uoTempAssemblySHDDataArray_c m_modelData;
 };
 
 }  // namespace qmdl

@@ -12,6 +12,7 @@
 #include "display/sketch_bitmap.h"
 #include "display/user_model_env.h"
 #include "document/assm_display_lists.h"
+#include "document/config_mgr_header.h"
 #include "document/drwg_display_lists.h"
 #include "document/host_callbacks.h"
 #include "document/part_display_lists.h"
@@ -352,10 +353,17 @@ bool CDispListsDoc::iRestoreConfigManager(suFileStorage& storage) {
     try {
         const suFileStorage::EnsureCleanupStreamAndChildStorage release(&storage);
         if (!AttachChildStorage(storage, u"Contents")) return false;
-        const bool old = storage.loadVersion() < kFirstCMgrHdr2Version;
-        if (!AttachStream(storage, old ? u"CMgrHdr" : u"CMgrHdr2")) return false;
-        // The configuration header is read by the configuration classes;
-        // until they exist no active configuration is known.
+        const DWORD fileVersion = storage.loadVersion();
+        if (!AttachStream(storage, fileVersion < kFirstCMgrHdr2Version ? u"CMgrHdr" : u"CMgrHdr2")) return false;
+        CArchive& ar = *storage.getArchive();
+        // Read under the file version, not the display-list version.
+        moArchiveHelperObject_c helper(&ar);
+        helper.setVersion(static_cast<int>(fileVersion));
+        const std::unique_ptr<dmConfigMgrHeader_c> header(
+            static_cast<dmConfigMgrHeader_c*>(ar.ReadObject(RUNTIME_CLASS(dmConfigMgrHeader_c))));
+        if (const dmConfigHeader_c* active = header ? header->getActiveHeader() : nullptr)
+            m_activeConfigName = active->getName();
+        return true;
     } catch (...) {
         // As in the history step: the read goes on.
     }
@@ -368,9 +376,8 @@ void CDispListsDoc::iRestorePartDisplayLists(suFileStorage& storage) {
 }
 
 void CDispListsDoc::iRestoreAssemblyDisplayLists(suFileStorage& storage) {
-    // The component records of assemblies are not read yet: a stored model
-    // fails the read rather than being misread.
-    iRestoreModelDisplayLists(storage, *m_assyLists, [](CArchive&) { AfxThrowNotSupportedException(); });
+    CAssmDisplayLists& lists = *m_assyLists;
+    iRestoreModelDisplayLists(storage, lists, [&lists](CArchive& ar) { lists.m_modelData.Serialize(ar); });
 }
 
 void CDispListsDoc::iRestoreModelDisplayLists(suFileStorage& storage, CDisplayListsBase& lists,

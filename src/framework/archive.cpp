@@ -1,6 +1,7 @@
 #include "framework/archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "platform/code_page.h"
@@ -8,6 +9,9 @@
 namespace qmdl {
 
 namespace {
+
+// The serial of the next archive made.
+std::atomic<ULONGLONG> g_nextSerial{1};
 
 constexpr WORD kNullTag = 0;
 constexpr WORD kNewClassTag = 0xFFFF;
@@ -23,7 +27,8 @@ constexpr std::size_t kReadPiece = 1u << 20;
 
 }  // namespace
 
-CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer) : m_file(file), m_nMode(mode) {
+CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
+    : m_file(file), m_nMode(mode), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
     m_bufSize = static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize));
     if (file) m_strFileName = file->GetFilePath();
     // A file that lends its bytes is read in place; the buffer pointers stay
@@ -489,17 +494,35 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
     UINT schema = 0;
     DWORD tag = 0;
     CRuntimeClass* cls = ReadClass(nullptr, &schema, &tag);
+    if (!cls) return ReadBackReference(tag, requiredClass, take);
+    return ReadNewObject(cls, schema, requiredClass, take);
+}
 
-    if (!cls) {
-        // A reference to an object read before (or null).
-        if (tag >= m_load.size() || m_load[tag].isClass) Fail(CArchiveException::badIndex);
-        if (tag == 0) return nullptr;
-        Entry& e = m_load[tag];
-        if (requiredClass && !e.cls->IsDerivedFrom(requiredClass)) Fail(CArchiveException::badClass);
-        TakeEntry(e, take);
-        return static_cast<CObject*>(e.ptr);
-    }
+CObject* CArchive::ReadObjectOwningNew(const CRuntimeClass* requiredClass, bool& created) {
+    created = false;
+    CheckLoading();
+    if (requiredClass && requiredClass->m_wSchema == kSchemaNotSerial) AfxThrowNotSupportedException();
 
+    UINT schema = 0;
+    DWORD tag = 0;
+    CRuntimeClass* cls = ReadClass(nullptr, &schema, &tag);
+    if (!cls) return ReadBackReference(tag, requiredClass, Take::none);
+    CObject* object = ReadNewObject(cls, schema, requiredClass, Take::owned);
+    created = true;
+    return object;
+}
+
+CObject* CArchive::ReadBackReference(DWORD tag, const CRuntimeClass* requiredClass, Take take) {
+    // A reference to an object read before (or null).
+    if (tag >= m_load.size() || m_load[tag].isClass) Fail(CArchiveException::badIndex);
+    if (tag == 0) return nullptr;
+    Entry& e = m_load[tag];
+    if (requiredClass && !e.cls->IsDerivedFrom(requiredClass)) Fail(CArchiveException::badClass);
+    TakeEntry(e, take);
+    return static_cast<CObject*>(e.ptr);
+}
+
+CObject* CArchive::ReadNewObject(CRuntimeClass* cls, UINT schema, const CRuntimeClass* requiredClass, Take take) {
     if (requiredClass && !cls->IsDerivedFrom(requiredClass)) Fail(CArchiveException::badClass);
     if (m_depth >= kMaxObjectDepth) Fail(CArchiveException::genericException);
 

@@ -58,6 +58,11 @@ public:
     // the objects that nobody took.
     ~CArchive();
 
+    // A number that no other archive of the process has had: a registration
+    // keyed by an archive's address tells by it a later archive at the same
+    // address.
+    ULONGLONG GetSerial() const { return m_serial; }
+
     bool IsLoading() const { return (m_nMode & load) != 0; }
     bool IsStoring() const { return (m_nMode & load) == 0; }
     bool IsBufferEmpty() const { return m_cur == m_max; }
@@ -126,6 +131,12 @@ public:
 
     // Object references; see the ownership rule at the top of this file.
     CObject* ReadObject(const CRuntimeClass* requiredClass, Take take = Take::owned);
+    // For a holder that shares the object with holders reading it later
+    // through back-references (a part shown by several components): a new
+    // object is read and taken for the caller, who owns it, and `created` is
+    // true; a reference to an object read before is only looked at,
+    // whoever holds it.
+    CObject* ReadObjectOwningNew(const CRuntimeClass* requiredClass, bool& created);
     void WriteObject(const CObject* object);
     CRuntimeClass* ReadClass(const CRuntimeClass* requiredClass = nullptr, UINT* schema = nullptr,
                              DWORD* tag = nullptr);
@@ -137,6 +148,17 @@ public:
     // that do not own their elements take them the same way, so that the
     // elements of a container nobody took are freed with it by the archive.
     Take GetCurrentTake() const { return m_currentTake; }
+    // Entries of the object table so far, classes and objects: a mark from
+    // which TakeUntakenSince looks.
+    std::size_t GetLoadCount() const { return m_load.size(); }
+    // For holders that keep objects they read with the "none" take (keys of a
+    // map, loose references) and own only what their own read created: takes
+    // each object that entered the table at index `first` or later, that
+    // nobody has taken and for which `wanted` is true, and appends it to
+    // `taken`; the caller owns those from then on. Objects an owner holds, or
+    // that entered the table before `first`, stay as they are.
+    template <class Pred>
+    void TakeUntakenSince(std::size_t first, Pred wanted, std::vector<CObject*>& taken);
 
     CString m_strFileName;
     // The document that the archive's storage serves (not owned), for the
@@ -214,6 +236,8 @@ private:
 
     void EnsureLoadTable();
     DWORD ReadTag();
+    CObject* ReadBackReference(DWORD tag, const CRuntimeClass* requiredClass, Take take);
+    CObject* ReadNewObject(CRuntimeClass* cls, UINT schema, const CRuntimeClass* requiredClass, Take take);
     CRuntimeClass* ReadClassDescription(const CRuntimeClass* requiredClass, UINT* schema, DWORD tag);
     DWORD AddEntry(const Entry& e);
     void TakeEntry(Entry& e, Take take);
@@ -222,6 +246,7 @@ private:
 
     CFile* m_file;
     UINT m_nMode;
+    ULONGLONG m_serial;
     std::unique_ptr<BYTE[]> m_ownBuffer;
     BYTE* m_start = nullptr;
     BYTE* m_cur = nullptr;
@@ -268,6 +293,18 @@ QMDL_EXPORT void CArchive::ReadArray(std::vector<T>& out, ULONGLONG n) {
         }
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
+    }
+}
+
+template <class Pred>
+void CArchive::TakeUntakenSince(std::size_t first, Pred wanted, std::vector<CObject*>& taken) {
+    for (std::size_t i = first; i < m_load.size(); ++i) {
+        Entry& e = m_load[i];
+        if (e.isClass || e.state != kUntaken || !e.ptr) continue;
+        auto* object = static_cast<CObject*>(e.ptr);
+        if (!wanted(static_cast<const CObject*>(object))) continue;
+        taken.push_back(object);
+        e.state = kOwned;
     }
 }
 

@@ -85,9 +85,10 @@ TEST_F(ReaderTest, AnyExceptionIsAReadError) {
     }
 }
 
-// The document object over a document reader that has read a file (the
-// containers hold no records yet, so no read answers 0 and the object is
-// built here directly).
+// The document object over a document reader that has read a file whose
+// display lists hold nothing (the read answers 7, so the object is built here
+// directly): a model's tree is built once, over no records; a drawing has
+// none, and only a drawing has a camera without a box.
 TEST(DocumentObject, KindNameAndChildren) {
     fixtures::TempDir dir;
     struct Case {
@@ -108,12 +109,20 @@ TEST(DocumentObject, KindNameAndChildren) {
         EXPECT_EQ(document.IsDrawing(), c.drawing);
         const std::string base = std::string(c.name).substr(0, std::string(c.name).rfind('.'));
         EXPECT_STREQ(static_cast<const char*>(document.GetName()), base.c_str());
+        QMXIDLComponentTree* tree = document.GetComponentTree();
+        QMXDLAPICamera* camera = document.GetCamera();
         for (int call = 0; call < 2; ++call) {
-            EXPECT_EQ(document.GetComponentTree(), nullptr);
+            EXPECT_EQ(document.GetComponentTree(), tree);
             EXPECT_EQ(document.GetDrawing(), nullptr);
             EXPECT_EQ(document.GetAnnotations(), nullptr);
-            EXPECT_EQ(document.GetCamera(), nullptr);
+            EXPECT_EQ(document.GetCamera(), camera);
         }
+        EXPECT_EQ(tree == nullptr, c.drawing);
+        if (tree) {
+            EXPECT_EQ(tree->GetPart() != nullptr, c.part);
+            EXPECT_EQ(tree->GetRootComponent(), nullptr);
+        }
+        EXPECT_EQ(camera != nullptr, c.drawing);
     }
 }
 

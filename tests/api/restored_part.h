@@ -20,14 +20,7 @@ namespace qmdl::test {
 
 inline constexpr int kVersion = 8000;
 
-// Visual properties used for light-weight rendering (the builder's default
-// record is kept only for an add-in).
-inline fixtures::VisualRecord RenderedVisual(std::uint32_t faceColor) {
-    fixtures::VisualRecord r = fixtures::PlainVisual(faceColor);
-    r.validOnlyForAddin = 0;
-    r.useInLWRendering = 1;
-    return r;
-}
+using fixtures::RenderedVisual;
 
 // A face record of the given strips, vertices (x, y, z each), normals and
 // codes; an empty list stores no array.

@@ -74,7 +74,9 @@ public:
         return r;
     }
 
-    QMXDLReader_FileLoadResult read(const PartDocumentFields& f, Container container = Container::compound,
+    // Zip containers unless asked: the compound-file writer syncs every file
+    // to disk, which the many documents of a table need not wait for.
+    QMXDLReader_FileLoadResult read(const PartDocumentFields& f, Container container = Container::zip,
                                     const std::string& name = "part.kvtprt") {
         return read(write(fixtures::PartDocument(f), container, name));
     }
@@ -538,12 +540,76 @@ TEST(PartRestore, CutStreamsFailWithReadError) {
             auto doc = fixtures::PartDocument(f);
             doc.root().storage(u"Contents").streams.clear();
             doc.displayLists(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at)), form);
-            EXPECT_EQ(docs.read(docs.write(doc, Container::compound)), QMXDLReader_FileLoad_ReadError);
+            EXPECT_EQ(docs.read(docs.write(doc, Container::zip)), QMXDLReader_FileLoad_ReadError);
         }
     };
     for (const Cut& c : cuts) check(c.name, c.at);
     // And every 97th byte of the rest.
     for (std::size_t at = 1; at < whole.size(); at += 97) check("evenly", at);
+}
+
+// A model cut short after a body of another class: the container's release
+// must not take that object for a body (the sanitizer preset shows the
+// wrong downcast).
+TEST(PartRestore, AModelCutAfterAForeignBodyIsReleasedSafely) {
+    PartDocumentFields f = Rich(8000);
+    f.part.bodies[1].form = Element<fixtures::BodyFields>::Form::foreign;
+    f.part.bodies[2].fields.faces[1].form = Element<fixtures::FaceFields>::Form::foreign;
+    const Bytes whole = fixtures::PartDisplayListsStream(8000, f);
+    const std::size_t foreignBody = Find(whole, {'n', 0, 'o', 0, 't', 0, ' ', 0, 'a', 0, ' ', 0, 'b', 0});
+    PartDocuments docs;
+    for (const std::size_t past : {std::size_t{20}, std::size_t{600}, std::size_t{2000}}) {
+        SCOPED_TRACE(past);
+        auto doc = DocumentBuilder::Standard(8000, 8000);
+        doc.displayLists(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(foreignBody + past)));
+        EXPECT_EQ(docs.read(docs.write(doc, Container::zip)), QMXDLReader_FileLoad_ReadError);
+        // The container's own release pass, as a drawing adopting it does.
+        suCollectedObjects collected;
+        docs.document->getPartDisplayLists()->getVisPropsForDelete(collected);
+        collected.deleteAll();
+        docs.document.reset();
+    }
+}
+
+// The save history is read before the display lists, and its failures do
+// not stop the read: a history cut anywhere, or holding another class,
+// leaves the document without a history and the result as it was.
+TEST(PartRestore, DamagedHistoriesLeaveNoHistoryAndTheResultAsItWas) {
+    const PartDocumentFields f = Rich(8000);
+    const Bytes whole = fixtures::HistoryStream(*f.history);
+    PartDocuments docs;
+    auto withHistory = [&](const Bytes& history) {
+        auto doc = fixtures::PartDocument(f);
+        fixtures::DocStorage& node = doc.root().storage(u"_MO_VERSION_8000");
+        node.streams.clear();
+        node.stream(u"History", history);
+        return doc;
+    };
+    for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(docs.read(docs.write(withHistory(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))),
+                                       Container::zip)),
+                  QMXDLReader_FileLoad_OK);
+        EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
+        EXPECT_EQ(docs.part().getPartTessData().getNumBodies(), 3);
+    }
+    ArchiveWriter foreign;
+    fixtures::WriteNodeNameObject(foreign, u"not a history");
+    EXPECT_EQ(docs.read(docs.write(withHistory(foreign.bytes()), Container::zip)), QMXDLReader_FileLoad_OK);
+    EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
+    // The whole one, and with a top-level "AuxiliaryHeader" its code 999.
+    EXPECT_EQ(docs.read(docs.write(withHistory(whole), Container::zip)), QMXDLReader_FileLoad_OK);
+    ASSERT_NE(docs.document->getVersionHistory(), nullptr);
+    EXPECT_EQ(docs.document->getVersionHistory()->getHistoryCode(), f.history->historyCode);
+    PartDocumentFields g = f;
+    g.auxiliaryHeader = true;
+    EXPECT_EQ(docs.read(g), QMXDLReader_FileLoad_OK);
+    EXPECT_EQ(docs.document->getVersionHistory()->getHistoryCode(), 999u);
+    // Below file version 376 no history is read.
+    PartDocumentFields old = Rich(3000);
+    old.fileVersion = 375;
+    EXPECT_EQ(docs.read(old), QMXDLReader_FileLoad_OK);
+    EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
 }
 
 TEST(PartRestore, CutPixelStreamsAndCompressedBytesFailWithReadError) {
@@ -649,8 +715,11 @@ TEST(PartRestore, BackReferencesAndForeignClasses) {
         });
         f.visualReference = refTo(index);
     }, QMXDLReader_FileLoad_ReadError);
-    for (const char* cls : {"uiViewBucket_c", "uoTempAssemblyWFRDataArray_c", "uoTempAssemblySHDDataArray_c",
-                            "CRectItem", "moConfigurationHeader_c", "CDispListsDoc"}) {
+    // Classes of drawings and OLE items that this reader does not know, and
+    // known ones of assemblies whose records the data then lacks: each fails
+    // the read cleanly.
+    for (const char* cls : {"CRectItem", "CBaseRectItem", "CEditBomItem", "moConfigurationHeader_c", "CDispListsDoc",
+                            "uiViewBucket_c", "uoTempAssemblyWFRDataArray_c", "uoTempAssemblySHDDataArray_c"}) {
         run(cls, [cls](PartDocumentFields& f) {
             f.lists.sets[1].setObject = [cls](ArchiveWriter& w) { w.object(cls); };
         }, QMXDLReader_FileLoad_ReadError);
@@ -691,7 +760,7 @@ TEST(PartRestore, VisualPropertiesSharedWithASetObjectAreDeletedOnce) {
     ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
 }
 
-TEST(PartRestore, AssembliesReadTheirSetsAndRefuseAModel) {
+TEST(PartRestore, AssembliesReadTheSameSetsAndRefuseAPartsModel) {
     PartDocuments docs;
     PartDocumentFields f = Rich(8000);
     f.lists.hasModel = 0;
@@ -699,8 +768,8 @@ TEST(PartRestore, AssembliesReadTheirSetsAndRefuseAModel) {
     ASSERT_NE(docs.document->getAssyDisplayLists(), nullptr);
     EXPECT_EQ(docs.document->getAssyDisplayLists()->getSetObjects().GetSize(), 2);
     EXPECT_EQ(docs.document->getAssyDisplayLists()->GetType(), CDisplayListsBase::AssemblyDisplayList);
-    // The component records come later: a model fails rather than being
-    // misread.
+    // A part's model where an assembly keeps its component records fails
+    // rather than being misread.
     EXPECT_EQ(docs.read(Rich(8000), Container::compound, "asm.kvtasm"), QMXDLReader_FileLoad_ReadError);
 }
 

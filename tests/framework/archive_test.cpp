@@ -724,5 +724,69 @@ TEST(ArchiveWriterGoldens, FixtureWriterFollowsTheLayout) {
     EXPECT_EQ(ToHex(Bytes(w3.bytes().begin(), w3.bytes().begin() + 7)), "FF FF FF FE FF 00 00");
 }
 
+// A holder that shares an object with later holders owns what its own
+// reference created; a back-reference only looks, whoever holds the object.
+TEST(ArchiveOwnership, OwningNewTakesOnlyWhatItCreates) {
+    ArchiveWriter w;
+    const auto a = w.object("TNode");  // class 1, object 2
+    w.u32(1).null().null();
+    w.ref(a).ref(a).null();
+    const auto b = w.object("TNode");
+    w.u32(2).null().null();
+    w.ref(b);
+    {
+        Loader l(w.bytes());
+        bool created = false;
+        CObject* first = l.ar.ReadObjectOwningNew(RUNTIME_CLASS(TNode), created);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(created);
+        EXPECT_EQ(l.ar.ReadObjectOwningNew(RUNTIME_CLASS(TNode), created), first);
+        EXPECT_FALSE(created);
+        EXPECT_THROW(l.ar.ReadObject(nullptr), CArchiveException) << "the first reference owns it";
+        delete first;
+    }
+    EXPECT_EQ(TNode::live, 0);
+    {
+        Loader l(w.bytes());
+        bool created = true;
+        std::unique_ptr<CObject> first(l.ar.ReadObjectOwningNew(nullptr, created));
+        l.ar.ReadObjectOwningNew(nullptr, created);
+        l.ar.ReadObjectOwningNew(nullptr, created);
+        l.ar.ReadObjectOwningNew(nullptr, created);  // null
+        EXPECT_FALSE(created);
+        // b is left to the archive; a look at it takes nothing.
+        CObject* dropped = l.ar.ReadObject(nullptr, CArchive::Take::none);
+        EXPECT_EQ(l.ar.ReadObjectOwningNew(nullptr, created), dropped);
+        EXPECT_FALSE(created);
+    }
+    EXPECT_EQ(TNode::live, 0) << "the archive deletes what nobody took, once";
+}
+
+TEST(ArchiveOwnership, TakeUntakenSinceAMark) {
+    ArchiveWriter w;
+    for (DWORD v : {1u, 2u, 3u}) {
+        w.object("TNode");
+        w.u32(v).null().null();
+    }
+    {
+        Loader l(w.bytes());
+        CObject* before = l.ar.ReadObject(nullptr, CArchive::Take::none);
+        const std::size_t mark = l.ar.GetLoadCount();
+        CObject* left = l.ar.ReadObject(nullptr, CArchive::Take::none);
+        std::unique_ptr<CObject> owned(l.ar.ReadObject(nullptr));
+        std::vector<CObject*> taken;
+        l.ar.TakeUntakenSince(mark, [](const CObject*) { return true; }, taken);
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0], left);
+        EXPECT_NE(taken[0], before);
+        delete taken[0];
+        taken.clear();
+        // Nothing is taken twice.
+        l.ar.TakeUntakenSince(0, [&](const CObject* o) { return o != before; }, taken);
+        EXPECT_TRUE(taken.empty());
+    }
+    EXPECT_EQ(TNode::live, 0);
+}
+
 }  // namespace
 }  // namespace qmdl::test

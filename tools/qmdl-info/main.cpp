@@ -5,8 +5,21 @@
 // that it reads.
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "api/body_tessellation.h"
+#include "api/component.h"
+#include "api/component_tree.h"
+#include "api/edge_tessellation.h"
+#include "api/face_tessellation.h"
+#include "api/part.h"
+#include "api/part_tessellation.h"
 #include "api/reader.h"
+#include "api/visual_properties.h"
+#include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
 #include "document/part_display_lists.h"
 #include "document/version_history.h"
@@ -65,19 +78,133 @@ void PrintPoint(const char* name, const qmdl::mgPoint_c& p) {
     std::printf("%s (%g, %g, %g)", name, p.x(), p.y(), p.z());
 }
 
-void PrintPart(const qmdl::CPartDisplayLists& lists) {
-    const qmdl::mgBBox_c& box = lists.getBBox();
+void PrintBox(const qmdl::mgBBox_c& box) {
     std::printf("box: ");
     PrintPoint("low", box.low());
     PrintPoint(", high", box.high());
     std::printf("\n");
-    const qmdl::uoTempPartTessData_c& model = lists.getPartTessData();
-    int faces = 0;
-    for (int i = 0; i < model.GetSize(); ++i) {
-        const auto* body = static_cast<const qmdl::CObArray*>(model.GetAt(i));
-        if (body) faces += body->GetSize();
+}
+
+// What a part's tessellation holds, added up.
+struct Totals {
+    int bodies = 0, faces = 0, strips = 0, edges = 0, openEdges = 0;
+    long long vertices = 0, triangles = 0;
+
+    void add(const Totals& t) {
+        bodies += t.bodies;
+        faces += t.faces;
+        strips += t.strips;
+        edges += t.edges;
+        openEdges += t.openEdges;
+        vertices += t.vertices;
+        triangles += t.triangles;
     }
-    std::printf("bodies: %d, faces: %d\n", model.GetSize(), faces);
+};
+
+Totals BodyTotals(qmdl::QMXIDLBodyTessellation& body) {
+    Totals t;
+    t.bodies = 1;
+    t.faces = body.GetFaceCount();
+    for (int i = 0; i < t.faces; ++i) {
+        qmdl::QMXIDLFaceTessellation* face = body.GetFace(i);
+        const int strips = face->GetStripCount();
+        const int* lengths = face->GetStripLengths();
+        t.strips += strips;
+        t.vertices += face->GetVertexCount();
+        for (int s = 0; s < strips; ++s) t.triangles += lengths[s] > 2 ? lengths[s] - 2 : 0;
+    }
+    t.edges = body.GetEdgeCount();
+    for (int i = 0; i < t.edges; ++i)
+        if (!body.GetEdge(i)->GetFace2()) ++t.openEdges;
+    return t;
+}
+
+void PrintTotals(const Totals& t) {
+    std::printf("faces %d, strips %d, vertices %lld, triangles %lld, edges %d (open %d, closed %d)", t.faces,
+                t.strips, t.vertices, t.triangles, t.edges, t.openEdges, t.edges - t.openEdges);
+}
+
+void PrintColour(qmdl::QMXIDLVisualProperties* properties) {
+    if (!properties) {
+        std::printf("colour none");
+        return;
+    }
+    const qmdl::QMXDLAPIColor c = properties->GetColor();
+    std::printf("colour #%02X%02X%02X", static_cast<unsigned>(c.red), static_cast<unsigned>(c.green),
+                static_cast<unsigned>(c.blue));
+}
+
+// The part's bodies one by one, then the part's totals; indent before each
+// line.
+Totals PrintPart(qmdl::QMXIDLPart& part, const char* indent, int uses = 0) {
+    std::printf("%spart \"%s\"", indent, static_cast<const char*>(part.GetName()));
+    if (uses > 0) std::printf(" (shown by %d component%s)", uses, uses == 1 ? "" : "s");
+    std::printf(": ");
+    PrintColour(part.GetVisualProperties(part.GetTessDataValue()));
+    std::printf("\n");
+    Totals total;
+    qmdl::QMXIDLPartTessellation* tess = part.GetTessellation();
+    const int bodies = tess ? tess->GetBodyCount() : 0;
+    for (int b = 0; b < bodies; ++b) {
+        qmdl::QMXIDLBodyTessellation* body = tess->GetBody(b);
+        const Totals t = BodyTotals(*body);
+        std::printf("%s  body %d: ", indent, b + 1);
+        PrintTotals(t);
+        std::printf(", ");
+        PrintColour(body->GetVisualProperties(part.GetTessDataValue()));
+        std::printf("\n");
+        total.add(t);
+    }
+    std::printf("%s  bodies %d: ", indent, total.bodies);
+    PrintTotals(total);
+    std::printf("\n");
+    return total;
+}
+
+// The components indented under their parents, then each distinct part (by
+// name) once with its totals. The tree comes from a file: it is walked
+// without recursion.
+void PrintAssembly(qmdl::QMXIDLComponentTree& tree) {
+    std::vector<qmdl::QMXIDLComponent*> tops;
+    if (auto* impl = dynamic_cast<qmdl::QMXDLComponentTree*>(&tree)) {
+        for (qmdl::QMXDLComponent* c : impl->getRoots())
+            if (!c->GetParent()) tops.push_back(c);
+    } else if (qmdl::QMXIDLComponent* root = tree.GetRootComponent()) {
+        tops.push_back(root);
+    }
+    std::printf("components:\n");
+    std::vector<std::pair<qmdl::QMXIDLComponent*, int>> todo;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) todo.emplace_back(*it, 1);
+    std::map<std::string, qmdl::QMXIDLPart*> parts;
+    std::map<std::string, int> uses;
+    while (!todo.empty()) {
+        const auto [c, depth] = todo.back();
+        todo.pop_back();
+        float m[16];
+        c->GetTransform(m, true);
+        std::printf("%*s%s (configuration \"%s\", translation (%g, %g, %g) mm)\n", 2 * depth, "",
+                    static_cast<const char*>(c->GetName()), static_cast<const char*>(c->GetConfigurationName()),
+                    m[12], m[13], m[14]);
+        if (qmdl::QMXIDLPart* part = c->GetPart()) {
+            const std::string name = static_cast<const char*>(part->GetName());
+            parts.emplace(name, part);
+            ++uses[name];
+        }
+        for (int i = c->GetChildCount() - 1; i >= 0; --i) todo.emplace_back(c->GetChild(i), depth + 1);
+    }
+    std::printf("distinct parts: %zu\n", parts.size());
+    for (const auto& [name, part] : parts) PrintPart(*part, "  ", uses[name]);
+}
+
+void PrintCamera(qmdl::QMXIDLDocument& document) {
+    const qmdl::QMXDLAPICamera* camera = document.GetCamera();
+    if (!camera) {
+        std::printf("camera: none\n");
+        return;
+    }
+    std::printf("camera: position (%g, %g, %g), target (%g, %g, %g), up (%g, %g, %g), width %g, height %g\n",
+                camera->Position.x, camera->Position.y, camera->Position.z, camera->Target.x, camera->Target.y,
+                camera->Target.z, camera->UpVec.x, camera->UpVec.y, camera->UpVec.z, camera->Width, camera->Height);
 }
 
 void PrintDocument(qmdl::QMXIDLDocument& document) {
@@ -89,8 +216,14 @@ void PrintDocument(qmdl::QMXIDLDocument& document) {
     if (!doc) return;
     std::printf("display-list version: %u\n", static_cast<unsigned>(doc->getDLVersion()));
     PrintHistory(doc->getVersionHistory());
-    if (const qmdl::CPartDisplayLists* part = doc->getPartDisplayLists()) PrintPart(*part);
+    if (const qmdl::CPartDisplayLists* part = doc->getPartDisplayLists()) PrintBox(part->getBBox());
+    if (const qmdl::CAssmDisplayLists* assembly = doc->getAssyDisplayLists()) PrintBox(assembly->getBBox());
     std::printf("pictures: %zu\n", doc->getSketchBitmaps().size());
+    if (qmdl::QMXIDLComponentTree* tree = document.GetComponentTree()) {
+        if (qmdl::QMXIDLPart* part = tree->GetPart()) PrintPart(*part, "");
+        if (document.IsAssembly()) PrintAssembly(*tree);
+    }
+    PrintCamera(document);
 }
 
 }  // namespace

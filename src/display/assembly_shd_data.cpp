@@ -1,0 +1,174 @@
+#include "display/assembly_shd_data.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "appearance/decal_properties.h"
+#include "appearance/visual_properties.h"
+#include "display/part_tess_data.h"
+#include "display/shared_visual_properties.h"
+#include "foundation/version_registry.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+
+namespace qmdl {
+
+namespace {
+
+// Version gates, in read order.
+constexpr int kValue1From = 3183;
+constexpr int kTreeFrom = 3551;
+constexpr int kValue2From = 3959;
+constexpr int kDecalsFrom = 4056;
+constexpr int kDisplayStateKeyFrom = 4336;
+constexpr int kValuesFrom = 4528;
+
+thread_local const uoComponentRecordsScope* t_recordsScope = nullptr;
+thread_local const CArchive* t_recordsArchive = nullptr;
+
+[[noreturn]] void BadRecords(const CArchive& ar) {
+    AfxThrowFileException(CFileException::genericException, -1, ar.m_strFileName);
+}
+
+}  // namespace
+
+IMPLEMENT_SERIAL(uoTempAssemblySHDData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(uoTempSubAssemblySHDData_c, uoTempAssemblySHDData_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(uoTempAssemblySHDDataArray_c, suObArray, VERSIONABLE_SCHEMA | 1)
+
+uoComponentRecordsScope::uoComponentRecordsScope(const CArchive& ar) : m_outer(t_recordsScope), m_archive(t_recordsArchive) {
+    t_recordsScope = this;
+    t_recordsArchive = &ar;
+}
+
+uoComponentRecordsScope::~uoComponentRecordsScope() {
+    t_recordsScope = m_outer;
+    t_recordsArchive = m_archive;
+}
+
+bool uoComponentRecordsScope::inside(const CArchive& ar) { return t_recordsScope && t_recordsArchive == &ar; }
+
+// ---------------------------------------------------------------------------
+// One record
+
+uoTempAssemblySHDData_c::uoTempAssemblySHDData_c() = default;
+
+uoTempAssemblySHDData_c::~uoTempAssemblySHDData_c() = default;
+
+uoTempAssemblySHDData_c* uoTempAssemblySHDData_c::getChild(int i) const {
+    return static_cast<uoTempAssemblySHDData_c*>(m_children.GetAt(i));
+}
+
+void uoTempAssemblySHDData_c::collectVisProps(suCollectedObjects& collected) {
+    m_header.collectVisProps(collected);
+    if (m_partTessData) m_partTessData->getVisPropsForDelete(collected);
+}
+
+void uoTempAssemblySHDData_c::Serialize(CArchive& ar) {
+    if (!ar.IsLoading()) return;
+    // Its parts, children and parent belong to the array that reads it.
+    if (!uoComponentRecordsScope::inside(ar)) BadRecords(ar);
+    const int version = getArchiveVersion(ar);
+
+    m_header.restoreRecordHeader(ar);
+
+    bool created = false;
+    m_partTessData =
+        static_cast<uoTempPartTessData_c*>(ar.ReadObjectOwningNew(RUNTIME_CLASS(uoTempPartTessData_c), created));
+    if (created) m_ownedPart.reset(m_partTessData);
+
+    if (version >= kValue1From) ar >> m_value1;
+    if (version >= kTreeFrom) {
+        // References into the array, which takes every record; tested for
+        // their class before anything walks them.
+        m_children.Load(ar, CArchive::Take::none);
+        for (const CObject* child : m_children)
+            if (child && !child->IsKindOf(RUNTIME_CLASS(uoTempAssemblySHDData_c))) BadRecords(ar);
+        m_parent = static_cast<uoTempAssemblySHDData_c*>(
+            ar.ReadObject(RUNTIME_CLASS(uoTempAssemblySHDData_c), CArchive::Take::none));
+    }
+    if (version >= kValue2From) ar >> m_value2;
+    if (version >= kDecalsFrom) uoReadDecals(ar, m_decals);
+    m_displayStateKey = -1;
+    if (version >= kDisplayStateKeyFrom) ar >> m_displayStateKey;
+    if (version >= kValuesFrom) {
+        int n;
+        ar >> n;
+        if (n > 0) {
+            std::vector<int> values;
+            ar.ReadArray(values, static_cast<ULONGLONG>(n));
+            m_values.insert(m_values.end(), values.begin(), values.end());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The array
+
+uoTempAssemblySHDDataArray_c::~uoTempAssemblySHDDataArray_c() {
+    // The records first: a part or header deletes no visual properties that
+    // a collection holds.
+    DeleteAll();
+    if (m_visProps && m_visProps.use_count() == 1) m_visProps->deleteAll();
+}
+
+void uoTempAssemblySHDDataArray_c::getVisPropsForDelete(suCollectedObjects& collected) {
+    for (CObject* record : *this)
+        if (record) static_cast<uoTempAssemblySHDData_c*>(record)->collectVisProps(collected);
+    if (m_visProps) {
+        collected.addAll(*m_visProps);
+        m_visProps->clear();
+    }
+}
+
+void uoTempAssemblySHDDataArray_c::Serialize(CArchive& ar) {
+    if (!ar.IsLoading()) return;
+    // Visual properties of headers and parts go to one collection: the
+    // enclosing holder's, or the archive's one that this array then keeps.
+    if (!m_visProps) m_visProps = uoStandaloneVisPropsCollection(ar);
+    const uoVisPropsReadScope visProps(ar, m_visProps.get());
+    const uoComponentRecordsScope records(ar);
+
+    DeleteAll();
+    Load(ar, CArchive::Take::owned);
+    uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempAssemblySHDData_c), m_released);
+    checkTree(ar);
+}
+
+// Every child and parent is a record of the array; each record is the child
+// of one record at most, once; and following the parents of the children
+// lists from any record never comes back to it. So a walk down the children
+// ends, and no record is reached twice.
+void uoTempAssemblySHDDataArray_c::checkTree(CArchive& ar) const {
+    std::unordered_set<const CObject*> records(begin(), end());
+    std::unordered_map<const uoTempAssemblySHDData_c*, const uoTempAssemblySHDData_c*> listedIn;
+    for (const CObject* element : *this) {
+        if (!element) continue;
+        const auto* record = static_cast<const uoTempAssemblySHDData_c*>(element);
+        if (record->getParent() && !records.count(record->getParent())) BadRecords(ar);
+        for (const CObject* child : record->getChildren()) {
+            if (!child) continue;
+            if (!records.count(child)) BadRecords(ar);
+            if (!listedIn.emplace(static_cast<const uoTempAssemblySHDData_c*>(child), record).second) BadRecords(ar);
+        }
+    }
+    // Each record has one lister at most: the lister chains are paths, and
+    // a chain that meets itself is a cycle.
+    enum State : char { unseen, onPath, done };
+    std::unordered_map<const uoTempAssemblySHDData_c*, State> state;
+    for (const auto& [start, ignored] : listedIn) {
+        std::vector<const uoTempAssemblySHDData_c*> path;
+        for (const uoTempAssemblySHDData_c* r = start; r;) {
+            State& s = state[r];
+            if (s == done) break;
+            if (s == onPath) BadRecords(ar);
+            s = onPath;
+            path.push_back(r);
+            const auto up = listedIn.find(r);
+            r = up == listedIn.end() ? nullptr : up->second;
+        }
+        for (const uoTempAssemblySHDData_c* r : path) state[r] = done;
+    }
+}
+
+}  // namespace qmdl

@@ -1,0 +1,61 @@
+#include "display/assembly_wfr_data.h"
+
+#include "display/view_bucket.h"
+#include "display/shared_visual_properties.h"
+#include "framework/archive.h"
+
+namespace qmdl {
+
+IMPLEMENT_SERIAL(uoTempAssemblyWFRData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(uoTempAssemblyWFRDataArray_c, suObArray, VERSIONABLE_SCHEMA | 1)
+
+uoTempAssemblyWFRData_c::uoTempAssemblyWFRData_c() = default;
+
+uoTempAssemblyWFRData_c::~uoTempAssemblyWFRData_c() = default;
+
+void uoTempAssemblyWFRData_c::collectVisProps(suCollectedObjects& collected) {
+    m_header.collectVisProps(collected);
+    if (m_viewBucket) m_viewBucket->collectVisProps(collected);
+}
+
+void uoTempAssemblyWFRData_c::Serialize(CArchive& ar) {
+    if (!ar.IsLoading()) return;
+    m_header.restoreRecordHeader(ar);
+    bool created = false;
+    m_viewBucket = static_cast<uiViewBucket_c*>(ar.ReadObjectOwningNew(RUNTIME_CLASS(uiViewBucket_c), created));
+    if (created) m_ownedViewBucket.reset(m_viewBucket);
+    int n;
+    ar >> n;
+    m_polys = gcBucketPolyArray(1);
+    m_polys.restoreRecords(ar, n);
+    ar >> m_value1;
+}
+
+uoTempAssemblyWFRDataArray_c::~uoTempAssemblyWFRDataArray_c() {
+    DeleteAll();
+    if (m_visProps && m_visProps.use_count() == 1) m_visProps->deleteAll();
+}
+
+void uoTempAssemblyWFRDataArray_c::getVisPropsForDelete(suCollectedObjects& collected) {
+    for (CObject* record : *this)
+        if (record) static_cast<uoTempAssemblyWFRData_c*>(record)->collectVisProps(collected);
+    if (m_visProps) {
+        collected.addAll(*m_visProps);
+        m_visProps->clear();
+    }
+}
+
+void uoTempAssemblyWFRDataArray_c::Serialize(CArchive& ar) {
+    if (!ar.IsLoading()) return;
+    if (!m_visProps) m_visProps = uoStandaloneVisPropsCollection(ar);
+    const uoVisPropsReadScope visProps(ar, m_visProps.get());
+    DeleteAll();
+    Load(ar, CArchive::Take::owned);
+    uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempAssemblyWFRData_c), m_released);
+}
+
+int IsType_uoTempAssemblyWFRDataArray_c(CObject& object) {
+    return object.IsKindOf(RUNTIME_CLASS(uoTempAssemblyWFRDataArray_c)) ? 1 : 0;
+}
+
+}  // namespace qmdl

@@ -1,0 +1,200 @@
+#include "display/bucket_poly.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "display/line_viz.h"
+#include "display/poly_reading_context.h"
+#include "foundation/geometry/xform.h"
+#include "foundation/version_registry.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+
+namespace qmdl {
+
+namespace {
+
+// Version gates, in read order.
+constexpr int kValue1From = 1646;
+constexpr int kLineVizFrom = 761;
+constexpr int kKindFrom = 916;
+constexpr int kValue4From = 2079;
+constexpr int kValue3From = 2102;
+constexpr int kValue5From = 2749;
+constexpr int kValue6From = 2771;
+constexpr int kValue7From = 4838;
+
+constexpr int kPointStep = 100;
+// The header keeps the step in 16 bits.
+constexpr int kMaxStep = 0x7FFF;
+// Doubles of a kind's table per piece (see kPolyPointsPerPiece).
+constexpr std::size_t kValuesPerPiece = 65536;
+// Records a list makes room for before they arrive; beyond it the list
+// grows geometrically as they do.
+constexpr std::size_t kFirstRecords = 4096;
+
+suDynArrayHeader* HeaderOf(void* handle) { return static_cast<suDynArrayHeader*>(handle) - 1; }
+
+bool IsTableKind(int kind) { return kind >= 1 && kind <= 3; }
+
+// A new array of count unset elements.
+template <class T>
+T* AllocSpecial(std::size_t count, int step) {
+    void* a = suDynArrayAllocSpecial(static_cast<UINT>(count), step, 1, static_cast<int>(sizeof(T)));
+    if (!a) AfxThrowMemoryException();
+    return static_cast<T*>(a);
+}
+
+// Room for `wanted` elements, at least doubling; the count follows `wanted`.
+template <class T>
+T* GrowTo(T* handle, std::size_t wanted) {
+    const std::size_t capacity = HeaderOf(handle)->capacity;
+    if (wanted > capacity) {
+        const std::size_t target = std::max(wanted, capacity * 2);
+        if (target > kMaxDynArrayCapacity) AfxThrowMemoryException();
+        void* grown = amDynArrayRealloc(handle, static_cast<UINT>(target));
+        if (!grown) AfxThrowMemoryException();
+        handle = static_cast<T*>(grown);
+    }
+    HeaderOf(handle)->count = static_cast<std::uint32_t>(wanted);
+    return handle;
+}
+
+}  // namespace
+
+gcBucketPoly_c::gcBucketPoly_c(int id1, int id2, int kind, const double* sourceTable, int value7)
+    : m_kind(kind), m_id1(id1), m_id2(id2), m_value7(value7) {
+    if (IsTableKind(kind) && sourceTable) {
+        m_values = static_cast<double*>(amDynamicArrayCopy(sourceTable, 1));
+        if (!m_values) AfxThrowMemoryException();
+    }
+}
+
+void gcBucketPoly_c::release() noexcept {
+    amDynamicArrayFree(m_points);
+    m_points = nullptr;
+    amDynamicArrayFree(m_values);
+    m_values = nullptr;
+    delete m_userLineProperty;
+    m_userLineProperty = nullptr;
+}
+
+void gcBucketPoly_c::restore(CArchive& ar) {
+    const int version = getArchiveVersion(ar);
+    ar >> m_value1;
+    if (version < kValue1From) m_value1 = -1;
+    int n;
+    ar >> m_id2 >> m_value2 >> n;
+    m_id1 = 0;
+    readPoints(ar, n);
+    if (n <= 0) return;
+
+    if (version >= kLineVizFrom) {
+        BYTE hasLineViz;
+        ar >> hasLineViz;
+        if (hasLineViz) {
+            delete m_userLineProperty;
+            m_userLineProperty = nullptr;
+            m_userLineProperty = new moLineViz_c;
+            m_userLineProperty->restore(ar);
+        }
+    }
+    if (version >= kKindFrom) {
+        ar >> m_kind;
+        if (IsTableKind(m_kind)) {
+            int m;
+            ar >> m;
+            readValues(ar, m);
+        }
+    }
+    // The stored order: value4, then value3.
+    if (version >= kValue4From) ar >> m_value4;
+    if (version >= kValue3From) ar >> m_value3;
+    if (version >= kValue5From) ar >> m_value5;
+    m_value6 = -1;
+    if (version >= kValue6From) ar >> m_value6;
+    if (version >= kValue7From) ar >> m_value7;
+}
+
+void gcBucketPoly_c::readPoints(CArchive& ar, int n) {
+    amDynamicArrayFree(m_points);
+    m_points = nullptr;
+    if (n <= 0) return;
+    const std::size_t total = static_cast<std::size_t>(n);
+    const std::size_t d = static_cast<std::size_t>(gcPointDimension(ar));
+    const mgXform_c& place = gcCurrent2DTransform();
+    // Sized once from the count; only a polyline of more than one piece
+    // grows, as its pieces arrive.
+    m_points = AllocSpecial<mgPoint_c>(std::min(total, kPolyPointsPerPiece), kPointStep);
+    for (std::size_t done = 0; done < total;) {
+        const std::size_t k = std::min(total - done, kPolyPointsPerPiece);
+        float* f = gcPolyScratch(k * d);
+        ar.ReadExact(f, k * d * sizeof(float));
+        if (done > 0) m_points = GrowTo(m_points, done + k);
+        mgPoint_c* out = m_points + done;
+        if (d == 3) {
+            for (std::size_t i = 0; i < k; ++i, f += 3) new (out + i) mgPoint_c(f[0], f[1], f[2]);
+        } else {
+            for (std::size_t i = 0; i < k; ++i, f += 2) {
+                const double in[3] = {f[0], f[1], 0.0};
+                double mapped[3];
+                geometry_detail::transformPoint(place, in, mapped);
+                new (out + i) mgPoint_c(mapped[0], mapped[1], mapped[2]);
+            }
+        }
+        done += k;
+    }
+}
+
+void gcBucketPoly_c::readValues(CArchive& ar, int m) {
+    amDynamicArrayFree(m_values);
+    m_values = nullptr;
+    if (m <= 0) return;
+    const std::size_t total = static_cast<std::size_t>(m);
+    m_values = AllocSpecial<double>(std::min(total, kValuesPerPiece), std::min(m, kMaxStep));
+    for (std::size_t done = 0; done < total;) {
+        const std::size_t k = std::min(total - done, kValuesPerPiece);
+        if (done > 0) m_values = GrowTo(m_values, done + k);
+        ar.ReadExact(m_values + done, k * sizeof(double));
+        done += k;
+    }
+}
+
+gcBucketPolyArray& gcBucketPolyArray::operator=(gcBucketPolyArray&& other) noexcept {
+    if (this != &other) {
+        clear();
+        m_array = std::exchange(other.m_array, nullptr);
+        m_step = other.m_step;
+    }
+    return *this;
+}
+
+void gcBucketPolyArray::clear() noexcept {
+    for (gcBucketPoly_c& poly : *this) poly.release();
+    amDynamicArrayFree(m_array);
+    m_array = nullptr;
+}
+
+gcBucketPoly_c& gcBucketPolyArray::appendDefault(int expected) {
+    if (!m_array) {
+        const std::size_t first = std::min<std::size_t>(std::max(expected, 1), kFirstRecords);
+        m_array = AllocSpecial<gcBucketPoly_c>(first, m_step);
+        HeaderOf(m_array)->count = 0;
+    }
+    const std::size_t count = HeaderOf(m_array)->count;
+    m_array = GrowTo(m_array, count + 1);
+    return *new (m_array + count) gcBucketPoly_c();
+}
+
+void gcBucketPolyArray::restore(CArchive& ar) {
+    int n;
+    ar >> n;
+    restoreRecords(ar, n);
+}
+
+void gcBucketPolyArray::restoreRecords(CArchive& ar, int n) {
+    for (int i = 0; i < n; ++i) appendDefault(n).restore(ar);
+}
+
+}  // namespace qmdl
