@@ -11,14 +11,11 @@
 //  - peak_rss_vs_arrays: the resident memory that one restore adds at its
 //    peak over the bytes of the face arrays it reads;
 //  - teardown_vs_restore: deleting the part over restoring it.
-// The archives are built on a thread of their own, whose heap arena keeps
-// the builder's freed blocks: the heap measured is the one of the restores.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/mman.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +24,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "display/part_tess_data.h"
@@ -101,15 +97,9 @@ Synthetic Build(bool distinctVisuals) {
 }
 
 const Synthetic& Part(bool distinctVisuals) {
-    static const std::array<Synthetic, 2> parts = [] {
-        std::array<Synthetic, 2> built;
-        std::thread([&] {
-            built[0] = Build(false);
-            built[1] = Build(true);
-        }).join();
-        return built;
-    }();
-    return parts[distinctVisuals ? 1 : 0];
+    static const Synthetic distinct = Build(true);
+    static const Synthetic shared = Build(false);
+    return distinctVisuals ? distinct : shared;
 }
 
 double Seconds(std::chrono::steady_clock::time_point t0) {

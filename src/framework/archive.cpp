@@ -77,6 +77,8 @@ void CArchive::CheckStoring() const {
 void CArchive::Close() {
     if (IsStoring() && m_file) Flush();
     m_file = nullptr;
+    // A window into the file would outlive what it shows.
+    if (m_direct) m_cur = m_max = m_start;
 }
 
 void CArchive::Abort() noexcept {

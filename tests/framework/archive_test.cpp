@@ -426,6 +426,10 @@ TEST(ArchiveReadingInPlace, RemainingBytesAreKnownFromAMemoryFile) {
     memory.ar >> d;
     ASSERT_TRUE(memory.ar.GetKnownRemaining(left));
     EXPECT_EQ(left, 1000u - 704u - 4u);
+    // Closed, it shows nothing of the file any more.
+    memory.ar.Close();
+    EXPECT_FALSE(memory.ar.GetKnownRemaining(left));
+    EXPECT_THROW(memory.ar >> d, CArchiveException);
 
     Loader stream(bytes, Source::stream, 128);
     EXPECT_FALSE(stream.ar.GetKnownRemaining(left));
