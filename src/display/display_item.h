@@ -61,7 +61,9 @@ public:
     // without one.
     void freeData();
 
-    int type = 0;   // 1 to 108; 0 for an empty item (other kinds are a header only)
+    // 1 to 108; 0 for an empty item (other kinds are a header only). Aligned
+    // for any record, since a flat record follows the header directly.
+    alignas(std::max_align_t) int type = 0;
     int id1 = -1;   // not carried by the archive
     int id2 = -1;
     void* data = nullptr;

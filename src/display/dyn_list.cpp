@@ -14,7 +14,9 @@ suDynList::~suDynList() { RemoveAll(); }
 
 void suDynList::AddTail(const uoDisplayItem_c& item) {
     const std::size_t itemSize = item.getSize();
-    const std::size_t nodeSize = sizeof(suDynListNode) + itemSize;
+    // Every record size is a multiple of the flat alignment; rounding keeps
+    // the next node aligned even so.
+    const std::size_t nodeSize = uoAlignUp(sizeof(suDynListNode) + itemSize, kFlatAlignment);
     const std::size_t used = freePointer ? static_cast<std::size_t>(freePointer - static_cast<std::byte*>(blocks->data())) : 0;
     if (!blocks || currentBlockSize - used < nodeSize) {
         // What is left of the current block is abandoned.

@@ -25,6 +25,7 @@ struct suDynListNode {
     uoDisplayItem_c& item() { return *reinterpret_cast<uoDisplayItem_c*>(this + 1); }
     const uoDisplayItem_c& item() const { return *reinterpret_cast<const uoDisplayItem_c*>(this + 1); }
 };
+// The item behind the links stays aligned as the item is.
 static_assert(sizeof(suDynListNode) % alignof(uoDisplayItem_c) == 0);
 
 class QMDL_EXPORT suDynList : public CObject {

@@ -63,6 +63,7 @@ struct uoRecordOps {
         return size;
     }
     static void copyFlat(void* flat, std::size_t size, const void* record) {
+        static_assert(alignof(R) <= kFlatAlignment, "a flat record lies at the flat alignment");
         const R& source = *static_cast<const R*>(record);
         R* copy = ::new (flat) R;
         if constexpr (requires(const R& r, R& to, uoFlatTail& t) { r.copyFlat(to, t); }) {

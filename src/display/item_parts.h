@@ -19,8 +19,9 @@ inline constexpr std::size_t uoAlignUp(std::size_t n, std::size_t alignment) {
 }
 
 // Flat items are placed one behind the other, so every record size is kept
-// a multiple of the strictest alignment among the records' fields.
-inline constexpr std::size_t kFlatAlignment = 8;
+// a multiple of the strictest alignment among the records' fields: that of
+// any type (a transform's point form is 16-byte aligned).
+inline constexpr std::size_t kFlatAlignment = alignof(std::max_align_t);
 
 // A count held in a record, as a number of elements: 0 for a negative one.
 inline std::size_t uoPartCount(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }

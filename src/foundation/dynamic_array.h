@@ -138,13 +138,13 @@ public:
     void FreeMemoryBlockChain();
 
     suMemoryBlock* Next() const { return m_next; }
-    // The block's bytes, 8-byte aligned.
+    // The block's bytes, aligned for any type.
     void* data() { return this + 1; }
 
 private:
     suMemoryBlock() = default;
-    suMemoryBlock* m_next = nullptr;
+    alignas(std::max_align_t) suMemoryBlock* m_next = nullptr;
 };
-static_assert(sizeof(suMemoryBlock) == 8);
+static_assert(sizeof(suMemoryBlock) == alignof(std::max_align_t));
 
 }  // namespace qmdl

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "framework/archive.h"
+
 namespace qmdl {
 
 namespace {
@@ -19,7 +21,8 @@ void registerArchiveHelper(const CArchive* archive, moArchiveHelperObject_c* hel
     HelperMap()[archive] = helper;
 }
 
-moArchiveHelperObject_c::moArchiveHelperObject_c(const CArchive* archive) : m_archive(archive) {
+moArchiveHelperObject_c::moArchiveHelperObject_c(const CArchive* archive)
+    : m_archive(archive), m_archiveSerial(archive ? archive->GetSerial() : 0) {
     registerArchiveHelper(archive, this);
 }
 
@@ -30,9 +33,12 @@ moArchiveHelperObject_c::~moArchiveHelperObject_c() {
 }
 
 moArchiveHelperRef::moArchiveHelperRef(const CArchive* archive) : m_helper(nullptr) {
+    if (!archive) return;
     auto& map = HelperMap();
     const auto found = map.find(archive);
-    if (found != map.end()) m_helper = found->second;
+    // An entry left by an archive destroyed before its helper is not this
+    // archive's, even at the same address.
+    if (found != map.end() && found->second->archiveSerial() == archive->GetSerial()) m_helper = found->second;
 }
 
 int moArchiveHelperRef::getVersion() const {

@@ -3,6 +3,8 @@
 // restore operation looks its archive up and tests the version.
 #pragma once
 
+#include "platform/types.h"
+
 namespace qmdl {
 
 class CArchive;
@@ -13,7 +15,9 @@ inline constexpr int kLatestSupportedVersion = 8000;
 
 class moArchiveHelperObject_c {
 public:
-    // Version 0; enters archive -> this helper, replacing any entry.
+    // Version 0; enters archive -> this helper, replacing any entry. The
+    // registration holds only while that archive lives: one destroyed before
+    // its helper leaves the entry to no later archive at its address.
     explicit moArchiveHelperObject_c(const CArchive* archive);
     // Removes the archive's entry if it is still this helper's.
     ~moArchiveHelperObject_c();
@@ -23,9 +27,13 @@ public:
     void setVersion(int version) { m_version = version; }
     int version() const { return m_version; }
     const CArchive* archive() const { return m_archive; }
+    // The serial of the archive registered: an archive that reuses the
+    // address of one gone finds no registration.
+    ULONGLONG archiveSerial() const { return m_archiveSerial; }
 
 private:
     const CArchive* m_archive;
+    ULONGLONG m_archiveSerial;
     int m_version = 0;
 };
 

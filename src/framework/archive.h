@@ -58,6 +58,11 @@ public:
     // the objects that nobody took.
     ~CArchive();
 
+    // A number that no other archive of the process has had: a registration
+    // keyed by an archive's address tells by it a later archive at the same
+    // address.
+    ULONGLONG GetSerial() const { return m_serial; }
+
     bool IsLoading() const { return (m_nMode & load) != 0; }
     bool IsStoring() const { return (m_nMode & load) == 0; }
     bool IsBufferEmpty() const { return m_cur == m_max; }
@@ -208,6 +213,7 @@ private:
 
     CFile* m_file;
     UINT m_nMode;
+    ULONGLONG m_serial;
     std::unique_ptr<BYTE[]> m_ownBuffer;
     BYTE* m_start = nullptr;
     BYTE* m_cur = nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "display/file_properties_item.h"
@@ -60,6 +62,23 @@ TEST(DynList, NodesFollowEachOtherInTheirBlock) {
     }
     EXPECT_EQ(node, list.GetTail());
     EXPECT_EQ(list.GetCurrentBlockSize(), suDynList::kLargeBlockSize);
+}
+
+// Records hold fields of the strictest alignment (the transforms' point
+// form): wherever an item falls in its block, and after items of any size,
+// its record must lie aligned for them.
+TEST(DynList, EveryRecordLiesAlignedForItsFields) {
+    for (int kind = 1; kind <= 108; ++kind) {
+        if (ItemFields(kind).empty()) continue;
+        SCOPED_TRACE(kind);
+        suDynList list(suDynList::kSmallBlockSize);
+        readList(list, {{kind, {}}, {17, {}}, {kind, {}}, point(1), {kind, {}}, polyline(1), {kind, {}}});
+        for (const uoDisplayItem_c& item : list) {
+            if (item.type == 17) continue;
+            ASSERT_NE(item.data, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(item.data) % alignof(std::max_align_t), 0u);
+        }
+    }
 }
 
 TEST(DynList, ANodeLargerThanTheBlockGetsABlockOfTwiceItsSize) {

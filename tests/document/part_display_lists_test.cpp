@@ -74,7 +74,9 @@ public:
         return r;
     }
 
-    QMXDLReader_FileLoadResult read(const PartDocumentFields& f, Container container = Container::compound,
+    // Zip containers unless asked: the compound-file writer syncs every file
+    // to disk, which the many documents of a table need not wait for.
+    QMXDLReader_FileLoadResult read(const PartDocumentFields& f, Container container = Container::zip,
                                     const std::string& name = "part.kvtprt") {
         return read(write(fixtures::PartDocument(f), container, name));
     }
@@ -538,7 +540,7 @@ TEST(PartRestore, CutStreamsFailWithReadError) {
             auto doc = fixtures::PartDocument(f);
             doc.root().storage(u"Contents").streams.clear();
             doc.displayLists(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at)), form);
-            EXPECT_EQ(docs.read(docs.write(doc, Container::compound)), QMXDLReader_FileLoad_ReadError);
+            EXPECT_EQ(docs.read(docs.write(doc, Container::zip)), QMXDLReader_FileLoad_ReadError);
         }
     };
     for (const Cut& c : cuts) check(c.name, c.at);

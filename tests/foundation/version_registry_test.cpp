@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <new>
+
 #include "framework/archive.h"
 
 namespace qmdl {
@@ -43,6 +46,34 @@ TEST(VersionRegistry, EndsOnExceptionPaths) {
     } catch (const CArchiveException&) {
     }
     EXPECT_EQ(moArchiveHelperRef(ar).helper(), nullptr);
+}
+
+// A storage replaces a stream's archive when it attaches the next stream,
+// while the code that registered the first may still hold its helper. A new
+// archive at the same address must not find that stale version.
+TEST(VersionRegistry, ALaterArchiveAtTheSameAddressFindsNoStaleVersion) {
+    CMemFile file;
+    alignas(CArchive) unsigned char room[sizeof(CArchive)];
+    auto* first = new (room) CArchive(&file, CArchive::load);
+    auto stale = std::make_unique<moArchiveHelperObject_c>(first);
+    stale->setVersion(1900);
+    EXPECT_EQ(getArchiveVersion(*first), 1900);
+    first->~CArchive();
+    auto* second = new (room) CArchive(&file, CArchive::load);
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_EQ(moArchiveHelperRef(*second).helper(), nullptr);
+    EXPECT_EQ(getArchiveVersion(*second), 8000);
+    {
+        // Its own registration works as ever, and the stale helper's end
+        // leaves it alone.
+        moArchiveHelperObject_c own(second);
+        own.setVersion(3000);
+        EXPECT_EQ(getArchiveVersion(*second), 3000);
+        stale.reset();
+        EXPECT_EQ(getArchiveVersion(*second), 3000);
+    }
+    EXPECT_EQ(getArchiveVersion(*second), 8000);
+    second->~CArchive();
 }
 
 }  // namespace

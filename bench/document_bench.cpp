@@ -1,0 +1,373 @@
+// Reading a large part document: CDispListsDoc::ReadFile of a part of
+// 100,000 faces of 50 vertices each (two strips of 25), about 150 MB of
+// display lists, stored as "DisplayLists__ZLB" and as a plain stream in
+// compound files.
+//
+// BM_ReadFileZlb reports, against libdeflate decoding the same blocks alone
+// on one thread in the same run:
+//   vs_decode      ReadFile time / the decode alone   (target <= 1.25)
+//   peak_vs_arrays the peak resident growth during ReadFile / the restored
+//                  model's array bytes                (target <= 1.3)
+// and the parts of the time: open_ms (the storage opened and closed),
+// decode_ms (our stream read through the archive, nothing restored),
+// teardown_ms (the document deleted).
+// BM_ReadFilePlain reports vs_read: ReadFile of the plain document / read()
+// of its file, and restore_ms, the ReadFile time beyond that read.
+//
+// The documents are written once into $TMPDIR (or /tmp) and kept there.
+#include <benchmark/benchmark.h>
+
+#include <libdeflate.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/disp_lists_doc.h"
+#include "document/part_display_lists.h"
+#include "fixtures/bytes.h"
+#include "fixtures/part_document.h"
+#include "framework/archive.h"
+#include "storage/compression/decompression_pool.h"
+#include "storage/file_storage.h"
+#include "storage/open_storage_manager.h"
+
+// Last: it defines LOCK_WRITE, a name the storage interfaces use.
+#include <fcntl.h>
+
+namespace qmdl {
+namespace {
+
+using fixtures::ArchiveWriter;
+using fixtures::Bytes;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBodies = 100;
+constexpr int kFacesPerBody = 1000;
+constexpr int kStrips = 2;
+constexpr int kPerStrip = 25;
+
+double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+std::string Folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/qmdl-document-bench";
+}
+
+// A face of a gently curved patch: vertices on a grid, quantised as a CAD
+// tessellator's output is, normals from the surface.
+fixtures::FaceRecordFields PatchFace(int face) {
+    fixtures::FaceRecordFields f;
+    const int n = kStrips * kPerStrip;
+    std::vector<float> vertices(static_cast<std::size_t>(n) * 3), normals(vertices.size());
+    const double x0 = (face % 317) * 0.01, y0 = (face / 317) * 0.01;
+    for (int s = 0; s < kStrips; ++s)
+        for (int i = 0; i < kPerStrip; ++i) {
+            const std::size_t k = static_cast<std::size_t>(s * kPerStrip + i) * 3;
+            const double x = x0 + (i / 2) * 0.0008, y = y0 + (s + i % 2) * 0.005;
+            const double z = 0.02 * std::sin(x * 9.0) * std::cos(y * 7.0);
+            vertices[k] = std::round(x * 1e6) / 1e6f;
+            vertices[k + 1] = std::round(y * 1e6) / 1e6f;
+            vertices[k + 2] = static_cast<float>(std::round(z * 1e6) / 1e6);
+            const double nx = -0.18 * std::cos(x * 9.0) * std::cos(y * 7.0);
+            const double ny = 0.14 * std::sin(x * 9.0) * std::sin(y * 7.0);
+            const double len = std::sqrt(nx * nx + ny * ny + 1.0);
+            normals[k] = static_cast<float>(nx / len);
+            normals[k + 1] = static_cast<float>(ny / len);
+            normals[k + 2] = static_cast<float>(1.0 / len);
+        }
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(n), 7);
+    for (int s = 0; s < kStrips; ++s) codes[static_cast<std::size_t>(s * kPerStrip)] = s % 2 ? 2016 : 2024;
+    f.stripLengths = fixtures::IntArray(std::vector<std::int32_t>(kStrips, kPerStrip));
+    f.vertices = fixtures::FloatArray(vertices);
+    f.normals = fixtures::FloatArray(normals);
+    f.vertexCodes = fixtures::IntArray(codes);
+    f.codeCounts = fixtures::IntArray(std::vector<std::int32_t>(kStrips, kPerStrip));
+    f.byteFlags = fixtures::RawArray(1, kStrips);
+    f.hasSamples = 0;
+    f.samples.clear();
+    return f;
+}
+
+// The bytes of the model's arrays as the builder writes them: what the
+// restored model holds in its dynamic arrays.
+std::size_t ArrayBytesPerFace() {
+    const fixtures::FaceRecordFields f = PatchFace(0);
+    std::size_t n = 0;
+    for (const fixtures::DynArrayFields* a : {&f.stripLengths, &f.vertices, &f.normals, &f.vertexCodes, &f.codeCounts,
+                                              &f.byteFlags, &f.arrayF})
+        n += a->elements.size();
+    return n;
+}
+
+Bytes LargePartStream() {
+    ArchiveWriter w;
+    fixtures::PartTessellationWriter part(w, 8000);
+    part.setDefaultVisual(fixtures::PlainVisual(0x00808080));
+    fixtures::ModelListsFields lists;
+    lists.box = fixtures::BoxAround({0, 0, 0}, {4, 4, 0.1});
+    lists.sets = {fixtures::SetRecordFields{}};
+    lists.visualProperties = [&](ArchiveWriter&) { part.writeVisual(1); };
+    lists.modelData = [&](ArchiveWriter& out) {
+        // Body by body, so that the fields of one body are held at a time.
+        out.count(kBodies);
+        for (int b = 0; b < kBodies; ++b) {
+            fixtures::BodyFields body;
+            body.vizProps = {{-1, 1}};
+            body.propInfos = {{-1, {fixtures::Element<fixtures::PropInfoFields>::Form::object, {1}, 0}}};
+            for (int i = 0; i < kFacesPerBody; ++i) {
+                fixtures::Element<fixtures::FaceFields> face;
+                face.fields.record = PatchFace(b * kFacesPerBody + i);
+                face.fields.vizProps = {{-1, 2 + (i % 8)}};
+                face.fields.vizPropModes = {{-1, 0}};
+                body.faces.push_back(std::move(face));
+            }
+            part.writeBody(body);
+        }
+        fixtures::PartFields fields;
+        fields.displayStates = {{-1, 1}};
+        part.writePartFields(fields);
+    };
+    WriteModelDisplayLists(w, 8000, lists);
+    return w.bytes();
+}
+
+struct Documents {
+    std::string zlb, plain;
+    Bytes zlbStream;  // the "__ZLB" stream's bytes, for the bare decode
+    std::size_t decodedBytes = 0;
+    std::size_t arrayBytes = 0;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+Bytes ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+const Documents& Docs() {
+    static const Documents docs = [] {
+        Documents d;
+        const std::string folder = Folder();
+        ::mkdir(folder.c_str(), 0755);
+        d.zlb = folder + "/large-zlb.kvtprt";
+        d.plain = folder + "/large-plain.kvtprt";
+        const std::string zlbStreamPath = folder + "/large.zlb";
+        const std::string sizePath = folder + "/large.size";
+        if (!Exists(d.zlb) || !Exists(d.plain) || !Exists(zlbStreamPath) || !Exists(sizePath)) {
+            std::fprintf(stderr, "writing the documents into %s (once)...\n", folder.c_str());
+            const Bytes stream = LargePartStream();
+            d.decodedBytes = stream.size();
+            const Bytes zlb = fixtures::ZlbStream(stream);
+            fixtures::WriteFileBytes(zlbStreamPath, zlb);
+            auto doc = fixtures::DocumentBuilder::Standard(8000, 8000);
+            doc.root().storage(u"Contents").stream(u"DisplayLists__ZLB", zlb);
+            doc.writeCompoundFile(d.zlb);
+            auto plain = fixtures::DocumentBuilder::Standard(8000, 8000);
+            plain.displayLists(stream);
+            plain.writeCompoundFile(d.plain);
+            std::ofstream(sizePath) << d.decodedBytes;
+        }
+        std::ifstream(sizePath) >> d.decodedBytes;
+        d.zlbStream = ReadWhole(zlbStreamPath);
+        d.arrayBytes = ArrayBytesPerFace() * kBodies * kFacesPerBody;
+        return d;
+    }();
+    return docs;
+}
+
+// The blocks of a "__ZLB" stream: after the 16-byte signature, each a u32
+// decoded length, a u32 stored length and the zlib data; a zero length ends.
+struct Block {
+    std::size_t offset;
+    std::uint32_t decoded, stored;
+};
+std::vector<Block> Blocks(const Bytes& s) {
+    std::vector<Block> out;
+    for (std::size_t at = 16; at + 8 <= s.size();) {
+        const std::uint32_t u = fixtures::LoadLE32(s.data() + at), c = fixtures::LoadLE32(s.data() + at + 4);
+        if (u == 0) break;
+        out.push_back({at + 8, u, c});
+        at += 8 + c;
+    }
+    return out;
+}
+
+double BareDecodeSeconds(const Bytes& s) {
+    static Bytes out(1 << 20);
+    static const std::vector<Block> blocks = Blocks(s);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    const auto t0 = Clock::now();
+    for (const Block& b : blocks) {
+        libdeflate_zlib_decompress(d, s.data() + b.offset, b.stored, out.data(), b.decoded, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double t = Seconds(t0);
+    libdeflate_free_decompressor(d);
+    return t;
+}
+
+double ReadSeconds(const std::string& path) {
+    static Bytes buffer;
+    const auto t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    buffer.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    return Seconds(t0);
+}
+
+// The storage opened and closed again, nothing read.
+double OpenSeconds(const std::string& path) {
+    const auto t0 = Clock::now();
+    QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
+    const CString name(path.c_str());
+    manager->open(name);
+    manager->close(name);
+    return Seconds(t0);
+}
+
+// Our stream through the archive, nothing restored.
+double DecodeSeconds(const std::string& path, std::size_t* total) {
+    const auto t0 = Clock::now();
+    QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
+    const CString name(path.c_str());
+    suFileStorage* storage = manager->open(name);
+    *total = 0;
+    {
+        const suFileStorage::EnsureCleanupStreamAndChildStorage release(storage);
+        storage->attachToNode(0, u"Contents", 0, suCompressionNone);
+        storage->attachToNode(0, u"DisplayLists", 1, suCompressionNone);
+        static Bytes piece(65536);
+        CArchive& ar = *storage->getArchive();
+        for (UINT n; (n = ar.Read(piece.data(), static_cast<UINT>(piece.size()))) > 0;) *total += n;
+    }
+    manager->close(name);
+    return Seconds(t0);
+}
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return 0;
+}
+
+// The peak resident size starts again from the current one.
+void ResetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct ReadResult {
+    double readFile = 0, teardown = 0;
+    double peakGrowth = 0;  // bytes
+};
+
+ReadResult TimedReadFile(const std::string& path) {
+    ReadResult r;
+    ResetPeak();
+    const long before = StatusKb("VmRSS:");
+    auto doc = std::make_unique<CDispListsDoc>();
+    DWORD version = 0;
+    const auto t0 = Clock::now();
+    const QMXDLReader_FileLoadResult result = doc->ReadFile(CString(path.c_str()), version);
+    r.readFile = Seconds(t0);
+    r.peakGrowth = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
+    if (result != QMXDLReader_FileLoad_OK ||
+        doc->getPartDisplayLists()->getPartTessData().getNumBodies() != kBodies) {
+        std::fprintf(stderr, "ReadFile answered %d\n", static_cast<int>(result));
+        std::abort();
+    }
+    const auto t1 = Clock::now();
+    doc.reset();
+    r.teardown = Seconds(t1);
+    return r;
+}
+
+void BM_ReadFileZlb(benchmark::State& state) {
+    const Documents& d = Docs();
+    double best = 1e9, bare = 1e9, open = 1e9, decode = 1e9, teardown = 1e9, peak = 0;
+    std::size_t total = 0;
+    for (auto _ : state) {
+        const ReadResult r = TimedReadFile(d.zlb);
+        best = std::min(best, r.readFile);
+        teardown = std::min(teardown, r.teardown);
+        peak = std::max(peak, r.peakGrowth);
+        state.PauseTiming();
+        bare = std::min(bare, BareDecodeSeconds(d.zlbStream));
+        open = std::min(open, OpenSeconds(d.zlb));
+        decode = std::min(decode, DecodeSeconds(d.zlb, &total));
+        state.ResumeTiming();
+    }
+    if (total != d.decodedBytes) state.SkipWithError("the decoded stream has the wrong length");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.decodedBytes));
+    state.counters["vs_decode"] = best / bare;
+    state.counters["peak_vs_arrays"] = peak / static_cast<double>(d.arrayBytes);
+    state.counters["readfile_ms"] = best * 1e3;
+    state.counters["bare_decode_ms"] = bare * 1e3;
+    state.counters["open_ms"] = open * 1e3;
+    state.counters["decode_ms"] = decode * 1e3;
+    state.counters["teardown_ms"] = teardown * 1e3;
+    state.counters["array_MB"] = static_cast<double>(d.arrayBytes) / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+}
+BENCHMARK(BM_ReadFileZlb)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ReadFilePlain(benchmark::State& state) {
+    const Documents& d = Docs();
+    double best = 1e9, read = 1e9, open = 1e9, teardown = 1e9, peak = 0;
+    for (auto _ : state) {
+        const ReadResult r = TimedReadFile(d.plain);
+        best = std::min(best, r.readFile);
+        teardown = std::min(teardown, r.teardown);
+        peak = std::max(peak, r.peakGrowth);
+        state.PauseTiming();
+        read = std::min(read, ReadSeconds(d.plain));
+        open = std::min(open, OpenSeconds(d.plain));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.decodedBytes));
+    state.counters["vs_read"] = best / read;
+    state.counters["peak_vs_arrays"] = peak / static_cast<double>(d.arrayBytes);
+    state.counters["readfile_ms"] = best * 1e3;
+    state.counters["read_ms"] = read * 1e3;
+    state.counters["open_ms"] = open * 1e3;
+    state.counters["restore_ms"] = (best - read - open) * 1e3;
+    state.counters["teardown_ms"] = teardown * 1e3;
+}
+BENCHMARK(BM_ReadFilePlain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+}  // namespace qmdl
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    qmdl::DecompressThreadPoolMgr::shutDownDecompressThreadPool();
+    return 0;
+}
