@@ -10,17 +10,25 @@
 //    within 1.5 of each other);
 //  - Texture/mode: texture coordinates of 100,000 vertices by each
 //    projection; vs_bare_loop is the same formula's time in a bare loop
-//    over the arrays over the API's (target at least 0.5).
+//    over the arrays over the API's (target at least 0.5);
+//  - Tree/flat and Tree/deep: the component tree of an assembly document of
+//    10,000 components at the top and of 1,000 nested each in the one
+//    before, in nanoseconds per component; vs_map is the time to fill a map
+//    of as many nodes keyed by record (the least a tree over the records
+//    does) over the tree's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "api/body_tessellation.h"
+#include "api/component.h"
+#include "api/component_tree.h"
 #include "api/document.h"
 #include "api/edge_tessellation.h"
 #include "api/face_tessellation.h"
@@ -31,7 +39,11 @@
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
 #include "appearance/visual_properties.h"
+#include "display/assembly_shd_data.h"
 #include "display/part_tess_data.h"
+#include "document/assm_display_lists.h"
+#include "document/disp_lists_doc.h"
+#include "fixtures/assembly_document.h"
 #include "fixtures/box_tessellation.h"
 #include "fixtures/part_tessellation.h"
 #include "fixtures/versioned_archive.h"
@@ -285,6 +297,49 @@ void BM_Texture(benchmark::State& state) {
     state.counters["max_difference"] = worst;
 }
 BENCHMARK(BM_Texture)->ArgName("mode")->DenseRange(3, 6)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// ---- Component trees -----------------------------------------------------
+
+void RunTree(benchmark::State& state, int components, int depth) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("tree.kvtasm");
+    fixtures::AssemblyDocument(fixtures::LargeAssembly(components, 10, depth)).writeCompoundFile(path);
+    CDispListsDoc doc;
+    DWORD version = 0;
+    if (doc.ReadFile(CString(path.c_str()), version) != QMXDLReader_FileLoad_OK) {
+        state.SkipWithError("the assembly did not open");
+        return;
+    }
+    CAssmDisplayLists* lists = doc.getAssyDisplayLists();
+    const uoTempAssemblySHDDataArray_c& records = lists->getAssemblyData();
+    double tree = 1e9, map = 1e9;
+    int levels = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            std::map<const CObject*, std::unique_ptr<std::vector<void*>>> nodes;
+            for (int i = 0; i < records.GetSize(); ++i) nodes[records.GetAt(i)] = std::make_unique<std::vector<void*>>();
+            benchmark::DoNotOptimize(nodes.size());
+        }
+        map = std::min(map, seconds(t0));
+        t0 = Clock::now();
+        {
+            QMXDLComponentTree built(nullptr, lists);
+            levels = 0;
+            for (QMXIDLComponent* c = built.GetRootComponent(); c; c = c->GetChild(0)) ++levels;
+        }
+        tree = std::min(tree, seconds(t0));
+    }
+    state.counters["components"] = records.GetSize();
+    state.counters["levels"] = levels;
+    state.counters["ns_per_component"] = tree * 1e9 / records.GetSize();
+    state.counters["vs_map"] = map / tree;
+}
+
+void BM_TreeFlat(benchmark::State& state) { RunTree(state, 10000, 1); }
+void BM_TreeDeep(benchmark::State& state) { RunTree(state, 1000, 1000); }
+BENCHMARK(BM_TreeFlat)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TreeDeep)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace qmdl

@@ -14,6 +14,8 @@ set(QMDL_API_HEADERS
   api/api_values.h
   api/body_tessellation.h
   api/child_interfaces.h
+  api/component.h
+  api/component_tree.h
   api/document.h
   api/edge_tessellation.h
   api/face_tessellation.h

@@ -2,17 +2,21 @@
 // it: a part document yields one part, an assembly its components.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/export.h"
 
 namespace qmdl {
 
 class CDisplayListsBase;
+class QMXDLComponent;
 class QMXDLDocument;
 class QMXDLPart;
 class QMXIDLComponent;
 class QMXIDLPart;
+class uoTempAssemblySHDData_c;
 
 class QMDL_EXPORT QMXIDLComponentTree {
 public:
@@ -36,9 +40,19 @@ public:
     QMXIDLPart* GetPart() override;
     QMXIDLComponent* GetRootComponent() override;
 
+    // Every record of the assembly's array, nested ones included, in array
+    // order.
+    const std::vector<QMXDLComponent*>& getRoots() const { return m_roots; }
+    // The component of a record of this tree; null for another record.
+    QMXDLComponent* find(const uoTempAssemblySHDData_c* record) const;
+
 private:
+    QMXDLComponent* enter(uoTempAssemblySHDData_c* record);
+
     QMXDLDocument* m_document;
     std::unique_ptr<QMXDLPart> m_part;
+    std::vector<QMXDLComponent*> m_roots;
+    std::map<const uoTempAssemblySHDData_c*, std::unique_ptr<QMXDLComponent>> m_components;
 };
 
 }  // namespace qmdl

@@ -25,7 +25,7 @@ public:
     static void DestroyDLReader(QMXIDLReader* reader);
 };
 
-class QMXDLReader final : public QMXIDLReader {
+class QMDL_EXPORT QMXDLReader final : public QMXIDLReader {
 public:
     QMXDLReader() = default;
     QMXDLReader(const QMXDLReader&) = delete;

@@ -5,14 +5,21 @@
 // that it reads.
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "api/body_tessellation.h"
+#include "api/component.h"
+#include "api/component_tree.h"
 #include "api/edge_tessellation.h"
 #include "api/face_tessellation.h"
 #include "api/part.h"
 #include "api/part_tessellation.h"
 #include "api/reader.h"
 #include "api/visual_properties.h"
+#include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
 #include "document/part_display_lists.h"
 #include "document/version_history.h"
@@ -129,8 +136,10 @@ void PrintColour(qmdl::QMXIDLVisualProperties* properties) {
 
 // The part's bodies one by one, then the part's totals; indent before each
 // line.
-Totals PrintPart(qmdl::QMXIDLPart& part, const char* indent) {
-    std::printf("%spart \"%s\": ", indent, static_cast<const char*>(part.GetName()));
+Totals PrintPart(qmdl::QMXIDLPart& part, const char* indent, int uses = 0) {
+    std::printf("%spart \"%s\"", indent, static_cast<const char*>(part.GetName()));
+    if (uses > 0) std::printf(" (shown by %d component%s)", uses, uses == 1 ? "" : "s");
+    std::printf(": ");
     PrintColour(part.GetVisualProperties(part.GetTessDataValue()));
     std::printf("\n");
     Totals total;
@@ -150,6 +159,41 @@ Totals PrintPart(qmdl::QMXIDLPart& part, const char* indent) {
     PrintTotals(total);
     std::printf("\n");
     return total;
+}
+
+// The components indented under their parents, then each distinct part (by
+// name) once with its totals. The tree comes from a file: it is walked
+// without recursion.
+void PrintAssembly(qmdl::QMXIDLComponentTree& tree) {
+    std::vector<qmdl::QMXIDLComponent*> tops;
+    if (auto* impl = dynamic_cast<qmdl::QMXDLComponentTree*>(&tree)) {
+        for (qmdl::QMXDLComponent* c : impl->getRoots())
+            if (!c->GetParent()) tops.push_back(c);
+    } else if (qmdl::QMXIDLComponent* root = tree.GetRootComponent()) {
+        tops.push_back(root);
+    }
+    std::printf("components:\n");
+    std::vector<std::pair<qmdl::QMXIDLComponent*, int>> todo;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) todo.emplace_back(*it, 1);
+    std::map<std::string, qmdl::QMXIDLPart*> parts;
+    std::map<std::string, int> uses;
+    while (!todo.empty()) {
+        const auto [c, depth] = todo.back();
+        todo.pop_back();
+        float m[16];
+        c->GetTransform(m, true);
+        std::printf("%*s%s (configuration \"%s\", translation (%g, %g, %g) mm)\n", 2 * depth, "",
+                    static_cast<const char*>(c->GetName()), static_cast<const char*>(c->GetConfigurationName()),
+                    m[12], m[13], m[14]);
+        if (qmdl::QMXIDLPart* part = c->GetPart()) {
+            const std::string name = static_cast<const char*>(part->GetName());
+            parts.emplace(name, part);
+            ++uses[name];
+        }
+        for (int i = c->GetChildCount() - 1; i >= 0; --i) todo.emplace_back(c->GetChild(i), depth + 1);
+    }
+    std::printf("distinct parts: %zu\n", parts.size());
+    for (const auto& [name, part] : parts) PrintPart(*part, "  ", uses[name]);
 }
 
 void PrintCamera(qmdl::QMXIDLDocument& document) {
@@ -173,9 +217,11 @@ void PrintDocument(qmdl::QMXIDLDocument& document) {
     std::printf("display-list version: %u\n", static_cast<unsigned>(doc->getDLVersion()));
     PrintHistory(doc->getVersionHistory());
     if (const qmdl::CPartDisplayLists* part = doc->getPartDisplayLists()) PrintBox(part->getBBox());
+    if (const qmdl::CAssmDisplayLists* assembly = doc->getAssyDisplayLists()) PrintBox(assembly->getBBox());
     std::printf("pictures: %zu\n", doc->getSketchBitmaps().size());
     if (qmdl::QMXIDLComponentTree* tree = document.GetComponentTree()) {
         if (qmdl::QMXIDLPart* part = tree->GetPart()) PrintPart(*part, "");
+        if (document.IsAssembly()) PrintAssembly(*tree);
     }
     PrintCamera(document);
 }

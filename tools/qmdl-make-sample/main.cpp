@@ -1,17 +1,34 @@
-// qmdl-make-sample: writes the sample part document that the README's run
-// command opens, with the fixtures' document builder: a cube, a cylinder and
-// a plate, a textured plane, a scene and a save history of three saves.
+// qmdl-make-sample: writes the sample documents with the fixtures' document
+// builder: the part that the README's run command opens (a cube, a cylinder
+// and a plate, a textured plane, a scene and a save history of three saves)
+// for a path ending in ".kvtprt", the sample assembly (two wheels sharing a
+// part, an axle sub-assembly holding a pin) for one ending in ".kvtasm".
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "fixtures/assembly_document.h"
 #include "fixtures/part_document.h"
 
+namespace {
+
+bool EndsWith(const char* text, const char* end) {
+    const std::size_t n = std::strlen(text), m = std::strlen(end);
+    return n >= m && std::strcmp(text + n - m, end) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qmdl-make-sample <path.kvtprt>\n");
+    if (argc != 2 || !(EndsWith(argv[1], ".kvtprt") || EndsWith(argv[1], ".kvtasm"))) {
+        std::fprintf(stderr, "usage: qmdl-make-sample <path.kvtprt | path.kvtasm>\n");
         return 2;
     }
     try {
+        if (EndsWith(argv[1], ".kvtasm")) {
+            qmdl::fixtures::AssemblyDocument(qmdl::fixtures::SampleAssembly()).writeCompoundFile(argv[1]);
+            return 0;
+        }
         auto doc = qmdl::fixtures::PartDocument(qmdl::fixtures::SamplePart());
         doc.textureNames({u"sample.png"}).texture(0, {0x89, 'P', 'N', 'G'});
         doc.writeCompoundFile(argv[1]);
