@@ -3,16 +3,24 @@
 // display lists, stored as "DisplayLists__ZLB" and as a plain stream in
 // compound files.
 //
+// Each ReadFile is timed warm (the heap reuses what the previous document
+// freed, as in a host that opens documents one after another) and cold (the
+// heap's free memory given back to the system first: every page of the
+// model is new, as in a host's first document).
+//
 // BM_ReadFileZlb reports, against libdeflate decoding the same blocks alone
 // on one thread in the same run:
-//   vs_decode      ReadFile time / the decode alone   (target <= 1.25)
-//   peak_vs_arrays the peak resident growth during ReadFile / the restored
-//                  model's array bytes                (target <= 1.3)
+//   vs_decode      warm ReadFile time / the decode alone (target <= 1.25)
+//   cold_vs_decode the same for a cold ReadFile
+//   peak_vs_arrays the peak resident growth during a cold ReadFile / the
+//                  restored model's array bytes           (target <= 1.3)
 // and the parts of the time: open_ms (the storage opened and closed),
 // decode_ms (our stream read through the archive, nothing restored),
 // teardown_ms (the document deleted).
 // BM_ReadFilePlain reports vs_read: ReadFile of the plain document / read()
 // of its file, and restore_ms, the ReadFile time beyond that read.
+// BM_ReadFileZlbThreads/N: the compressed document with its blocks inflated
+// on N threads, against the same one-thread decode (goal <= 0.6 at N = 4).
 //
 // The documents are written once into $TMPDIR (or /tmp) and kept there.
 #include <benchmark/benchmark.h>
@@ -284,19 +292,27 @@ void ResetPeak() {
 
 struct ReadResult {
     double readFile = 0, teardown = 0;
-    double peakGrowth = 0;  // bytes
+    double peakGrowth = 0;  // bytes; measured on a cold run only
 };
 
-ReadResult TimedReadFile(const std::string& path) {
+// One ReadFile and the document's deletion. A cold run first gives the
+// heap's free memory back to the system, so that every page of the model
+// is a new one (a host's first document), and measures the peak resident
+// growth; a warm run reuses what the last document freed (a host opening
+// one document after another).
+ReadResult TimedReadFile(const std::string& path, bool cold) {
     ReadResult r;
-    ResetPeak();
-    const long before = StatusKb("VmRSS:");
+    long before = 0;
+    if (cold) {
+        ResetPeak();
+        before = StatusKb("VmRSS:");
+    }
     auto doc = std::make_unique<CDispListsDoc>();
     DWORD version = 0;
     const auto t0 = Clock::now();
     const QMXDLReader_FileLoadResult result = doc->ReadFile(CString(path.c_str()), version);
     r.readFile = Seconds(t0);
-    r.peakGrowth = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
+    if (cold) r.peakGrowth = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0;
     if (result != QMXDLReader_FileLoad_OK ||
         doc->getPartDisplayLists()->getPartTessData().getNumBodies() != kBodies) {
         std::fprintf(stderr, "ReadFile answered %d\n", static_cast<int>(result));
@@ -310,14 +326,16 @@ ReadResult TimedReadFile(const std::string& path) {
 
 void BM_ReadFileZlb(benchmark::State& state) {
     const Documents& d = Docs();
-    double best = 1e9, bare = 1e9, open = 1e9, decode = 1e9, teardown = 1e9, peak = 0;
+    double best = 1e9, cold = 1e9, bare = 1e9, open = 1e9, decode = 1e9, teardown = 1e9, peak = 0;
     std::size_t total = 0;
     for (auto _ : state) {
-        const ReadResult r = TimedReadFile(d.zlb);
+        const ReadResult r = TimedReadFile(d.zlb, false);
         best = std::min(best, r.readFile);
         teardown = std::min(teardown, r.teardown);
-        peak = std::max(peak, r.peakGrowth);
         state.PauseTiming();
+        const ReadResult c = TimedReadFile(d.zlb, true);
+        cold = std::min(cold, c.readFile);
+        peak = std::max(peak, c.peakGrowth);
         bare = std::min(bare, BareDecodeSeconds(d.zlbStream));
         open = std::min(open, OpenSeconds(d.zlb));
         decode = std::min(decode, DecodeSeconds(d.zlb, &total));
@@ -326,8 +344,10 @@ void BM_ReadFileZlb(benchmark::State& state) {
     if (total != d.decodedBytes) state.SkipWithError("the decoded stream has the wrong length");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.decodedBytes));
     state.counters["vs_decode"] = best / bare;
+    state.counters["cold_vs_decode"] = cold / bare;
     state.counters["peak_vs_arrays"] = peak / static_cast<double>(d.arrayBytes);
     state.counters["readfile_ms"] = best * 1e3;
+    state.counters["cold_ms"] = cold * 1e3;
     state.counters["bare_decode_ms"] = bare * 1e3;
     state.counters["open_ms"] = open * 1e3;
     state.counters["decode_ms"] = decode * 1e3;
@@ -339,27 +359,61 @@ BENCHMARK(BM_ReadFileZlb)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 
 void BM_ReadFilePlain(benchmark::State& state) {
     const Documents& d = Docs();
-    double best = 1e9, read = 1e9, open = 1e9, teardown = 1e9, peak = 0;
+    double best = 1e9, cold = 1e9, read = 1e9, open = 1e9, teardown = 1e9, peak = 0;
     for (auto _ : state) {
-        const ReadResult r = TimedReadFile(d.plain);
+        const ReadResult r = TimedReadFile(d.plain, false);
         best = std::min(best, r.readFile);
         teardown = std::min(teardown, r.teardown);
-        peak = std::max(peak, r.peakGrowth);
         state.PauseTiming();
+        const ReadResult c = TimedReadFile(d.plain, true);
+        cold = std::min(cold, c.readFile);
+        peak = std::max(peak, c.peakGrowth);
         read = std::min(read, ReadSeconds(d.plain));
         open = std::min(open, OpenSeconds(d.plain));
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.decodedBytes));
     state.counters["vs_read"] = best / read;
+    state.counters["cold_vs_read"] = cold / read;
     state.counters["peak_vs_arrays"] = peak / static_cast<double>(d.arrayBytes);
     state.counters["readfile_ms"] = best * 1e3;
+    state.counters["cold_ms"] = cold * 1e3;
     state.counters["read_ms"] = read * 1e3;
     state.counters["open_ms"] = open * 1e3;
     state.counters["restore_ms"] = (best - read - open) * 1e3;
     state.counters["teardown_ms"] = teardown * 1e3;
 }
 BENCHMARK(BM_ReadFilePlain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same compressed document with its blocks inflated on 1, 2, 4 and 8
+// threads: vs_decode is ReadFile's time over libdeflate's one-thread decode
+// of the blocks (goal <= 0.6 on four threads); decode_vs_decode our stream
+// read alone over the same.
+void BM_ReadFileZlbThreads(benchmark::State& state) {
+    const Documents& d = Docs();
+    DecompressThreadPoolMgr::setDecodingThreads(static_cast<int>(state.range(0)));
+    double best = 1e9, cold = 1e9, bare = 1e9, decode = 1e9;
+    std::size_t total = 0;
+    for (auto _ : state) {
+        best = std::min(best, TimedReadFile(d.zlb, false).readFile);
+        state.PauseTiming();
+        cold = std::min(cold, TimedReadFile(d.zlb, true).readFile);
+        bare = std::min(bare, BareDecodeSeconds(d.zlbStream));
+        decode = std::min(decode, DecodeSeconds(d.zlb, &total));
+        state.ResumeTiming();
+    }
+    DecompressThreadPoolMgr::setDecodingThreads(1);
+    if (total != d.decodedBytes) state.SkipWithError("the decoded stream has the wrong length");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.decodedBytes));
+    state.counters["vs_decode"] = best / bare;
+    state.counters["decode_vs_decode"] = decode / bare;
+    state.counters["cold_vs_decode"] = cold / bare;
+    state.counters["readfile_ms"] = best * 1e3;
+    state.counters["cold_ms"] = cold * 1e3;
+    state.counters["decode_ms"] = decode * 1e3;
+    state.counters["bare_decode_ms"] = bare * 1e3;
+}
+BENCHMARK(BM_ReadFileZlbThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace qmdl

@@ -77,6 +77,7 @@ void uoTempBodyTessData_c::Serialize(CArchive& ar) {
         return;
     }
     DeleteAll();
+    const uoForeignElementsGuard guard(*this, RUNTIME_CLASS(uoTempFaceTessData_c), m_released);
     Load(ar, CArchive::Take::owned);
 
     const int version = getArchiveVersion(ar);

@@ -2,16 +2,20 @@
 // every key with its entry under -1, the key of the only display state.
 //
 // Most holders have one display state, and a part holds one map per face:
-// the map keeps its entries sorted in one block, the first of them inside
-// the map itself, so that a single entry costs no allocation.
+// the map keeps its entries in one block, in the order their keys first
+// came, the first of them inside the map itself, so that a single entry
+// costs no allocation. A few entries are searched one by one; a larger block
+// carries an index by key behind its entries, so that a file of very many
+// display states, in whatever order, is read in linear time.
 #pragma once
 
-#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
-#include <utility>
 
 namespace qmdl {
 
@@ -45,16 +49,13 @@ public:
         if (found) value = *found;
         return found != nullptr;
     }
-    // The value under key, inserted value-initialised when absent.
+    // The value under key, appended value-initialised when absent.
     V& operator[](int key) {
-        Entry* pos = lowerBound(key);
-        if (pos != end() && pos->first == key) return pos->second;
-        const auto at = static_cast<std::size_t>(pos - m_data);
+        if (const Entry* e = find(key)) return const_cast<Entry*>(e)->second;
         grow();
-        std::memmove(static_cast<void*>(m_data + at + 1), m_data + at, (m_size - at) * sizeof(Entry));
-        m_data[at] = Entry{key, V{}};
-        ++m_size;
-        return m_data[at].second;
+        m_data[m_size] = Entry{key, V{}};
+        if (indexed()) indexEntry(m_size);
+        return m_data[m_size++].second;
     }
     void SetAt(int key, V value) { (*this)[key] = value; }
     void RemoveAll() {
@@ -64,31 +65,59 @@ public:
         m_size = 0;
     }
 
-    // In ascending key order.
+    // In the order the keys first came.
     Entry* begin() { return m_data; }
     Entry* end() { return m_data + m_size; }
     const Entry* begin() const { return m_data; }
     const Entry* end() const { return m_data + m_size; }
 
 private:
-    Entry* lowerBound(int key) {
-        return std::lower_bound(begin(), end(), key, [](const Entry& e, int k) { return e.first < k; });
+    // Blocks up to this many entries are searched one by one.
+    static constexpr int kUnindexedCapacity = 16;
+
+    bool indexed() const { return m_capacity > kUnindexedCapacity; }
+    // The index behind the entries of an indexed block: twice as many slots
+    // as entries, each 0 (free) or an entry's position plus one.
+    std::uint32_t* index() const { return reinterpret_cast<std::uint32_t*>(m_data + m_capacity); }
+    std::size_t slots() const { return 2 * static_cast<std::size_t>(m_capacity); }
+    std::size_t slotOf(int key) const {
+        const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (slots() - 1);
     }
+    void indexEntry(int position) {
+        std::uint32_t* slot = index();
+        std::size_t i = slotOf(m_data[position].first);
+        while (slot[i]) i = (i + 1) & (slots() - 1);
+        slot[i] = static_cast<std::uint32_t>(position) + 1;
+    }
+
     const Entry* find(int key) const {
-        const Entry* pos =
-            std::lower_bound(begin(), end(), key, [](const Entry& e, int k) { return e.first < k; });
-        return pos != end() && pos->first == key ? pos : nullptr;
+        if (!indexed()) {
+            for (const Entry* e = begin(); e != end(); ++e)
+                if (e->first == key) return e;
+            return nullptr;
+        }
+        const std::uint32_t* slot = index();
+        for (std::size_t i = slotOf(key); slot[i]; i = (i + 1) & (slots() - 1))
+            if (m_data[slot[i] - 1].first == key) return &m_data[slot[i] - 1];
+        return nullptr;
     }
     // Room for one more entry.
     void grow() {
         if (m_size < m_capacity) return;
+        if (m_capacity > INT_MAX / 2) throw std::bad_alloc();
         const int capacity = m_capacity * 2;
-        auto* data = static_cast<Entry*>(std::malloc(static_cast<std::size_t>(capacity) * sizeof(Entry)));
+        std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(Entry);
+        if (capacity > kUnindexedCapacity) bytes += 2 * static_cast<std::size_t>(capacity) * sizeof(std::uint32_t);
+        auto* data = static_cast<Entry*>(std::malloc(bytes));
         if (!data) throw std::bad_alloc();
         std::memcpy(static_cast<void*>(data), m_data, static_cast<std::size_t>(m_size) * sizeof(Entry));
         release();
         m_data = data;
         m_capacity = capacity;
+        if (!indexed()) return;
+        std::memset(index(), 0, slots() * sizeof(std::uint32_t));
+        for (int position = 0; position < m_size; ++position) indexEntry(position);
     }
     void release() noexcept {
         if (m_data != &m_inline) std::free(m_data);

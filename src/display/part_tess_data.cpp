@@ -67,6 +67,7 @@ void uoTempPartTessData_c::Serialize(CArchive& ar) {
     if (!m_visProps && !dropped && !(outer && outer->collection())) m_visProps = uoArchiveVisPropsCollection(ar);
     const uoVisPropsReadScope scope(ar, m_visProps.get());
     DeleteAll();
+    const uoForeignElementsGuard guard(*this, RUNTIME_CLASS(uoTempBodyTessData_c), m_released);
     Load(ar, CArchive::Take::owned);
     uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempBodyTessData_c), m_released);
     readFields(ar);

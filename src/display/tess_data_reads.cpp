@@ -1,5 +1,7 @@
 #include "display/tess_data_reads.h"
 
+#include <exception>
+
 #include "appearance/decal_properties.h"
 #include "framework/archive.h"
 #include "framework/collections.h"
@@ -35,6 +37,25 @@ void uoCheckElementsOf(CArchive& ar, CObArray& array, const CRuntimeClass* cls, 
         }
     }
     if (foreign) AfxThrowFileException(CFileException::genericException, -1, ar.m_strFileName);
+}
+
+uoForeignElementsGuard::uoForeignElementsGuard(CObArray& array, const CRuntimeClass* cls, uoReleasedObjects& released)
+    : m_array(array), m_cls(cls), m_released(released), m_exceptions(std::uncaught_exceptions()) {}
+
+uoForeignElementsGuard::~uoForeignElementsGuard() {
+    if (std::uncaught_exceptions() <= m_exceptions) return;
+    for (int i = 0; i < m_array.GetSize(); ++i) {
+        CObject*& element = m_array.ElementAt(i);
+        if (!element || element->IsKindOf(m_cls)) continue;
+        CObject* foreign = element;
+        element = nullptr;
+        try {
+            m_released.emplace_back(foreign);
+        } catch (...) {
+            // Reading has ended: nothing names the object any more.
+            delete foreign;
+        }
+    }
 }
 
 }  // namespace qmdl

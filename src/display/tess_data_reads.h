@@ -29,4 +29,21 @@ using uoReleasedObjects = std::vector<std::unique_ptr<CObject>>;
 // exception (generic cause, OS error -1) is raised.
 void uoCheckElementsOf(CArchive& ar, CObArray& array, const CRuntimeClass* cls, uoReleasedObjects& released);
 
+// The same release, without the exception, when a holder's read ends by an
+// exception before its check: an element of another class read before the
+// failure never stays where a body or a face is expected.
+class uoForeignElementsGuard {
+public:
+    uoForeignElementsGuard(CObArray& array, const CRuntimeClass* cls, uoReleasedObjects& released);
+    ~uoForeignElementsGuard();
+    uoForeignElementsGuard(const uoForeignElementsGuard&) = delete;
+    uoForeignElementsGuard& operator=(const uoForeignElementsGuard&) = delete;
+
+private:
+    CObArray& m_array;
+    const CRuntimeClass* m_cls;
+    uoReleasedObjects& m_released;
+    int m_exceptions;
+};
+
 }  // namespace qmdl

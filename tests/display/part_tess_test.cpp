@@ -14,6 +14,7 @@
 #include "appearance/visual_properties.h"
 #include "display/body_tess_data.h"
 #include "display/face_tess_data.h"
+#include "fixtures/display_records.h"
 #include "fixtures/part_tessellation.h"
 #include "fixtures/versioned_archive.h"
 #include "framework/time.h"
@@ -153,6 +154,37 @@ TEST(PartTess, SingleStateRule) {
     EXPECT_EQ(f->getFaceVizProp(-1)->getColor(), 0x400u);
     EXPECT_EQ(f->getVizPropMode(8), 7);
     EXPECT_EQ(f->getVizPropMode(-1), 0);
+}
+
+TEST(PartTess, ManyDisplayStatesInAnyOrder) {
+    // A file may hold any number of display states in any order: each is
+    // found under its key, a later pair replaces an earlier one, and
+    // reading them costs no more than linear time (keys that arrive in
+    // descending order were once inserted at the front of a sorted block,
+    // which took minutes for a few megabytes).
+    constexpr int kStates = 1000000;
+    FaceElement face = Face({{-1, 1}});
+    face.fields.vizPropModes.clear();
+    for (int key = kStates; key > 0; --key) face.fields.vizPropModes.push_back({key, key % 7});
+    face.fields.vizPropModes.push_back({kStates / 2, 100});
+    PartFields p;
+    BodyElement body;
+    body.fields.faces = {face};
+    p.bodies = {body};
+    const auto part = ReadPart(PartBytes(p, 8000), 8000);
+    const uoTempFaceTessData_c* f = part->getBody(0)->getFace(0);
+    ASSERT_EQ(f->getVizPropModes().GetCount(), kStates);
+    for (int key = 1; key <= kStates; ++key) {
+        if (f->getVizPropMode(key) != (key == kStates / 2 ? 100 : key % 7)) {
+            ADD_FAILURE() << "key " << key;
+            break;
+        }
+    }
+    EXPECT_EQ(f->getVizPropMode(0), 0);
+    EXPECT_EQ(f->getVizPropMode(kStates + 1), 0);
+    int visited = 0;
+    for (const auto& entry : f->getVizPropModes()) visited += entry.first > 0 ? 1 : 0;
+    EXPECT_EQ(visited, kStates);
 }
 
 TEST(PartTess, PartGatesOnBothSides) {
@@ -314,6 +346,44 @@ TEST(PartTess, HoldersOwnTheirElementsOnce) {
                               {2, InfoElement{InfoElement::Form::ref, {}, 6}}};
         p.bodies = {a};
         EXPECT_EQ(CauseOf(PartBytes(p, 8000), 8000), CArchiveException::badIndex);
+    }
+}
+
+// A read that ends inside a holder's array, after an element of another
+// class, must not leave that element where a holder's collection pass takes
+// it for a body or a face (the sanitizer preset shows a wrong downcast). A
+// container holds its part by value and collects after a failed read.
+TEST(PartTess, ElementsOfAnotherClassBeforeACutAreReleased) {
+    for (const bool foreignFace : {false, true}) {
+        SCOPED_TRACE(foreignFace ? "a face of another class" : "a body of another class");
+        ArchiveWriter w;
+        PartTessellationWriter writer(w, 8000);
+        // The part's own form: the body array, then its fields.
+        w.count(2);
+        BodyFields body;
+        body.faces = {Face({{-1, 1}}), Face({{-1, 2}})};
+        if (foreignFace) {
+            body.faces[0].form = FaceElement::Form::foreign;
+            writer.writeBody(body);
+        } else {
+            fixtures::WriteNodeNameObject(w, u"not a body");
+        }
+        writer.writeBody(body);
+        writer.writePartFields(PartFields{});
+        const Bytes whole = w.bytes();
+        for (std::size_t cut = 30; cut < whole.size(); cut += 29) {
+            SCOPED_TRACE(cut);
+            VersionedArchive in(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), 8000);
+            uoTempPartTessData_c part;
+            EXPECT_ANY_THROW(part.Serialize(in.ar()));
+            for (int b = 0; b < part.getNumBodies(); ++b) {
+                const CObject* element = part.GetAt(b);
+                EXPECT_TRUE(!element || element->IsKindOf(RUNTIME_CLASS(uoTempBodyTessData_c)));
+            }
+            suCollectedObjects collected;
+            part.getVisPropsForDelete(collected);
+            collected.deleteAll();
+        }
     }
 }
 

@@ -548,6 +548,29 @@ TEST(PartRestore, CutStreamsFailWithReadError) {
     for (std::size_t at = 1; at < whole.size(); at += 97) check("evenly", at);
 }
 
+// A model cut short after a body of another class: the container's release
+// must not take that object for a body (the sanitizer preset shows the
+// wrong downcast).
+TEST(PartRestore, AModelCutAfterAForeignBodyIsReleasedSafely) {
+    PartDocumentFields f = Rich(8000);
+    f.part.bodies[1].form = Element<fixtures::BodyFields>::Form::foreign;
+    f.part.bodies[2].fields.faces[1].form = Element<fixtures::FaceFields>::Form::foreign;
+    const Bytes whole = fixtures::PartDisplayListsStream(8000, f);
+    const std::size_t foreignBody = Find(whole, {'n', 0, 'o', 0, 't', 0, ' ', 0, 'a', 0, ' ', 0, 'b', 0});
+    PartDocuments docs;
+    for (const std::size_t past : {std::size_t{20}, std::size_t{600}, std::size_t{2000}}) {
+        SCOPED_TRACE(past);
+        auto doc = DocumentBuilder::Standard(8000, 8000);
+        doc.displayLists(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(foreignBody + past)));
+        EXPECT_EQ(docs.read(docs.write(doc, Container::zip)), QMXDLReader_FileLoad_ReadError);
+        // The container's own release pass, as a drawing adopting it does.
+        suCollectedObjects collected;
+        docs.document->getPartDisplayLists()->getVisPropsForDelete(collected);
+        collected.deleteAll();
+        docs.document.reset();
+    }
+}
+
 TEST(PartRestore, CutPixelStreamsAndCompressedBytesFailWithReadError) {
     PartDocuments docs;
     {

@@ -8,6 +8,7 @@
 #include "storage/compression/buffered_source.h"
 #include "storage/compression/byte_buffer.h"
 #include "storage/compression/implode_decoder.h"
+#include "storage/compression/parallel_block_decoder.h"
 
 namespace qmdl {
 
@@ -164,7 +165,12 @@ int CPStreamCodec::decode(CPDecodeReadFn read, void* readContext, CPDecodeWriteF
 int CPStreamCodec::decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write, void* writeContext,
                                 CPBlockSink* inPlace) {
     CPByteBuffer output;
-    for (;;) {
+    for (int blocks = 0;; ++blocks) {
+        // A stream of more than one block goes on over several threads.
+        if (blocks == 1 && m_decodingThreads > 1) {
+            CPParallelBlockDecoder parallel(m_decodingThreads);
+            if (parallel.threads() > 0) return parallel.decode(source, write, writeContext, inPlace);
+        }
         BYTE header[8];
         if (source.read(header, sizeof header) != sizeof header) return kStreamBlocksDamaged;
         const DWORD u = LoadLE32(header);

@@ -68,12 +68,18 @@ public:
     // The exception that ended the last decode, or null.
     std::exception_ptr caughtException() const { return m_caught; }
 
+    // Threads that inflate the blocks of a block-format stream after its
+    // first (1: this thread alone). The bytes passed on, their order and
+    // the answers are the same whatever the number.
+    void setDecodingThreads(int threads) { m_decodingThreads = threads; }
+
 private:
     int decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write, void* writeContext, CPBlockSink* inPlace);
     int decodeLegacy(CPBufferedSource& source, const BYTE* head, DWORD headCount, CPDecodeWriteFn write,
                      void* writeContext);
 
     std::exception_ptr m_caught;
+    int m_decodingThreads = 1;
 };
 
 }  // namespace qmdl

@@ -47,6 +47,7 @@ public:
             } else {
                 SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
                 CPStreamCodec codec;
+                codec.setDecodingThreads(DecompressThreadPoolMgr::getDecodingThreads());
                 const int rc = codec.decode(In, this, OutBlocks, this, static_cast<LONG>(m_pieceSize), this);
                 if (std::exception_ptr caught = codec.caughtException()) std::rethrow_exception(caught);
                 h.codecCode = rc;

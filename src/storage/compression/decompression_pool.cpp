@@ -5,12 +5,14 @@
 
 #include "foundation/sync_wrappers.h"
 #include "framework/exceptions.h"
+#include "storage/compression/parallel_block_decoder.h"
 
 namespace qmdl {
 
 namespace {
 
 DecompressThreadPoolMgr* g_pool = nullptr;
+std::atomic<int> g_decodingThreads{1};
 
 // Creation, submission and shutdown may come from different threads of a
 // host; one lock keeps them from meeting. Never destroyed: unload runs
@@ -21,6 +23,12 @@ suCriticalSection_c& InstanceLock() {
 }
 
 }  // namespace
+
+void DecompressThreadPoolMgr::setDecodingThreads(int threads) {
+    g_decodingThreads.store(std::clamp(threads, 1, CPParallelBlockDecoder::kMaxThreads));
+}
+
+int DecompressThreadPoolMgr::getDecodingThreads() { return g_decodingThreads.load(); }
 
 DecompressThreadPoolMgr* DecompressThreadPoolMgr::getOrCreate() {
     suSingleLock_c lock(&InstanceLock(), TRUE);

@@ -46,6 +46,13 @@ public:
     // shutdown on another thread cannot come between.
     static int submitJob(std::unique_ptr<DecompressJob> job);
 
+    // The threads that inflate the blocks of one block-format stream: 1 (the
+    // default) inflates on the job's thread; more start that many helpers
+    // for the stream while the job reads the blocks and hands them on in
+    // order. Taken by each job as it starts; clamped to 1 ... 16.
+    static void setDecodingThreads(int threads);
+    static int getDecodingThreads();
+
     // Runs the job on the idle worker or on a thread of its own. Takes the
     // job in every case; answers 0 (the job deleted, never run) when no
     // thread could be started for it or the pool is shutting down, else 1.
