@@ -11,8 +11,11 @@ namespace {
 thread_local uoVisPropsReadScope* t_innermost = nullptr;
 
 // Archives belong to the thread that reads them. An entry outlives its
-// archive while parts hold the collection; expired entries are pruned.
-using ArchiveCollections = std::unordered_map<const CArchive*, std::weak_ptr<suCollectedObjects>>;
+// archive while parts hold the collection; expired entries are pruned. Keyed
+// by the archive's serial, never reused, not by its address: a later archive
+// at the same address is another archive, whose parts must not join (and
+// then collect) the properties of the earlier one's parts.
+using ArchiveCollections = std::unordered_map<ULONGLONG, std::weak_ptr<suCollectedObjects>>;
 thread_local ArchiveCollections t_archiveCollections;
 constexpr std::size_t kPruneAbove = 64;
 
@@ -31,10 +34,10 @@ uoVisPropsReadScope* uoVisPropsReadScope::current() { return t_innermost; }
 
 std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& ar) {
     ArchiveCollections& map = t_archiveCollections;
-    if (auto alive = map[&ar].lock()) return alive;
+    if (auto alive = map[ar.GetSerial()].lock()) return alive;
     if (map.size() > kPruneAbove) std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
     auto collection = std::make_shared<suCollectedObjects>();
-    map[&ar] = collection;
+    map[ar.GetSerial()] = collection;
     return collection;
 }
 

@@ -160,6 +160,9 @@ public:
     // A stored colour form 0 means form 4 with white.
     void normaliseColorForm();
 
+    double getDensity() const { return density; }
+    void setDensity(double value) { density = value; }
+
 private:
     void load(CArchive& ar);
     void store(CArchive& ar);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "display/node_name.h"
+#include "display/shared_visual_properties.h"
 #include "framework/archive.h"
 #include "foundation/version_registry.h"
 #include "scene/owned_map.h"
@@ -69,6 +70,7 @@ qmScene_c::qmScene_c(const qmScene_c& other) { *this = other; }
 
 qmScene_c::~qmScene_c() {
     deleteWalls();
+    m_readVisProps.deleteAll();
     delete m_sceneData;
     releaseSceneBackgroundDib();
     m_valueD = 0;
@@ -90,6 +92,8 @@ qmScene_c& qmScene_c::operator=(const qmScene_c& other) {
     WallMap walls = copyOwnedValues(other.m_walls, [](const qmWall_c& wall) { return wall.createCopy(); });
     deleteWalls();
     m_walls.swap(walls);
+    // The copies own their looks; what the old walls read shared goes.
+    m_readVisProps.deleteAll();
 
     m_box = other.m_box;
     m_floorOrient = other.m_floorOrient;
@@ -134,6 +138,10 @@ persistentData_c& qmScene_c::getPersistentData() { return g_persistentData; }
 void qmScene_c::restore(CArchive& ar) {
     if (!ar.IsLoading()) return;
     const int v = getArchiveVersion(ar);
+    // Walls may share visual properties with each other and with holders read
+    // before: a holder around the scene that collects them frees them, else
+    // the scene does.
+    const uoVisPropsReadScope visProps(ar, &m_readVisProps);
     // 1. A node name that nobody keeps: the archive frees it.
     ar.ReadObject(RUNTIME_CLASS(moNodeName_c), CArchive::Take::none);
     // 2. Values the library does not use.

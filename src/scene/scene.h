@@ -9,6 +9,7 @@
 #include "platform/export.h"
 #include <map>
 
+#include "display/collected_objects.h"
 #include "foundation/geometry/bbox.h"
 #include "foundation/geometry/xform.h"
 #include "platform/types.h"
@@ -145,6 +146,9 @@ private:
     void readWalls(CArchive& ar, int version);
 
     rqSceneData_c* m_sceneData = nullptr;                   // owned
+    // The visual properties that walls read shared, when no holder around
+    // the scene collected them; freed after the walls.
+    suCollectedObjects m_readVisProps;
     qmSharedBackgroundDib_c* m_backgroundPicture = nullptr;  // one reference held
     int m_resizeAutomatic = 1;
     int m_hdr = 0;

@@ -4,6 +4,7 @@
 
 #include "appearance/material_properties.h"
 #include "appearance/visual_properties.h"
+#include "display/shared_visual_properties.h"
 #include "framework/archive.h"
 #include "foundation/version_registry.h"
 #include "scene/rq_material_properties.h"
@@ -33,6 +34,18 @@ moVisualProperties_c* copyVizProp(const moVisualProperties_c& viz) {
         to->setAdvancedMaterialProperties(*from->getAdvancedMaterialProperties());
     return copy.release();
 }
+
+// Inside a scene, visual properties are taken as shared and recorded in the
+// collection of the scene or of the holder around it, which frees them; a
+// wall read on its own (nothing collects) takes them.
+moVisualProperties_c* readVizProp(CArchive& ar, bool& owned) {
+    const uoVisPropsReadScope* scope = uoVisPropsReadScope::current();
+    owned = !(scope && scope->collection());
+    if (!owned) return uoReadSharedVisProps(ar);
+    moVisualProperties_c* viz = nullptr;
+    ar >> viz;
+    return viz;
+}
 }  // namespace
 
 IMPLEMENT_DYNAMIC(qmWall_c, CObject)
@@ -48,7 +61,7 @@ qmWall_c& qmWall_c::operator=(const qmWall_c& other) {
     std::unique_ptr<moVisualProperties_c> viz(other.m_vizProp ? copyVizProp(*other.m_vizProp) : nullptr);
     std::unique_ptr<moRQMaterialProperties_c> legacy(
         other.m_legacyMaterial ? new moRQMaterialProperties_c(*other.m_legacyMaterial) : nullptr);
-    replaceVizProp(viz.release());
+    replaceVizProp(viz.release(), true);
     setRQMatProp(legacy.release());
     m_visible = other.m_visible;
     m_reflective = other.m_reflective;
@@ -57,14 +70,14 @@ qmWall_c& qmWall_c::operator=(const qmWall_c& other) {
 }
 
 qmWall_c::~qmWall_c() {
-    delete m_vizProp;
+    if (m_ownsVizProp) delete m_vizProp;
     delete m_legacyMaterial;
 }
 
-void qmWall_c::replaceVizProp(moVisualProperties_c* viz) {
-    if (viz == m_vizProp) return;
-    delete m_vizProp;
+void qmWall_c::replaceVizProp(moVisualProperties_c* viz, bool owned) {
+    if (viz != m_vizProp && m_ownsVizProp) delete m_vizProp;
     m_vizProp = viz;
+    m_ownsVizProp = owned;
 }
 
 void qmWall_c::setRQMatProp(moRQMaterialProperties_c* material) {
@@ -81,7 +94,7 @@ moVisualProperties_c* qmWall_c::convert(moRQMaterialProperties_c& material) {
 }
 
 moVisualProperties_c* qmWall_c::getVizProp() {
-    if (!m_vizProp && m_legacyMaterial) m_vizProp = convert(*m_legacyMaterial);
+    if (!m_vizProp && m_legacyMaterial) replaceVizProp(convert(*m_legacyMaterial), true);
     return m_vizProp;
 }
 
@@ -93,14 +106,14 @@ void qmWall_c::Serialize(CArchive& ar) {
         // walls that share it through a back-reference all read it intact.
         auto* legacy = static_cast<moRQMaterialProperties_c*>(
             ar.ReadObject(RUNTIME_CLASS(moRQMaterialProperties_c), CArchive::Take::none));
-        if (legacy) replaceVizProp(convert(*legacy));
+        if (legacy) replaceVizProp(convert(*legacy), true);
     }
     ar >> m_visible;
     if (v >= kReflectiveFrom) ar >> m_reflective;
     if (v >= kAppearanceModelFrom) {
-        moVisualProperties_c* viz = nullptr;
-        ar >> viz;
-        replaceVizProp(viz);
+        bool owned = true;
+        moVisualProperties_c* viz = readVizProp(ar, owned);
+        replaceVizProp(viz, owned);
         ar >> m_value;
     }
 }

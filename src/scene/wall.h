@@ -1,8 +1,11 @@
 // The walls of an environment scene: a rectangle (a face of a cubical
-// scene), a circle (the floor disc of a spherical scene) or a sphere. Each
-// owns the visual properties it is drawn with. Walls of files older than the
-// appearance model stored a rendering material instead, which reading
-// converts into visual properties.
+// scene), a circle (the floor disc of a spherical scene) or a sphere, each
+// with the visual properties it is drawn with. A wall owns the visual
+// properties it makes or copies; those it reads inside a scene may be named
+// by other walls and holders too, so it takes them as shared and the
+// collection of the reading scene (or of the holder around it) frees them.
+// Walls of files older than the appearance model stored a rendering material
+// instead, which reading converts into visual properties.
 #pragma once
 
 #include "foundation/geometry/vector.h"
@@ -56,9 +59,12 @@ private:
     // Visual properties made from a rendering material: colours 255 and a
     // default material, converted.
     static moVisualProperties_c* convert(moRQMaterialProperties_c& material);
-    void replaceVizProp(moVisualProperties_c* viz);
+    // Holds viz, which the wall owns when owned (else a collection does),
+    // and frees the visual properties held before when it owned them.
+    void replaceVizProp(moVisualProperties_c* viz, bool owned);
 
-    moVisualProperties_c* m_vizProp = nullptr;            // owned
+    moVisualProperties_c* m_vizProp = nullptr;  // owned when m_ownsVizProp
+    bool m_ownsVizProp = true;
     moRQMaterialProperties_c* m_legacyMaterial = nullptr;  // owned
     int m_visible = 0;
     int m_reflective = 0;

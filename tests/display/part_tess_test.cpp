@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "appearance/decal_properties.h"
@@ -598,6 +599,34 @@ TEST(PartTess, PartsOfOneArchiveShareTheirProperties) {
     int cause = 0;
     EXPECT_EQ(CauseOf(nested.bytes(), 8000, &cause), -1);
     EXPECT_EQ(cause, CFileException::genericException);
+}
+
+TEST(PartTess, PartsOfArchivesAtOneAddressShareNothing) {
+    // An archive made where an earlier one lay is another archive: a part
+    // of the second must not take the visual properties of a part of the
+    // first, which still uses them.
+    ArchiveWriter w;
+    PartTessellationWriter writer(w, 8000);
+    writer.defineVisual(1, fixtures::PlainVisual(0x111));
+    PartFields p;
+    p.displayStates = {{-1, 1}};
+    writer.writePart(p);
+    alignas(VersionedArchive) unsigned char place[sizeof(VersionedArchive)];
+    const auto readAtPlace = [&] {
+        auto* in = ::new (static_cast<void*>(place)) VersionedArchive(w.bytes(), 8000);
+        std::unique_ptr<uoTempPartTessData_c> part(
+            static_cast<uoTempPartTessData_c*>(in->ar().ReadObject(RUNTIME_CLASS(uoTempPartTessData_c))));
+        in->~VersionedArchive();
+        return part;
+    };
+    const auto first = readAtPlace();
+    const auto second = readAtPlace();
+    ASSERT_NE(first->getModelVizProp(-1), second->getModelVizProp(-1));
+    suCollectedObjects collected;
+    second->getVisPropsForDelete(collected);
+    EXPECT_EQ(collected.count(), 1);
+    collected.deleteAll();
+    EXPECT_EQ(first->getModelVizProp(-1)->getColor(), 0x111u);
 }
 
 TEST(PartTess, HoldersOutsideAPartLeaveTheirPropertiesToTheArchive) {

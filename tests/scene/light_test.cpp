@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <tuple>
 
 #include "fixtures/archive_writer.h"
@@ -131,7 +132,7 @@ TEST_P(LightVersions, ReadsEveryFieldOfTheVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Gates, LightVersions,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::Values(300, 381, 1000, 1030, 1031, 1063, 1064, 1086, 1087,
+                                            ::testing::Values(300, 380, 381, 1000, 1030, 1031, 1063, 1064, 1086, 1087,
                                                               1105, 1106, 1107, 1108, 3264, 3265, 3329, 3330, 4501,
                                                               4502, 4515, 4516, 4597, 4598, 6108, 6109, 6132, 6133,
                                                               6215, 6216, 6223, 6224, 7182, 7183, 8000)),
@@ -201,8 +202,8 @@ TEST(Light, DefaultsOfTheConstructors) {
     expectLight(spot, LightKind::spot, defaults);
 }
 
-// The object of 6133 on is made and dropped; a reference back to it later
-// still finds it, and the archive frees it.
+// The object of 6133 on is made and dropped: nobody took it, so a later
+// owner may take it, intact.
 TEST(Light, SunLightObjectIsReadAndDropped) {
     ArchiveWriter w;
     w.object("moSunLight_c");
@@ -214,16 +215,18 @@ TEST(Light, SunLightObjectIsReadAndDropped) {
     };
     fixtures::encodeLight(w, LightKind::sun, in, 6133);
     w.ref(index);
-    moSunLight_c* sun = nullptr;
+    std::unique_ptr<moSunLight_c> sun;
+    std::unique_ptr<color> c;
     EXPECT_EQ(readAt(w.bytes(), 6133,
                      [&](CArchive& ar) {
-                         ar >> sun;
-                         auto* c = static_cast<color*>(ar.ReadObject(RUNTIME_CLASS(color), CArchive::Take::none));
-                         ASSERT_NE(c, nullptr);
-                         EXPECT_EQ(c->green, 0.25);
+                         moSunLight_c* light = nullptr;
+                         ar >> light;
+                         sun.reset(light);
+                         c.reset(static_cast<color*>(ar.ReadObject(RUNTIME_CLASS(color))));
                      }),
               0u);
-    delete sun;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->green, 0.25);
 }
 
 TEST(Light, WrongClassTagIsRefused) {

@@ -268,6 +268,19 @@ TEST(RQMaterialConversion, MappingDirections) {
     expectFloats(box.g().getVDir(), -1.0, 0.0, 0.0, "v");
     EXPECT_EQ(box.g().getFaceWidth(), 0.25f);
 
+    // Both turns, the first about a vDir other than y: it comes first. x
+    // turned -90 degrees about z is -y, which the turn about y keeps; v =
+    // unit(x cross z) = -y turns to -x about z, then to -z about y.
+    const Converted turnedTwice([](RQMaterialProperties_c& r) {
+        r.mappingType = RQMaterialProperties_c::RQMappingType_e{2};
+        r.uDir.set(1.0, 0.0, 0.0);
+        r.vDir.set(0.0, 0.0, 1.0);
+        r.axisDirection1 = 90.0;
+        r.axisDirection2 = 90.0;
+    });
+    expectFloats(turnedTwice.g().getUDir(), 0.0, -1.0, 0.0, "u turned twice");
+    expectFloats(turnedTwice.g().getVDir(), 0.0, 0.0, -1.0, "v turned twice");
+
     // Type 3: u alone turns -axisDirection1 about v: x turned -90 degrees
     // about z is -y.
     const Converted cylinder([](RQMaterialProperties_c& r) {

@@ -433,6 +433,11 @@ TEST(RQMaterial, AccessorsReachTheirFields) {
     EXPECT_EQ(m.isRQDefault(), 1);
     m.setmatID(8);
     EXPECT_EQ(m.getmatID(), 8);
+    // The density has accessors on the record as well.
+    m.setDensity(7.5);
+    EXPECT_EQ(r.getDensity(), 7.5);
+    r.setDensity(2.25);
+    EXPECT_EQ(m.getDensity(), 2.25);
     m.setHatchName(u"ANSI");
     m.setHatchID(4);
     EXPECT_EQ(u16(r.hatchName), u"ANSI");

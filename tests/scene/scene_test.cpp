@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "appearance/visual_properties.h"
+#include "display/collected_objects.h"
+#include "display/node_name.h"
+#include "display/shared_visual_properties.h"
 #include "fixtures/appearance_records.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/display_records.h"
@@ -183,8 +187,74 @@ TEST(Scene, WallsShareARenderingMaterial) {
     scene.reset();
 }
 
-// The node name and the unkept object are read and dropped; a later
-// reference back to either still finds it.
+// Walls may name one visual-properties object, through a reference back to
+// it, with each other and with holders read before the scene. The scene
+// keeps what it read shared and frees each object once; inside a holder
+// that collects what it reads, the holder frees them after the scene (the
+// sanitizer run shows any leak, double free or use after free).
+TEST(Scene, WallsShareVisualProperties) {
+    SceneValues in = fixtures::distinctScene(13);
+    std::uint32_t index = 0;
+    in.walls.resize(3);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        in.walls[k].key = k;
+        in.walls[k].wall = fixtures::distinctWall(static_cast<int>(k));
+    }
+    in.walls[0].wall.visualProperties = [&](ArchiveWriter& w) {
+        fixtures::VisualRecord r;
+        r.faceColor = 0x00345678;
+        index = fixtures::writeVisualObject(w, r, 8000);
+    };
+    in.walls[1].wall.visualProperties = [&](ArchiveWriter& w) { w.ref(index); };
+    in.walls[2].wall.visualProperties = [&](ArchiveWriter& w) { w.ref(index); };
+    ArchiveWriter w;
+    fixtures::encodeScene(w, in, 8000);
+    {
+        auto scene = std::make_unique<qmCubicalScene_c>();
+        EXPECT_EQ(readAt(w.bytes(), 8000, [&](CArchive& ar) { scene->restore(ar); }), 0u);
+        ASSERT_EQ(scene->getWalls().size(), 3u);
+        moVisualProperties_c* shared = scene->getWalls().at(0)->getVizProp();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->getColor(), 0x00345678u);
+        for (const auto& [key, wall] : scene->getWalls()) EXPECT_EQ(wall->getVizProp(), shared) << key;
+        // A copy owns copies of its own.
+        std::unique_ptr<qmScene_c> copy(scene->createCopy());
+        EXPECT_NE(copy->getWalls().at(1)->getVizProp(), shared);
+        EXPECT_EQ(copy->getWalls().at(1)->getVizProp()->getColor(), 0x00345678u);
+        scene.reset();
+        EXPECT_EQ(copy->getWalls().at(2)->getVizProp()->getColor(), 0x00345678u);
+    }
+
+    // The first wall names visual properties that a holder read before the
+    // scene, inside a holder that collects them.
+    ArchiveWriter outer;
+    fixtures::VisualRecord earlier;
+    earlier.faceColor = 0x00010203;
+    const std::uint32_t earlierIndex = fixtures::writeVisualObject(outer, earlier, 8000);
+    in.walls[0].wall.visualProperties = fixtures::BackReference(earlierIndex);
+    in.walls[1].wall.visualProperties = fixtures::BackReference(earlierIndex);
+    in.walls[2].wall.visualProperties = fixtures::NullReference;
+    fixtures::encodeScene(outer, in, 8000);
+    suCollectedObjects collected;
+    auto scene = std::make_unique<qmCubicalScene_c>();
+    EXPECT_EQ(readAt(outer.bytes(), 8000,
+                     [&](CArchive& ar) {
+                         const uoVisPropsReadScope scope(ar, &collected);
+                         moVisualProperties_c* first = uoReadSharedVisProps(ar);
+                         scene->restore(ar);
+                         ASSERT_NE(first, nullptr);
+                         EXPECT_EQ(scene->getWalls().at(0)->getVizProp(), first);
+                         EXPECT_EQ(scene->getWalls().at(1)->getVizProp(), first);
+                         EXPECT_EQ(scene->getWalls().at(2)->getVizProp(), nullptr);
+                     }),
+              0u);
+    EXPECT_EQ(collected.count(), 1);
+    scene.reset();
+    collected.deleteAll();
+}
+
+// The node name and the unkept object are read and dropped: nobody took
+// them, so a later owner may take them, intact.
 TEST(Scene, DroppedObjectsStayReachable) {
     SceneValues in = fixtures::distinctScene(6);
     std::uint32_t nameIndex = 0, unkeptIndex = 0;
@@ -197,13 +267,19 @@ TEST(Scene, DroppedObjectsStayReachable) {
     fixtures::encodeScene(w, in, 8000);
     w.ref(nameIndex).ref(unkeptIndex);
     qmCubicalScene_c scene;
+    std::unique_ptr<moNodeName_c> name;
+    std::unique_ptr<rqWallInfo_c> unkept;
     EXPECT_EQ(readAt(w.bytes(), 8000,
                      [&](CArchive& ar) {
                          scene.restore(ar);
-                         EXPECT_NE(ar.ReadObject(nullptr, CArchive::Take::none), nullptr);
-                         EXPECT_NE(ar.ReadObject(nullptr, CArchive::Take::none), nullptr);
+                         name.reset(static_cast<moNodeName_c*>(ar.ReadObject(RUNTIME_CLASS(moNodeName_c))));
+                         unkept.reset(static_cast<rqWallInfo_c*>(ar.ReadObject(RUNTIME_CLASS(rqWallInfo_c))));
                      }),
               0u);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(scene_test::u16(name->getName()), u"Room");
+    ASSERT_NE(unkept, nullptr);
+    EXPECT_EQ(unkept->value1, fixtures::distinctWallInfo(1).value1);
 }
 
 struct BadScene {
@@ -428,6 +504,7 @@ TEST(Scene, SphericalFloorDisc) {
     scene.updateWalls();
     EXPECT_EQ(disc->getRadius(), 4.0);
     EXPECT_EQ(disc->getCenter()[0], 4.0f);
+    EXPECT_EQ(disc->getCenter()[2], 5.0f);  // mapped by the placement, as when populated
 
     SceneValues in = fixtures::distinctScene(10);
     in.walls = {{0, fixtures::kRectWallKind, fixtures::distinctWall(1)}};
@@ -493,6 +570,26 @@ TEST(Scene, BoundsOfARotatedBox) {
     mgPoint_c corners[4];
     leaning.computeWallCorners(1, corners);
     for (const mgPoint_c& p : corners) EXPECT_TRUE(lb.containsPoint(p, 1e-9));
+
+    // Placed and viewed, the leaning box's bounds are taken back through the
+    // placement first and then through the view: each corner p of the bounds
+    // above becomes ((p - (1, 0, 0)) turned back a quarter about z).
+    const qmCubicalScene_c placed(box(10, 10, 10, 12, 14, 16), mg_TranslateXform(mgVector_c(1, 0, 0)), 7, nullptr);
+    const mgBBox_c pb = placed.getSceneBounds(mg_RotateXform(mgPi / 2, mgVector_c(0, 0, 1)));
+    const mgXform_c back = mg_TranslateXform(mgVector_c(-1, 0, 0));
+    const mgXform_c unview = mg_RotateXform(-mgPi / 2, mgVector_c(0, 0, 1));
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int i = 0; i < 8; ++i) {
+        const mgPoint_c p(i & 1 ? lb.high().x() : lb.low().x(), i & 2 ? lb.high().y() : lb.low().y(),
+                          i & 4 ? lb.high().z() : lb.low().z());
+        const mgPoint_c q = (p * back) * unview;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], q.component(a));
+            hi[a] = std::max(hi[a], q.component(a));
+        }
+    }
+    expectPoint(pb.low(), {lo[0], lo[1], lo[2]}, "placed low", 1e-12);
+    expectPoint(pb.high(), {hi[0], hi[1], hi[2]}, "placed high", 1e-12);
 }
 
 TEST(Scene, AssignmentCopiesWallsAndDropsSceneData) {
