@@ -113,8 +113,11 @@ uoTempAssemblySHDDataArray_c::~uoTempAssemblySHDDataArray_c() {
 }
 
 void uoTempAssemblySHDDataArray_c::getVisPropsForDelete(suCollectedObjects& collected) {
+    // A read that failed before the elements were checked may have left one
+    // of another class.
     for (CObject* record : *this)
-        if (record) static_cast<uoTempAssemblySHDData_c*>(record)->collectVisProps(collected);
+        if (record && record->IsKindOf(RUNTIME_CLASS(uoTempAssemblySHDData_c)))
+            static_cast<uoTempAssemblySHDData_c*>(record)->collectVisProps(collected);
     if (m_visProps) {
         collected.addAll(*m_visProps);
         m_visProps->clear();
