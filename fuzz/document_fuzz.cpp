@@ -1,10 +1,10 @@
 // libFuzzer entry point: arbitrary bytes as the "DisplayLists" stream of a
-// fixed, valid document, read by CDispListsDoc::ReadFile. An input whose
-// first byte is 'A' is the stream (after that byte) of the sample assembly
-// (its configurations, history and version nodes); any other input is the
-// whole stream of the sample part (its history, pixel streams and version
-// nodes). Both are compound files, written to a memory-backed folder when
-// there is one.
+// fixed, valid document (the sample part's or the sample assembly's history,
+// configurations, pixel streams and version nodes, as a compound file),
+// opened by the reader; every document that opens is walked through the
+// whole reader API (every getter, edges, texture coordinates, scaling). The
+// first byte picks the document: even the part, odd the assembly. The file
+// is written to a memory-backed folder when there is one.
 //
 // A seed corpus: the samples' own display lists, written by
 //   document_fuzz -write_seed=<folder>
@@ -17,13 +17,12 @@
 #include <cstring>
 #include <string>
 
-#include "document/disp_lists_doc.h"
+#include "api/reader.h"
+#include "fixtures/api_walk.h"
 #include "fixtures/assembly_document.h"
 #include "fixtures/part_document.h"
 
 namespace {
-
-constexpr std::uint8_t kAssemblyMark = 'A';
 
 std::string DocumentPath(const char* extension) {
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -44,21 +43,12 @@ const qmdl::fixtures::AssemblyDocumentFields& FixedAssembly() {
     return fields;
 }
 
-void WriteSeed(const std::string& path, const qmdl::fixtures::Bytes& seed) {
-    if (!qmdl::fixtures::WriteFileBytes(path, seed)) std::exit(1);
+bool WriteSeed(const std::string& path, std::uint8_t selector, const qmdl::fixtures::Bytes& lists) {
+    qmdl::fixtures::Bytes seed{selector};
+    seed.insert(seed.end(), lists.begin(), lists.end());
+    if (!qmdl::fixtures::WriteFileBytes(path, seed)) return false;
     std::printf("wrote %s (%zu bytes)\n", path.c_str(), seed.size());
-}
-
-void Read(qmdl::fixtures::DocumentBuilder doc, const std::string& path, const std::uint8_t* data, std::size_t size) {
-    using namespace qmdl;
-    for (fixtures::DocStream& s : doc.root().storage(u"Contents").streams)
-        if (s.name == u"DisplayLists") s.data.assign(data, data + size);
-    doc.writeCompoundFile(path);
-    CDispListsDoc document;
-    DWORD version = 0;
-    // Every result is an answer; a crash, a hang or an allocation beyond the
-    // limits is a finding.
-    (void)document.ReadFile(CString(path.c_str()), version);
+    return true;
 }
 
 }  // namespace
@@ -68,23 +58,34 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         const char* arg = (*argv)[i];
         if (std::strncmp(arg, "-write_seed=", 12) != 0) continue;
         const std::string folder(arg + 12);
-        WriteSeed(folder + "/sample", qmdl::fixtures::PartDisplayListsStream(8000, FixedPart()));
-        qmdl::fixtures::Bytes assembly = {kAssemblyMark};
-        const qmdl::fixtures::Bytes stream = qmdl::fixtures::AssemblyDisplayListsStream(8000, FixedAssembly());
-        assembly.insert(assembly.end(), stream.begin(), stream.end());
-        WriteSeed(folder + "/sample-assembly", assembly);
-        std::exit(0);
+        const bool ok =
+            WriteSeed(folder + "/sample", 0, qmdl::fixtures::PartDisplayListsStream(8000, FixedPart())) &&
+            WriteSeed(folder + "/assembly", 1, qmdl::fixtures::AssemblyDisplayListsStream(8000, FixedAssembly()));
+        std::exit(ok ? 0 : 1);
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qmdl;
+    if (size < 1) return 0;
     static const std::string partPath = DocumentPath(".kvtprt");
     static const std::string assemblyPath = DocumentPath(".kvtasm");
-    if (size > 0 && data[0] == kAssemblyMark) {
-        Read(qmdl::fixtures::AssemblyDocument(FixedAssembly()), assemblyPath, data + 1, size - 1);
-    } else {
-        Read(qmdl::fixtures::PartDocument(FixedPart()), partPath, data, size);
+    const bool assembly = data[0] % 2 == 1;
+    auto doc = assembly ? fixtures::AssemblyDocument(FixedAssembly()) : fixtures::PartDocument(FixedPart());
+    for (fixtures::DocStream& s : doc.root().storage(u"Contents").streams)
+        if (s.name == u"DisplayLists") s.data.assign(data + 1, data + size);
+    const std::string& path = assembly ? assemblyPath : partPath;
+    doc.writeCompoundFile(path);
+    // Every result is an answer; a crash, a hang or an allocation beyond the
+    // limits is a finding, in the reading and in the walk.
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    (void)reader->OpenFile(QMXDLAPIString(path.c_str()), &document);
+    if (document) {
+        fixtures::ApiWalk walk;
+        walk.document(*document);
     }
+    QMXIDLReader::DestroyDLReader(reader);
     return 0;
 }

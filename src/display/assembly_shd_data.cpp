@@ -112,8 +112,11 @@ uoTempAssemblySHDDataArray_c::~uoTempAssemblySHDDataArray_c() {
 }
 
 void uoTempAssemblySHDDataArray_c::getVisPropsForDelete(suCollectedObjects& collected) {
+    // A read that failed before the elements were checked may have left one
+    // of another class.
     for (CObject* record : *this)
-        if (record) static_cast<uoTempAssemblySHDData_c*>(record)->collectVisProps(collected);
+        if (record && record->IsKindOf(RUNTIME_CLASS(uoTempAssemblySHDData_c)))
+            static_cast<uoTempAssemblySHDData_c*>(record)->collectVisProps(collected);
     m_visProps.moveInto(collected);
 }
 

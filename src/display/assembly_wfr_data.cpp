@@ -36,8 +36,11 @@ uoTempAssemblyWFRDataArray_c::~uoTempAssemblyWFRDataArray_c() {
 }
 
 void uoTempAssemblyWFRDataArray_c::getVisPropsForDelete(suCollectedObjects& collected) {
+    // A read that failed before the elements were checked may have left one
+    // of another class.
     for (CObject* record : *this)
-        if (record) static_cast<uoTempAssemblyWFRData_c*>(record)->collectVisProps(collected);
+        if (record && record->IsKindOf(RUNTIME_CLASS(uoTempAssemblyWFRData_c)))
+            static_cast<uoTempAssemblyWFRData_c*>(record)->collectVisProps(collected);
     m_visProps.moveInto(collected);
 }
 

@@ -571,6 +571,47 @@ TEST(PartRestore, AModelCutAfterAForeignBodyIsReleasedSafely) {
     }
 }
 
+// The save history is read before the display lists, and its failures do
+// not stop the read: a history cut anywhere, or holding another class,
+// leaves the document without a history and the result as it was.
+TEST(PartRestore, DamagedHistoriesLeaveNoHistoryAndTheResultAsItWas) {
+    const PartDocumentFields f = Rich(8000);
+    const Bytes whole = fixtures::HistoryStream(*f.history);
+    PartDocuments docs;
+    auto withHistory = [&](const Bytes& history) {
+        auto doc = fixtures::PartDocument(f);
+        fixtures::DocStorage& node = doc.root().storage(u"_MO_VERSION_8000");
+        node.streams.clear();
+        node.stream(u"History", history);
+        return doc;
+    };
+    for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(docs.read(docs.write(withHistory(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))),
+                                       Container::zip)),
+                  QMXDLReader_FileLoad_OK);
+        EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
+        EXPECT_EQ(docs.part().getPartTessData().getNumBodies(), 3);
+    }
+    ArchiveWriter foreign;
+    fixtures::WriteNodeNameObject(foreign, u"not a history");
+    EXPECT_EQ(docs.read(docs.write(withHistory(foreign.bytes()), Container::zip)), QMXDLReader_FileLoad_OK);
+    EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
+    // The whole one, and with a top-level "AuxiliaryHeader" its code 999.
+    EXPECT_EQ(docs.read(docs.write(withHistory(whole), Container::zip)), QMXDLReader_FileLoad_OK);
+    ASSERT_NE(docs.document->getVersionHistory(), nullptr);
+    EXPECT_EQ(docs.document->getVersionHistory()->getHistoryCode(), f.history->historyCode);
+    PartDocumentFields g = f;
+    g.auxiliaryHeader = true;
+    EXPECT_EQ(docs.read(g), QMXDLReader_FileLoad_OK);
+    EXPECT_EQ(docs.document->getVersionHistory()->getHistoryCode(), 999u);
+    // Below file version 376 no history is read.
+    PartDocumentFields old = Rich(3000);
+    old.fileVersion = 375;
+    EXPECT_EQ(docs.read(old), QMXDLReader_FileLoad_OK);
+    EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
+}
+
 TEST(PartRestore, CutPixelStreamsAndCompressedBytesFailWithReadError) {
     PartDocuments docs;
     {
@@ -674,8 +715,11 @@ TEST(PartRestore, BackReferencesAndForeignClasses) {
         });
         f.visualReference = refTo(index);
     }, QMXDLReader_FileLoad_ReadError);
-    for (const char* cls : {"uiViewBucket_c", "uoTempAssemblyWFRDataArray_c", "uoTempAssemblySHDDataArray_c",
-                            "CRectItem", "moConfigurationHeader_c", "CDispListsDoc"}) {
+    // Classes of drawings and OLE items that this reader does not know, and
+    // known ones of assemblies whose records the data then lacks: each fails
+    // the read cleanly.
+    for (const char* cls : {"CRectItem", "CBaseRectItem", "CEditBomItem", "moConfigurationHeader_c", "CDispListsDoc",
+                            "uiViewBucket_c", "uoTempAssemblyWFRDataArray_c", "uoTempAssemblySHDDataArray_c"}) {
         run(cls, [cls](PartDocumentFields& f) {
             f.lists.sets[1].setObject = [cls](ArchiveWriter& w) { w.object(cls); };
         }, QMXDLReader_FileLoad_ReadError);
@@ -716,7 +760,7 @@ TEST(PartRestore, VisualPropertiesSharedWithASetObjectAreDeletedOnce) {
     ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
 }
 
-TEST(PartRestore, AssembliesReadTheirSetsAndRefuseAModel) {
+TEST(PartRestore, AssembliesReadTheSameSetsAndRefuseAPartsModel) {
     PartDocuments docs;
     PartDocumentFields f = Rich(8000);
     f.lists.hasModel = 0;
@@ -724,8 +768,8 @@ TEST(PartRestore, AssembliesReadTheirSetsAndRefuseAModel) {
     ASSERT_NE(docs.document->getAssyDisplayLists(), nullptr);
     EXPECT_EQ(docs.document->getAssyDisplayLists()->getSetObjects().GetSize(), 2);
     EXPECT_EQ(docs.document->getAssyDisplayLists()->GetType(), CDisplayListsBase::AssemblyDisplayList);
-    // The component records come later: a model fails rather than being
-    // misread.
+    // A part's model where an assembly keeps its component records fails
+    // rather than being misread.
     EXPECT_EQ(docs.read(Rich(8000), Container::compound, "asm.kvtasm"), QMXDLReader_FileLoad_ReadError);
 }
 
