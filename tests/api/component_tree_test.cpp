@@ -332,6 +332,25 @@ TEST_F(ComponentTreeTest, PartsAndVisualProperties) {
     for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(faceB->GetVertices()[k], metres[k] * 1000.0f);
 }
 
+// An assembly's camera is made from the assembly's own display list.
+TEST_F(ComponentTreeTest, AssemblyCamera) {
+    AssemblyDocumentFields f;
+    f.lists.box = fixtures::BoxAround({0, 0, 0}, {2, 2, 1});
+    f.records[1] = Record(u"only");
+    f.topLevel = {1};
+    const std::string path = dir.file("camera.kvtasm");
+    fixtures::AssemblyDocument(f).writeCompoundFile(path);
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(path.c_str()), &document), QMXDLReader_FileLoad_OK);
+    QMXDLAPICamera* camera = document->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->Target.x, 1.0);
+    EXPECT_EQ(camera->Target.y, 1.0);
+    EXPECT_EQ(camera->Target.z, 0.5);
+    EXPECT_EQ(camera->Position.z, 8.0);
+    EXPECT_EQ(camera->Width, 3.0f);
+}
+
 TEST_F(ComponentTreeTest, FlatAndDeepTrees) {
     {
         QMXIDLComponentTree* tree = Open(fixtures::LargeAssembly(500, 3, 1), "flat.kvtasm");

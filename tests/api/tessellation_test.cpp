@@ -63,6 +63,7 @@ TEST(Tessellation, ReadsBackWhatTheBuilderWrote) {
     QMXIDLPartTessellation* tess = restored.part->GetTessellation();
     ASSERT_NE(tess, nullptr);
     EXPECT_EQ(tess->GetPart(), restored.part.get());
+    EXPECT_EQ(restored.part->GetTessellation(), tess);
     ASSERT_EQ(tess->GetBodyCount(), 2);
     for (int b = 0; b < 2; ++b) {
         QMXIDLBodyTessellation* body = tess->GetBody(b);
@@ -224,6 +225,11 @@ TEST(Tessellation, VisualPropertiesWrappedByTheFirstSuccessfulLookup) {
     ASSERT_NE(bodyProps, nullptr);
     EXPECT_EQ(bodyProps->GetColor().red, 1);
     EXPECT_EQ(b->GetVisualProperties(1), bodyProps);
+    // The key of the first call decides: a body first asked for key 1.
+    RestoredPart other(fields);
+    QMXIDLVisualProperties* second = other.part->GetTessellation()->GetBody(0)->GetVisualProperties(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetColor().red, 2);
 
     EXPECT_EQ(restored.part->GetVisualProperties(3), nullptr);
     QMXIDLVisualProperties* model = restored.part->GetVisualProperties(8);
