@@ -334,6 +334,8 @@ TEST(Edges, ClosedBoxChainsIntoTwelveEdgesBetweenTwoFaces) {
     }
     EXPECT_EQ(codes.size(), 12u);
     EXPECT_EQ(facePairs.size(), 12u);
+    // Built once: the same objects on every call.
+    EXPECT_EQ(body->GetEdge(0), body->GetEdge(0));
 
     // Each edge lies in the planes of both its faces: every face of the box
     // is square to an axis, on which all its vertices share one value.

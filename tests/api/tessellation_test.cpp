@@ -192,6 +192,7 @@ TEST(Tessellation, ScalingTouchesOnlyTheVerticesOfTheStrips) {
                                          FaceElement(FaceRecord({}, {}, {}))}));
     RestoredPart restored(fields);
     QMXIDLBodyTessellation* body = restored.part->GetTessellation()->GetBody(0);
+    EXPECT_EQ(body->GetFace(0)->GetVertexCount(), 3);
     body->GetFace(0)->ScaleToMillimetres();
     EXPECT_EQ(Copy(body->GetFace(0)->GetVertices(), 12),
               (std::vector<float>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10, 11, 12}));

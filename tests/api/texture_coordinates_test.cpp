@@ -163,9 +163,10 @@ std::vector<Vertex> Scatter(const Mapping& m, int count) {
 class TextureTest : public ::testing::Test {
 protected:
     // A one-face part over the vertices, with stored coordinates when given.
-    QMXIDLFaceTessellation* Face(const FaceData& data, const std::vector<float>& stored = {}) {
-        fixtures::FaceRecordFields record =
-            FaceRecord({static_cast<std::int32_t>(data.vertices.size())}, data.xyz, data.normals);
+    // used: the vertices the strip uses, all when negative.
+    QMXIDLFaceTessellation* Face(const FaceData& data, const std::vector<float>& stored = {}, std::int32_t used = -1) {
+        fixtures::FaceRecordFields record = FaceRecord(
+            {used < 0 ? static_cast<std::int32_t>(data.vertices.size()) : used}, data.xyz, data.normals);
         if (!stored.empty()) record.textureCoords = fixtures::FloatArray(stored);
         fixtures::PartFields fields;
         fields.bodies = {test::BodyElement({test::FaceElement(record)})};
@@ -343,6 +344,16 @@ TEST_F(TextureTest, StoredArrayIsTheRecordsOwn) {
     EXPECT_EQ(Copy(shortStored->GetTextureCoordinates(planar, false), 4), projected);
     EXPECT_EQ(Copy(shortStored->GetTextureCoordinates(nullptr, false), 4), (std::vector<float>{0.5f, 0.25f, 1.5f, 0}));
     EXPECT_EQ(Copy(shortStored->GetTextureCoordinates(planar, false), 4), projected);
+}
+
+// Coordinates are made for every whole vertex of the array, also those the
+// strips do not use.
+TEST_F(TextureTest, EveryVertexOfTheArray) {
+    const FaceData data = Data({{{1, 2, 3}, {0, 0, 1}}, {{4, 5, 6}, {0, 0, 1}}, {{7, 8, 9}, {0, 0, 1}}});
+    QMXIDLFaceTessellation* face = Face(data, {}, 1);
+    EXPECT_EQ(face->GetVertexCount(), 1);
+    QMXDLVisualProperties* planar = Wrap(Properties({4, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1}));
+    EXPECT_EQ(Copy(face->GetTextureCoordinates(planar, false), 6), (std::vector<float>{1, 2, 4, 5, 7, 8}));
 }
 
 TEST_F(TextureTest, StoredCoordinatesAndFallBacks) {
