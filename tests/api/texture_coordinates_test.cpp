@@ -119,6 +119,16 @@ std::unique_ptr<moVisualProperties_c> Properties(const Mapping& m, bool withText
     return std::make_unique<moVisualProperties_c>(0, 0, 0, material);
 }
 
+uoMaterialTextureProperties TextureOf(double angle, double scaleU, double scaleV, double transX, double transY) {
+    uoMaterialTextureProperties texture;
+    texture.setTextureAngle(angle);
+    texture.setTextureScale(0, scaleU);
+    texture.setTextureScale(1, scaleV);
+    texture.setTextureTransX(transX);
+    texture.setTextureTransY(transY);
+    return texture;
+}
+
 // Vertices and normals as floats, and the vertices as the face holds them.
 struct FaceData {
     std::vector<Vertex> vertices;
@@ -267,12 +277,7 @@ TEST_F(TextureTest, TextureTransform) {
     const FaceData data = Data({{{1, 0, 0}, {0, 0, 1}}, {{0.5, -2, 3}, {0, 0, 1}}, {{-1.5, 0.25, 0}, {0, 0, 1}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
-        uoMaterialTextureProperties texture;
-        texture.setTextureAngle(c.angle);
-        texture.setTextureScale(0, c.scaleU);
-        texture.setTextureScale(1, c.scaleV);
-        texture.setTextureTransX(c.transX);
-        texture.setTextureTransY(c.transY);
+        const uoMaterialTextureProperties texture = TextureOf(c.angle, c.scaleU, c.scaleV, c.transX, c.transY);
         std::vector<Eigen::Vector2d> expected;
         for (const Vertex& x : data.vertices) {
             const Eigen::Vector2d st(x.p.x() + c.transX, x.p.y() + c.transY);
@@ -296,12 +301,7 @@ TEST_F(TextureTest, TextureTransform) {
 // tenth is lost, so a turn by 45 degrees of (0.1 + 2^24, 2^24) gives a u of
 // about 0 rather than 0.0707 (worked out in Python).
 TEST_F(TextureTest, TranslatedPairIsNarrowedBeforeItIsTurned) {
-    uoMaterialTextureProperties texture;
-    texture.setTextureAngle(45);
-    texture.setTextureScale(0, 1);
-    texture.setTextureScale(1, 1);
-    texture.setTextureTransX(16777216.0);
-    texture.setTextureTransY(16777216.0);
+    const uoMaterialTextureProperties texture = TextureOf(45, 1, 1, 16777216.0, 16777216.0);
     const Mapping planar{4, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1};
     const float* uv = Face(Data({{{0.1, 0, 0}, {0, 0, 1}}}))->GetTextureCoordinates(Wrap(Properties(planar, true, texture)), true);
     ASSERT_NE(uv, nullptr);
@@ -312,12 +312,7 @@ TEST_F(TextureTest, TranslatedPairIsNarrowedBeforeItIsTurned) {
 // The transform is applied only when asked for, and the flag is part of
 // what the held coordinates were made for.
 TEST_F(TextureTest, TransformOnlyWhenAskedFor) {
-    uoMaterialTextureProperties quarter;
-    quarter.setTextureAngle(90);
-    quarter.setTextureScale(0, 2);
-    quarter.setTextureScale(1, 3);
-    quarter.setTextureTransX(0);
-    quarter.setTextureTransY(0);
+    const uoMaterialTextureProperties quarter = TextureOf(90, 2, 3, 0, 0);
     const Mapping planar{4, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1};
     QMXIDLFaceTessellation* face = Face(Data({{{1, 0, 0}, {0, 0, 1}}}));
     QMXDLVisualProperties* props = Wrap(Properties(planar, true, quarter));
