@@ -18,7 +18,8 @@
 // decode_ms (our stream read through the archive, nothing restored),
 // teardown_ms (the document deleted).
 // BM_ReadFilePlain reports vs_read: ReadFile of the plain document / read()
-// of its file, and restore_ms, the ReadFile time beyond that read.
+// of its file; stream_ms, the stream read through the storage's archive
+// with nothing restored, and restore_ms, the ReadFile time beyond that.
 // BM_ReadFileZlbThreads/N: the compressed document with its blocks inflated
 // on N threads, against the same one-thread decode (goal <= 0.6 at N = 4).
 //
@@ -256,7 +257,8 @@ double OpenSeconds(const std::string& path) {
     return Seconds(t0);
 }
 
-// Our stream through the archive, nothing restored.
+// The display lists' stream through the storage's archive (decoded, for a
+// compressed one), nothing restored.
 double DecodeSeconds(const std::string& path, std::size_t* total) {
     const auto t0 = Clock::now();
     QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
@@ -359,7 +361,8 @@ BENCHMARK(BM_ReadFileZlb)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 
 void BM_ReadFilePlain(benchmark::State& state) {
     const Documents& d = Docs();
-    double best = 1e9, cold = 1e9, read = 1e9, open = 1e9, teardown = 1e9, peak = 0;
+    double best = 1e9, cold = 1e9, read = 1e9, stream = 1e9, open = 1e9, teardown = 1e9, peak = 0;
+    std::size_t total = 0;
     for (auto _ : state) {
         const ReadResult r = TimedReadFile(d.plain, false);
         best = std::min(best, r.readFile);
@@ -369,9 +372,11 @@ void BM_ReadFilePlain(benchmark::State& state) {
         cold = std::min(cold, c.readFile);
         peak = std::max(peak, c.peakGrowth);
         read = std::min(read, ReadSeconds(d.plain));
+        stream = std::min(stream, DecodeSeconds(d.plain, &total));
         open = std::min(open, OpenSeconds(d.plain));
         state.ResumeTiming();
     }
+    if (total != d.decodedBytes) state.SkipWithError("the stream has the wrong length");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.decodedBytes));
     state.counters["vs_read"] = best / read;
     state.counters["cold_vs_read"] = cold / read;
@@ -380,7 +385,8 @@ void BM_ReadFilePlain(benchmark::State& state) {
     state.counters["cold_ms"] = cold * 1e3;
     state.counters["read_ms"] = read * 1e3;
     state.counters["open_ms"] = open * 1e3;
-    state.counters["restore_ms"] = (best - read - open) * 1e3;
+    state.counters["stream_ms"] = stream * 1e3;
+    state.counters["restore_ms"] = (best - stream) * 1e3;
     state.counters["teardown_ms"] = teardown * 1e3;
 }
 BENCHMARK(BM_ReadFilePlain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
