@@ -425,6 +425,10 @@ BENCHMARK(BM_ReadFileZlbThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark
 }  // namespace qmdl
 
 int main(int argc, char** argv) {
+    // A warm run reuses what the last document freed: the heap keeps its
+    // free top instead of trimming it at each free (a cold run trims it
+    // explicitly).
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
