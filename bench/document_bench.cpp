@@ -23,6 +23,20 @@
 // BM_ReadFileZlbThreads/N: the compressed document with its blocks inflated
 // on N threads, against the same one-thread decode (goal <= 0.6 at N = 4).
 //
+// BM_AssemblyReadFile/<depth>: ReadFile of an assembly of 10,000 components
+// over 100 distinct parts, flat (depth 1) and strung into chains 1,000 deep;
+// reports us_per_component, and for the nested run nested_vs_flat, its time
+// per component over the flat run's measured beside it (target within 1.5).
+//
+// BM_BucketPolylines/<warm>: gcBucket_c::restore of a bucket of 1,000,000
+// polylines of 2 to 8 points from a memory archive, against reading the same
+// floats as one block into fresh memory through the same archive: vs_block
+// (the block's time over the bucket's, target at least 0.3),
+// ns_per_polyline and allocs_per_polyline (the point arrays only: no
+// scratch per polyline). /0 reads into memory fresh from the system, /1
+// with freed memory kept by the process, as a host that reads document
+// after document has it.
+//
 // The documents are written once into $TMPDIR (or /tmp) and kept there.
 #include <benchmark/benchmark.h>
 
@@ -31,7 +45,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,17 +57,24 @@
 #include <string>
 #include <vector>
 
+#include "display/bucket.h"
 #include "document/disp_lists_doc.h"
 #include "document/part_display_lists.h"
+#include "fixtures/assembly_document.h"
+#include "fixtures/bucket_records.h"
 #include "fixtures/bytes.h"
 #include "fixtures/part_document.h"
+#include "foundation/version_registry.h"
 #include "framework/archive.h"
+#include "framework/file.h"
 #include "storage/compression/decompression_pool.h"
 #include "storage/file_storage.h"
 #include "storage/open_storage_manager.h"
 
 // Last: it defines LOCK_WRITE, a name the storage interfaces use.
 #include <fcntl.h>
+
+#include "allocation_counter.h"
 
 namespace qmdl {
 namespace {
@@ -420,6 +443,149 @@ void BM_ReadFileZlbThreads(benchmark::State& state) {
     state.counters["bare_decode_ms"] = bare * 1e3;
 }
 BENCHMARK(BM_ReadFileZlbThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// Assemblies and buckets
+
+constexpr int kComponents = 10000;
+constexpr int kDistinctParts = 100;
+constexpr int kNestedDepth = 1000;
+constexpr int kPolylines = 1000000;
+
+std::string AssemblyPath(int depth) {
+    ::mkdir(Folder().c_str(), 0755);
+    return Folder() + "/assembly-" + std::to_string(depth) + ".kvtasm";
+}
+
+const std::string& AssemblyFile(int depth) {
+    static std::string paths[2];
+    std::string& path = paths[depth == 1 ? 0 : 1];
+    if (path.empty()) {
+        path = AssemblyPath(depth);
+        fixtures::AssemblyDocument(fixtures::LargeAssembly(kComponents, kDistinctParts, depth)).writeCompoundFile(path);
+    }
+    return path;
+}
+
+double g_flatPerComponent = 0.0;
+
+double ReadOnce(const std::string& path) {
+    const auto t0 = Clock::now();
+    {
+        CDispListsDoc doc;
+        DWORD version = 0;
+        if (doc.ReadFile(CString(path.c_str()), version) != QMXDLReader_FileLoad_OK) std::abort();
+    }
+    return Seconds(t0);
+}
+
+void BM_AssemblyReadFile(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    const std::string& path = AssemblyFile(depth);
+    double total = 0.0;
+    for (auto _ : state) total += ReadOnce(path);
+    const double perComponent = total / static_cast<double>(state.iterations()) / kComponents;
+    state.counters["us_per_component"] = perComponent * 1e6;
+    if (depth == 1) {
+        g_flatPerComponent = perComponent;
+    } else {
+        // The flat read in this same process, measured again beside it.
+        const std::string& flat = AssemblyFile(1);
+        double flatTotal = 0.0;
+        for (int i = 0; i < 5; ++i) flatTotal += ReadOnce(flat);
+        state.counters["nested_vs_flat"] = perComponent / (flatTotal / 5 / kComponents);
+    }
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_AssemblyReadFile)->Arg(1)->Arg(kNestedDepth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct BucketImage {
+    fixtures::Bytes bytes;
+    fixtures::Bytes floats;  // the polylines' floats, one block
+};
+
+const BucketImage& Bucket() {
+    static const BucketImage image = [] {
+        BucketImage b;
+        fixtures::ArchiveWriter w;
+        fixtures::ArchiveWriter block;
+        fixtures::BucketFields f;
+        // List 1 is written by hand below: a million records.
+        fixtures::ArchiveWriter list;
+        list.i32(kPolylines);
+        for (int i = 0; i < kPolylines; ++i) {
+            const int n = 2 + i % 7;
+            fixtures::PolyFields p;
+            p.value1 = i;
+            for (int k = 0; k < n; ++k) {
+                const float x = 0.001f * static_cast<float>(i % 1000), y = 0.001f * static_cast<float>(k);
+                p.points.push_back({x, y, 0.5});
+                block.f32(x).f32(y).f32(0.5f);
+            }
+            fixtures::WritePoly(list, 8000, p, 3);
+        }
+        fixtures::WriteBucket(w, 8000, f);
+        // Splice the big list in place of the empty first list (an int 0
+        // after the direction, three values, the scale, the fourth value
+        // and the 2D flag).
+        const std::size_t at = 24 + 4 + 4 + 8 + 4 + 4;
+        b.bytes.assign(w.bytes().begin(), w.bytes().begin() + static_cast<std::ptrdiff_t>(at));
+        b.bytes.insert(b.bytes.end(), list.bytes().begin(), list.bytes().end());
+        b.bytes.insert(b.bytes.end(), w.bytes().begin() + static_cast<std::ptrdiff_t>(at + 4), w.bytes().end());
+        b.floats = block.bytes();
+        return b;
+    }();
+    return image;
+}
+
+double RestoreBucket(std::size_t* allocations) {
+    const BucketImage& image = Bucket();
+    CMemFile file(image.bytes.data(), image.bytes.size());
+    CArchive ar(&file, CArchive::load, 65536);
+    moArchiveHelperObject_c helper(&ar);
+    helper.setVersion(8000);
+    auto bucket = std::make_unique<gcBucket_c>();
+    const std::size_t before = g_allocations.load();
+    const auto t0 = Clock::now();
+    bucket->restore(ar);
+    const double s = Seconds(t0);
+    *allocations = g_allocations.load() - before;
+    if (bucket->getList(1).Count() != kPolylines) std::abort();
+    return s;
+}
+
+double ReadBlock() {
+    const BucketImage& image = Bucket();
+    CMemFile file(image.floats.data(), image.floats.size());
+    CArchive ar(&file, CArchive::load, 65536);
+    // Into fresh memory, as the polylines' points are.
+    const auto t0 = Clock::now();
+    std::unique_ptr<float[]> out(new float[image.floats.size() / 4]);
+    ar.ReadExact(out.get(), image.floats.size());
+    const double s = Seconds(t0);
+    benchmark::DoNotOptimize(out.get());
+    return s;
+}
+
+void BM_BucketPolylines(benchmark::State& state) {
+    if (state.range(0) == 1) {
+        // Warm: freed memory stays with the process for the next read, as
+        // in a host that reads one document after another.
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    }
+    double bucket = 0.0, block = 0.0;
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        bucket += RestoreBucket(&allocations);
+        block += ReadBlock();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["vs_block"] = block / bucket;
+    state.counters["ns_per_polyline"] = bucket / n / kPolylines * 1e9;
+    state.counters["allocs_per_polyline"] = static_cast<double>(allocations) / kPolylines;
+}
+BENCHMARK(BM_BucketPolylines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 }  // namespace qmdl

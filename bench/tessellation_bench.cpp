@@ -4,7 +4,9 @@
 // referring to the model's by back-reference. Reported, each measured in the
 // same run:
 //  - vs_memcpy: memcpy's time over the restore's time for the same bytes
-//    (1.0 = as fast as memcpy);
+//    (1.0 = as fast as memcpy), both writing into memory they used before;
+//  - vs_memcpy_fresh: the same for the first restore, on memory the heap
+//    has just had from the system, against memcpy into fresh pages;
 //  - allocs_per_face: heap allocations of one restore over the faces;
 //  - peak_rss_vs_arrays: the resident memory that one restore adds at its
 //    peak over the bytes of the face arrays it reads;
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,25 +32,7 @@
 #include "framework/archive.h"
 #include "framework/file.h"
 
-// Every heap allocation of the process, counted.
-namespace {
-std::atomic<std::size_t> g_allocations{0};
-}
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* malloc(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(std::size_t n, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
+#include "allocation_counter.h"
 
 namespace qmdl {
 namespace {
@@ -103,6 +88,22 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Into pages the process has never touched, as the first restore writes.
+double FreshMemcpySeconds(const fixtures::Bytes& bytes) {
+    double best = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        void* sink = mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (sink == MAP_FAILED) return 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(sink, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(sink);
+        benchmark::ClobberMemory();
+        best = std::min(best, Seconds(t0));
+        munmap(sink, bytes.size());
+    }
+    return best;
+}
+
 double MemcpySeconds(const fixtures::Bytes& bytes) {
     std::vector<std::uint8_t> sink(bytes.size());
     double best = 1e9;
@@ -150,7 +151,9 @@ void BM_RestorePart(benchmark::State& state) {
     const bool peakKnown = ResetPeakRss();
     const double rssBefore = StatusKiB("VmRSS");
     const std::size_t allocsBefore = g_allocations.load();
+    const auto cold = std::chrono::steady_clock::now();
     auto first = Restore(part.bytes);
+    const double coldRestore = Seconds(cold);
     const std::size_t allocs = g_allocations.load() - allocsBefore;
     const double peak = StatusKiB("VmHWM");
     first.reset();
@@ -171,6 +174,7 @@ void BM_RestorePart(benchmark::State& state) {
     state.counters["restore_ms"] = bestRestore * 1e3;
     state.counters["teardown_ms"] = bestTeardown * 1e3;
     state.counters["vs_memcpy"] = MemcpySeconds(part.bytes) / bestRestore;
+    state.counters["vs_memcpy_fresh"] = FreshMemcpySeconds(part.bytes) / coldRestore;
     state.counters["teardown_vs_restore"] = bestTeardown / bestRestore;
     state.counters["allocs_per_face"] = static_cast<double>(allocs) / kFaces;
     if (peakKnown)

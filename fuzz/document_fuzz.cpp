@@ -1,9 +1,12 @@
 // libFuzzer entry point: arbitrary bytes as the "DisplayLists" stream of a
-// fixed, valid part document (the sample part's history, pixel streams and
-// version nodes, as a compound file), read by CDispListsDoc::ReadFile. The
-// file is written to a memory-backed folder when there is one.
+// fixed, valid document (the sample part's or the sample assembly's history,
+// configurations, pixel streams and version nodes, as a compound file),
+// opened by the reader; every document that opens is walked through the
+// whole reader API (every getter, edges, texture coordinates, scaling). The
+// first byte picks the document: even the part, odd the assembly. The file
+// is written to a memory-backed folder when there is one.
 //
-// A seed corpus: the sample's own display lists, written by
+// A seed corpus: the samples' own display lists, written by
 //   document_fuzz -write_seed=<folder>
 #include <unistd.h>
 
@@ -14,17 +17,19 @@
 #include <cstring>
 #include <string>
 
-#include "document/disp_lists_doc.h"
+#include "api/reader.h"
+#include "fixtures/api_walk.h"
+#include "fixtures/assembly_document.h"
 #include "fixtures/part_document.h"
 
 namespace {
 
-std::string DocumentPath() {
+std::string DocumentPath(const char* extension) {
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/qmdl-document-fuzz-" + std::to_string(getpid()) + ".kvtprt";
+    return std::string(folder) + "/qmdl-document-fuzz-" + std::to_string(getpid()) + extension;
 }
 
-const qmdl::fixtures::PartDocumentFields& Fixed() {
+const qmdl::fixtures::PartDocumentFields& FixedPart() {
     static const qmdl::fixtures::PartDocumentFields fields = [] {
         qmdl::fixtures::PartDocumentFields f = qmdl::fixtures::SamplePart();
         f.form = qmdl::fixtures::StreamForm::plain;
@@ -33,32 +38,54 @@ const qmdl::fixtures::PartDocumentFields& Fixed() {
     return fields;
 }
 
+const qmdl::fixtures::AssemblyDocumentFields& FixedAssembly() {
+    static const qmdl::fixtures::AssemblyDocumentFields fields = qmdl::fixtures::SampleAssembly();
+    return fields;
+}
+
+bool WriteSeed(const std::string& path, std::uint8_t selector, const qmdl::fixtures::Bytes& lists) {
+    qmdl::fixtures::Bytes seed{selector};
+    seed.insert(seed.end(), lists.begin(), lists.end());
+    if (!qmdl::fixtures::WriteFileBytes(path, seed)) return false;
+    std::printf("wrote %s (%zu bytes)\n", path.c_str(), seed.size());
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i) {
         const char* arg = (*argv)[i];
         if (std::strncmp(arg, "-write_seed=", 12) != 0) continue;
-        const std::string path = std::string(arg + 12) + "/sample";
-        const qmdl::fixtures::Bytes seed = qmdl::fixtures::PartDisplayListsStream(8000, Fixed());
-        if (!qmdl::fixtures::WriteFileBytes(path, seed)) std::exit(1);
-        std::printf("wrote %s (%zu bytes)\n", path.c_str(), seed.size());
-        std::exit(0);
+        const std::string folder(arg + 12);
+        const bool ok =
+            WriteSeed(folder + "/sample", 0, qmdl::fixtures::PartDisplayListsStream(8000, FixedPart())) &&
+            WriteSeed(folder + "/assembly", 1, qmdl::fixtures::AssemblyDisplayListsStream(8000, FixedAssembly()));
+        std::exit(ok ? 0 : 1);
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qmdl;
-    static const std::string path = DocumentPath();
-    auto doc = fixtures::PartDocument(Fixed());
+    if (size < 1) return 0;
+    static const std::string partPath = DocumentPath(".kvtprt");
+    static const std::string assemblyPath = DocumentPath(".kvtasm");
+    const bool assembly = data[0] % 2 == 1;
+    auto doc = assembly ? fixtures::AssemblyDocument(FixedAssembly()) : fixtures::PartDocument(FixedPart());
     for (fixtures::DocStream& s : doc.root().storage(u"Contents").streams)
-        if (s.name == u"DisplayLists") s.data.assign(data, data + size);
+        if (s.name == u"DisplayLists") s.data.assign(data + 1, data + size);
+    const std::string& path = assembly ? assemblyPath : partPath;
     doc.writeCompoundFile(path);
-    CDispListsDoc document;
-    DWORD version = 0;
     // Every result is an answer; a crash, a hang or an allocation beyond the
-    // limits is a finding.
-    (void)document.ReadFile(CString(path.c_str()), version);
+    // limits is a finding, in the reading and in the walk.
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    (void)reader->OpenFile(QMXDLAPIString(path.c_str()), &document);
+    if (document) {
+        fixtures::ApiWalk walk;
+        walk.document(*document);
+    }
+    QMXIDLReader::DestroyDLReader(reader);
     return 0;
 }

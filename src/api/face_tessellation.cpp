@@ -1,5 +1,7 @@
 #include "api/face_tessellation.h"
 
+#include <algorithm>
+
 #include "api/body_tessellation.h"
 #include "api/document.h"
 #include "api/face_tessellation_uv.h"
@@ -33,8 +35,8 @@ void QMXDLFaceTessellation::ScaleToMillimetres() {
     if (QMXDLDocument* document = getDocument(); document && !document->markScaled(&record)) return;
     float* v = record.getVertices();
     if (!v) return;
-    // The record holds three floats for every vertex its strips use.
-    const long long n = 3LL * record.getVertexCount();
+    // The vertices of the strips, and never more floats than the array holds.
+    const long long n = std::min(3LL * record.getVertexCount(), static_cast<long long>(record.getVertexFloatCount()));
     for (long long i = 0; i < n; ++i) v[i] *= 1000.0f;
 }
 

@@ -1,6 +1,7 @@
 #include "api/part_tessellation.h"
 
 #include "api/body_tessellation.h"
+#include "api/element_cast.h"
 #include "api/part.h"
 #include "display/body_tess_data.h"
 #include "display/part_tess_data.h"
@@ -14,14 +15,14 @@ QMXDLPartTessellation::~QMXDLPartTessellation() = default;
 
 QMXIDLPart* QMXDLPartTessellation::GetPart() { return m_part; }
 
-// A null element of the body array is skipped, as a null face is, so that
-// no body object stands without data.
+// A null element of the body array (or one of another class) is skipped,
+// as a null face is, so that no body object stands without data.
 void QMXDLPartTessellation::buildBodies() {
     if (m_bodiesBuilt) return;
     m_bodiesBuilt = true;
     const int n = m_data->getNumBodies();
     for (int i = 0; i < n; ++i)
-        if (uoTempBodyTessData_c* body = m_data->getBody(i))
+        if (auto* body = uoElementAs<uoTempBodyTessData_c>(*m_data, i))
             m_bodies.push_back(std::make_unique<QMXDLBodyTessellation>(this, body));
 }
 

@@ -13,6 +13,16 @@ constexpr int kPrefixLength = static_cast<int>(std::char_traits<char16_t>::lengt
 
 bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
+// The rest of a relocated name names a file under the local data folder, so
+// it gets the host's separator: a folder of this host followed by Windows
+// separators would name no file here.
+CString nativeRest(std::u16string_view rest) {
+    std::u16string text(rest);
+    for (char16_t& c : text)
+        if (c == u'\\') c = u'/';
+    return CString(text);
+}
+
 }  // namespace
 
 bool relocateTextureName(CString& name, std::u16string_view folder) {
@@ -38,9 +48,9 @@ CString resolveTextureName(const CString& stored, const CString& dataFolder) {
     std::u16string_view rest = stored.view().substr(kPrefixLength);
     if (dataFolder.IsEmpty()) {
         while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
-        return CString(rest);
+        return nativeRest(rest);
     }
-    return dataFolder + CString(rest);
+    return dataFolder + nativeRest(rest);
 }
 
 CString resolveTextureName(const CString& stored) {

@@ -22,8 +22,9 @@ inline constexpr char16_t kImagesTextureFolder[] = u"\\data\\images\\";
 bool relocateTextureName(CString& name, std::u16string_view folder);
 
 // A name that begins with the prefix: dataFolder followed by the rest, which
-// keeps its leading backslash; with an empty dataFolder the rest without its
-// leading separators, so that it does not read as a path from the root.
+// keeps its leading separator, all of the rest's separators in the host's
+// form ('/'); with an empty dataFolder the rest without its leading
+// separators, so that it does not read as a path from the root.
 // Any other name (the prefix elsewhere in it included) as it is.
 CString resolveTextureName(const CString& stored, const CString& dataFolder);
 // The same against the installation's data folder (getDataFolder).

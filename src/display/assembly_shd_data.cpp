@@ -109,24 +109,22 @@ uoTempAssemblySHDDataArray_c::~uoTempAssemblySHDDataArray_c() {
     // The records first: a part or header deletes no visual properties that
     // a collection holds.
     DeleteAll();
-    if (m_visProps && m_visProps.use_count() == 1) m_visProps->deleteAll();
 }
 
 void uoTempAssemblySHDDataArray_c::getVisPropsForDelete(suCollectedObjects& collected) {
+    // A read that failed before the elements were checked may have left one
+    // of another class.
     for (CObject* record : *this)
-        if (record) static_cast<uoTempAssemblySHDData_c*>(record)->collectVisProps(collected);
-    if (m_visProps) {
-        collected.addAll(*m_visProps);
-        m_visProps->clear();
-    }
+        if (record && record->IsKindOf(RUNTIME_CLASS(uoTempAssemblySHDData_c)))
+            static_cast<uoTempAssemblySHDData_c*>(record)->collectVisProps(collected);
+    m_visProps.moveInto(collected);
 }
 
 void uoTempAssemblySHDDataArray_c::Serialize(CArchive& ar) {
     if (!ar.IsLoading()) return;
     // Visual properties of headers and parts go to one collection: the
     // enclosing holder's, or the archive's one that this array then keeps.
-    if (!m_visProps) m_visProps = uoStandaloneVisPropsCollection(ar);
-    const uoVisPropsReadScope visProps(ar, m_visProps.get());
+    const uoVisPropsReadScope visProps(ar, m_visProps.offer(ar));
     const uoComponentRecordsScope records(ar);
 
     DeleteAll();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/collected_objects.h"
+#include "display/shared_visual_properties.h"
 #include "display/tess_data_reads.h"
 #include "display/viewer_component_data.h"
 #include "foundation/object_array.h"
@@ -111,7 +112,7 @@ private:
     void checkTree(CArchive& ar) const;
 
     // What the records' read collected, when the array stands on its own.
-    std::shared_ptr<suCollectedObjects> m_visProps;
+    uoHolderVisProps m_visProps;
     uoReleasedObjects m_released;
 };
 

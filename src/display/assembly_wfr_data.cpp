@@ -33,22 +33,20 @@ void uoTempAssemblyWFRData_c::Serialize(CArchive& ar) {
 
 uoTempAssemblyWFRDataArray_c::~uoTempAssemblyWFRDataArray_c() {
     DeleteAll();
-    if (m_visProps && m_visProps.use_count() == 1) m_visProps->deleteAll();
 }
 
 void uoTempAssemblyWFRDataArray_c::getVisPropsForDelete(suCollectedObjects& collected) {
+    // A read that failed before the elements were checked may have left one
+    // of another class.
     for (CObject* record : *this)
-        if (record) static_cast<uoTempAssemblyWFRData_c*>(record)->collectVisProps(collected);
-    if (m_visProps) {
-        collected.addAll(*m_visProps);
-        m_visProps->clear();
-    }
+        if (record && record->IsKindOf(RUNTIME_CLASS(uoTempAssemblyWFRData_c)))
+            static_cast<uoTempAssemblyWFRData_c*>(record)->collectVisProps(collected);
+    m_visProps.moveInto(collected);
 }
 
 void uoTempAssemblyWFRDataArray_c::Serialize(CArchive& ar) {
     if (!ar.IsLoading()) return;
-    if (!m_visProps) m_visProps = uoStandaloneVisPropsCollection(ar);
-    const uoVisPropsReadScope visProps(ar, m_visProps.get());
+    const uoVisPropsReadScope visProps(ar, m_visProps.offer(ar));
     DeleteAll();
     Load(ar, CArchive::Take::owned);
     uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempAssemblyWFRData_c), m_released);

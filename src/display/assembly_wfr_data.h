@@ -8,6 +8,7 @@
 
 #include "display/bucket_poly.h"
 #include "display/collected_objects.h"
+#include "display/shared_visual_properties.h"
 #include "display/tess_data_reads.h"
 #include "display/viewer_component_data.h"
 #include "foundation/object_array.h"
@@ -71,7 +72,7 @@ public:
     void getVisPropsForDelete(suCollectedObjects& collected);
 
 private:
-    std::shared_ptr<suCollectedObjects> m_visProps;
+    uoHolderVisProps m_visProps;
     uoReleasedObjects m_released;
 };
 

@@ -55,8 +55,11 @@ void uoTempBodyTessData_c::collectVisProps(suCollectedObjects& collected) {
         collected.add(info->getVisualProperties());
         info->setVisualProperties(nullptr);
     }
+    // A read that failed before the elements were checked may have left one
+    // of another class.
     for (CObject* face : *this)
-        if (face) static_cast<uoTempFaceTessData_c*>(face)->collectVisProps(collected);
+        if (face && face->IsKindOf(RUNTIME_CLASS(uoTempFaceTessData_c)))
+            static_cast<uoTempFaceTessData_c*>(face)->collectVisProps(collected);
 }
 
 void uoTempBodyTessData_c::putPropInfo(int key, std::unique_ptr<uoBodyPropInfo_c> info) {

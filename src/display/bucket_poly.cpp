@@ -80,14 +80,30 @@ void gcBucketPoly_c::release() noexcept {
     m_userLineProperty = nullptr;
 }
 
+gcPolyRecordForm::gcPolyRecordForm(const CArchive& ar)
+    : m_version(getArchiveVersion(ar)), m_dimension(gcPointDimension(ar)), m_placement(&gcCurrent2DTransform()) {}
+
+float* gcPolyRecordForm::room(std::size_t n) {
+    if (n > m_capacity) {
+        m_scratch = gcPolyScratch(n);
+        m_capacity = n;
+    }
+    return m_scratch;
+}
+
 void gcBucketPoly_c::restore(CArchive& ar) {
-    const int version = getArchiveVersion(ar);
+    gcPolyRecordForm form(ar);
+    restore(ar, form);
+}
+
+void gcBucketPoly_c::restore(CArchive& ar, gcPolyRecordForm& form) {
+    const int version = form.version();
     ar >> m_value1;
     if (version < kValue1From) m_value1 = -1;
     int n;
     ar >> m_id2 >> m_value2 >> n;
     m_id1 = 0;
-    readPoints(ar, n);
+    readPoints(ar, n, form);
     if (n <= 0) return;
 
     if (version >= kLineVizFrom) {
@@ -117,19 +133,19 @@ void gcBucketPoly_c::restore(CArchive& ar) {
     if (version >= kValue7From) ar >> m_value7;
 }
 
-void gcBucketPoly_c::readPoints(CArchive& ar, int n) {
+void gcBucketPoly_c::readPoints(CArchive& ar, int n, gcPolyRecordForm& form) {
     amDynamicArrayFree(m_points);
     m_points = nullptr;
     if (n <= 0) return;
     const std::size_t total = static_cast<std::size_t>(n);
-    const std::size_t d = static_cast<std::size_t>(gcPointDimension(ar));
-    const mgXform_c& place = gcCurrent2DTransform();
+    const std::size_t d = static_cast<std::size_t>(form.dimension());
+    const mgXform_c& place = form.placement();
     // Sized once from the count; only a polyline of more than one piece
     // grows, as its pieces arrive.
     m_points = AllocSpecial<mgPoint_c>(std::min(total, kPolyPointsPerPiece), kPointStep);
     for (std::size_t done = 0; done < total;) {
         const std::size_t k = std::min(total - done, kPolyPointsPerPiece);
-        float* f = gcPolyScratch(k * d);
+        float* f = form.room(k * d);
         ar.ReadExact(f, k * d * sizeof(float));
         if (done > 0) m_points = GrowTo(m_points, done + k);
         mgPoint_c* out = m_points + done;
@@ -194,7 +210,9 @@ void gcBucketPolyArray::restore(CArchive& ar) {
 }
 
 void gcBucketPolyArray::restoreRecords(CArchive& ar, int n) {
-    for (int i = 0; i < n; ++i) appendDefault(n).restore(ar);
+    if (n <= 0) return;
+    gcPolyRecordForm form(ar);
+    for (int i = 0; i < n; ++i) appendDefault(n).restore(ar, form);
 }
 
 }  // namespace qmdl

@@ -7,6 +7,7 @@
 // the list that holds it frees them (gcBucketPolyArray).
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -17,7 +18,29 @@
 namespace qmdl {
 
 class CArchive;
+class mgXform_c;
 class moLineViz_c;
+
+// What every polyline record read in one go from one archive shares: the
+// version, the coordinates per point and their placement, and room for the
+// coordinates of one piece. Looked up once per list, not once per record.
+class gcPolyRecordForm {
+public:
+    explicit gcPolyRecordForm(const CArchive& ar);
+
+    int version() const { return m_version; }
+    int dimension() const { return m_dimension; }
+    const mgXform_c& placement() const { return *m_placement; }
+    // Room for n floats; valid until the next call.
+    float* room(std::size_t n);
+
+private:
+    int m_version;
+    int m_dimension;
+    const mgXform_c* m_placement;
+    float* m_scratch = nullptr;
+    std::size_t m_capacity = 0;
+};
 
 class gcBucketPoly_c {
 public:
@@ -31,6 +54,7 @@ public:
     // already: whatever the read leaves behind, also on a failure, is freed
     // with the array.
     void restore(CArchive& ar);
+    void restore(CArchive& ar, gcPolyRecordForm& form);
     // Frees the points, the table and the line visual.
     void release() noexcept;
 
@@ -54,7 +78,7 @@ public:
     int getValue7() const { return m_value7; }
 
 private:
-    void readPoints(CArchive& ar, int n);
+    void readPoints(CArchive& ar, int n, gcPolyRecordForm& form);
     void readValues(CArchive& ar, int m);
 
     int m_kind;

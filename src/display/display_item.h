@@ -13,7 +13,9 @@
 //    list has freed the few parts that flat copies keep on the heap.
 //
 // Sizes are this build's: the header is sizeof(uoDisplayItem_c), and a flat
-// record's size is its sizeof rounded up to 8 plus its variable part.
+// record's size is its sizeof rounded up to the flat alignment (that of any
+// type, 16 here: a transform's point form asks for it) plus its variable
+// part.
 #pragma once
 
 #include <cstddef>

@@ -101,6 +101,15 @@ void uoFaceTessSubRecord_c::restore(CArchive& ar) {
 // ---------------------------------------------------------------------------
 // Face record
 
+uoFaceTessRecord_c::~uoFaceTessRecord_c() {
+    // A part frees 100,000 faces at once, their arrays long cold: their
+    // headers are fetched together rather than one free after the other.
+    for (const suDynArrayPtr* a :
+         {&m_stripLengths, &m_vertices, &m_normals, &m_textureCoords, &m_arrayB, &m_arrayC, &m_arrayD, &m_arrayE,
+          &m_legacyArrayA, &m_legacyArrayB, &m_vertexCodes, &m_codeCounts, &m_byteFlags, &m_samples, &m_arrayF})
+        suDynArrayPrefetch(a->get());
+}
+
 const void* uoFaceTessRecord_c::getArray(const char* name) const {
     const struct {
         const char* name;

@@ -68,6 +68,7 @@ struct uoFaceTessSample_c {
 class uoFaceTessRecord_c {
 public:
     uoFaceTessRecord_c() = default;
+    ~uoFaceTessRecord_c();
     uoFaceTessRecord_c(const uoFaceTessRecord_c&) = delete;
     uoFaceTessRecord_c& operator=(const uoFaceTessRecord_c&) = delete;
 
@@ -143,8 +144,9 @@ private:
     int m_hasCodes = 0;
     suDynArrayPtr m_samples;
     int m_value2 = 0;
-    // Run-time only.
-    CMap<void*, void*, WORD, WORD> m_lookupMap;
+    // Run-time only, and made when first used: a part holds one record per
+    // face, and an empty map in each would take 48 bytes of every face.
+    std::unique_ptr<CMap<void*, void*, WORD, WORD>> m_lookupMap;
     int m_value3 = 0;
     mgBBox_c m_box;
     double m_legacyDouble = 0.0;

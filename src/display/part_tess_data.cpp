@@ -46,8 +46,11 @@ void uoTempPartTessData_c::getVisPropsForDelete(suCollectedObjects& collected) {
         collected.add(props);
         props = nullptr;
     }
+    // A read that failed before the elements were checked may have left one
+    // of another class.
     for (CObject* body : *this)
-        if (body) static_cast<uoTempBodyTessData_c*>(body)->collectVisProps(collected);
+        if (body && body->IsKindOf(RUNTIME_CLASS(uoTempBodyTessData_c)))
+            static_cast<uoTempBodyTessData_c*>(body)->collectVisProps(collected);
     if (m_visProps) {
         collected.addAll(*m_visProps);
         m_visProps->clear();

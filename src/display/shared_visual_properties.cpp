@@ -57,18 +57,28 @@ uoHolderVisProps::~uoHolderVisProps() {
     if (m_collection && m_collection.use_count() == 1) m_collection->deleteAll();
 }
 
-std::shared_ptr<suCollectedObjects> uoStandaloneVisPropsCollection(const CArchive& ar) {
-    const uoVisPropsReadScope* outer = uoVisPropsReadScope::current();
-    const bool dropped = ar.GetCurrentTake() == CArchive::Take::none || (outer && outer->dropped());
-    if (dropped || (outer && outer->collection())) return nullptr;
-    return uoArchiveVisPropsCollection(ar);
+suCollectedObjects* uoHolderVisProps::offer(const CArchive& ar) {
+    // Only a holder standing on its own keeps a collection: where an
+    // enclosing holder collects, or the holder is dropped, there is none.
+    if (!m_collection) {
+        const uoVisPropsReadScope* outer = uoVisPropsReadScope::current();
+        const bool dropped = ar.GetCurrentTake() == CArchive::Take::none || (outer && outer->dropped());
+        if (!dropped && !(outer && outer->collection())) m_collection = uoArchiveVisPropsCollection(ar);
+    }
+    return m_collection.get();
 }
 
 moVisualProperties_c* uoHolderVisProps::read(CArchive& ar) {
-    if (!m_collection) m_collection = uoStandaloneVisPropsCollection(ar);
-    if (!m_collection) return uoReadSharedVisProps(ar);
-    const uoVisPropsReadScope scope(ar, m_collection.get());
+    suCollectedObjects* collection = offer(ar);
+    if (!collection) return uoReadSharedVisProps(ar);
+    const uoVisPropsReadScope scope(ar, collection);
     return uoReadSharedVisProps(ar);
+}
+
+void uoHolderVisProps::moveInto(suCollectedObjects& collected) {
+    if (!m_collection) return;
+    collected.addAll(*m_collection);
+    m_collection->clear();
 }
 
 }  // namespace qmdl

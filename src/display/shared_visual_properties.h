@@ -60,11 +60,6 @@ private:
 // alive while a part holds it.
 std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& ar);
 
-// The collection that a holder standing on its own offers while it reads:
-// the archive's shared one (uoArchiveVisPropsCollection); null when an
-// enclosing holder collects or when the holder is read and dropped.
-std::shared_ptr<suCollectedObjects> uoStandaloneVisPropsCollection(const CArchive& ar);
-
 // The visual properties of a holder that may also stand where no part or
 // container collects (a component header, a view bucket): the holder keeps
 // the archive's shared collection while it needs it, and the last holder of
@@ -81,6 +76,12 @@ public:
     // archive when the holder is read and dropped; otherwise into the
     // archive's shared collection, which this then keeps.
     moVisualProperties_c* read(CArchive& ar);
+    // For a holder of several holders: the collection to offer to the scope
+    // in which it reads them (the archive's shared one, which this then
+    // keeps, when the holder stands on its own), or null.
+    suCollectedObjects* offer(const CArchive& ar);
+    // Moves what the kept collection holds into collected.
+    void moveInto(suCollectedObjects& collected);
 
 private:
     std::shared_ptr<suCollectedObjects> m_collection;

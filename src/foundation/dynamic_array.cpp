@@ -125,7 +125,13 @@ void* LoadArray(CArchive& ar, int expectedSize) {
         RefuseStoredArray(ar);
 
     const u64 size = elementSize;
-    const u64 piece = std::max<u64>(1, kReadPiece / size);
+    // Where the archive knows the bytes that remain, the count is checked
+    // against them and the block is had at its final size at once; where it
+    // does not, the block grows piece by piece as the data arrives.
+    ULONGLONG remaining = 0;
+    const bool known = ar.GetKnownRemaining(remaining);
+    if (known && count * size > remaining) AfxThrowArchiveException(CArchiveException::endOfFile);
+    const u64 piece = known ? std::max<u64>(1, count) : std::max<u64>(1, kReadPiece / size);
     ArrayPtr array(suDynArrayAlloc(static_cast<UINT>(std::min<u64>(count, piece)), static_cast<int>(step),
                                    static_cast<int>(mode), static_cast<int>(elementSize)));
     if (!array) AfxThrowMemoryException();

@@ -65,6 +65,12 @@ QMDL_EXPORT void* amDynamicArrayAppend(void* array, const void* other);
 QMDL_EXPORT void* amDynamicArrayCopy(const void* array, int exact);
 // Frees only a live block: one whose self field holds the handle.
 QMDL_EXPORT void amDynamicArrayFree(void* array);
+// Asks the processor for the header of an array that is about to be freed.
+// An owner of many arrays that frees them one after the other otherwise
+// waits for each cold header in turn; null is ignored.
+inline void suDynArrayPrefetch(const void* array) {
+    if (array) __builtin_prefetch(static_cast<const unsigned char*>(array) - sizeof(suDynArrayHeader), 1);
+}
 QMDL_EXPORT void amDynamicArrayRangeError();
 
 // Reads the archive form (element size, step, mode, count as DWORDs, then the

@@ -1,8 +1,10 @@
 #include "foundation/object_array.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <new>
+#include <vector>
 
 namespace qmdl {
 
@@ -19,12 +21,73 @@ void suObArray::AppendUnique(const suObArray& other) {
     for (CObject* p : items) AddUnique(p);
 }
 
+namespace {
+
+std::size_t HashOf(const CObject* p) {
+    // Fibonacci hashing of the address; objects are at least 8-byte aligned.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p) >> 3);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The elements already deleted. A holder's array may have 100,000 faces and
+// is deleted while the heap is busy freeing them: no node per element, and
+// for up to kMaxFiltered elements no block at all. Those are filtered by a
+// bitmap on the stack and looked up among the earlier elements only when
+// their bit is set; more elements get an open-addressed table of one block,
+// or, when the heap has none, the look-back too.
+class DeletedSet {
+public:
+    explicit DeletedSet(const std::vector<CObject*>& items) noexcept : m_items(items) {
+        if (items.size() <= kMaxFiltered) return;
+        std::size_t slots = 2 * kMaxFiltered;
+        while (slots < items.size() * 2) slots *= 2;
+        try {
+            m_table.assign(slots, nullptr);
+        } catch (const std::bad_alloc&) {
+            m_table.clear();
+        }
+    }
+    // False when p was inserted before; `at` is p's position in the items.
+    bool insert(CObject* p, std::size_t at) noexcept {
+        if (m_table.empty()) {
+            const std::size_t bit = HashOf(p) % kFilterBits;
+            std::uint64_t& word = m_filter[bit / 64];
+            const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+            if (!(word & mask)) {
+                word |= mask;
+                return true;
+            }
+            return std::find(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(at), p) ==
+                   m_items.begin() + static_cast<std::ptrdiff_t>(at);
+        }
+        const std::size_t mask = m_table.size() - 1;
+        for (std::size_t i = HashOf(p) & mask;; i = (i + 1) & mask) {
+            if (m_table[i] == p) return false;
+            if (!m_table[i]) {
+                m_table[i] = p;
+                return true;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxFiltered = 2048;
+    static constexpr std::size_t kFilterBits = 16 * kMaxFiltered;
+
+    const std::vector<CObject*>& m_items;
+    std::uint64_t m_filter[kFilterBits / 64] = {};
+    std::vector<CObject*> m_table;
+};
+
+}  // namespace
+
 void suObArray::DeleteAll() {
     std::vector<CObject*> items;
     items.swap(m_data);
-    std::unordered_set<CObject*> seen;
-    for (CObject* p : items) {
-        if (!p || p == this || !seen.insert(p).second) continue;
+    DeletedSet deleted(items);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        CObject* p = items[k];
+        if (!p || p == this || !deleted.insert(p, k)) continue;
         delete p;
     }
 }

@@ -8,10 +8,12 @@ namespace qmdl {
 
 namespace {
 
-// Process-wide and unlocked: registrations, lookups and removals happen on
-// the thread that reads the document.
+// One map per thread: an archive belongs to the thread that reads it, and
+// registrations, lookups and removals happen there, so documents read on
+// two threads at once never meet in one unlocked map (nested reads on one
+// thread share it).
 std::unordered_map<const CArchive*, moArchiveHelperObject_c*>& HelperMap() {
-    static std::unordered_map<const CArchive*, moArchiveHelperObject_c*> map;
+    thread_local std::unordered_map<const CArchive*, moArchiveHelperObject_c*> map;
     return map;
 }
 

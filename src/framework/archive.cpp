@@ -30,6 +30,16 @@ constexpr std::size_t kReadPiece = 1u << 20;
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
     : m_file(file), m_nMode(mode), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
     m_bufSize = static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize));
+    if (file) m_strFileName = file->GetFilePath();
+    // A file that lends its bytes is read in place; the buffer pointers stay
+    // null until its first window.
+    if (IsLoading() && file && (file->GetBufferPtr(CFile::bufferCheck) & CFile::bufferDirect)) {
+        m_direct = true;
+        const ULONGLONG length = file->GetLength();
+        const ULONGLONG position = file->GetPosition();
+        m_directRest = position < length ? length - position : 0;
+        return;
+    }
     if (buffer) {
         m_start = static_cast<BYTE*>(buffer);
     } else {
@@ -39,7 +49,6 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
     m_cur = m_start;
     m_max = m_start;
     m_wmax = IsStoring() ? m_start + m_bufSize : m_start;
-    if (file) m_strFileName = file->GetFilePath();
 }
 
 CArchive::~CArchive() {
@@ -68,6 +77,8 @@ void CArchive::CheckStoring() const {
 void CArchive::Close() {
     if (IsStoring() && m_file) Flush();
     m_file = nullptr;
+    // A window into the file would outlive what it shows.
+    if (m_direct) m_cur = m_max = m_start;
 }
 
 void CArchive::Abort() noexcept {
@@ -94,8 +105,31 @@ void CArchive::FlushBuffer() {
 // ---------------------------------------------------------------------------
 // Raw bytes
 
+void CArchive::NextWindow(std::size_t wanted) {
+    // The unread rest of the window is asked for again, so that the new
+    // window holds it too.
+    const auto have = static_cast<std::size_t>(m_max - m_cur);
+    if (have > 0) m_file->Seek(-static_cast<LONGLONG>(have), CFile::current);
+    m_cur = m_max = m_start;
+    const auto ask = static_cast<UINT>(std::min<std::size_t>(std::max(wanted, m_bufSize), 0x40000000u));
+    void* start = nullptr;
+    void* max = nullptr;
+    const UINT got = m_file->GetBufferPtr(CFile::bufferRead, ask, &start, &max);
+    if (got > 0) {
+        m_start = m_cur = static_cast<BYTE*>(start);
+        m_max = m_cur + got;
+    }
+    m_directRest = m_directRest + have > got ? m_directRest + have - got : 0;
+    if (got < ask) m_eof = true;
+}
+
 void CArchive::FillForRead(std::size_t needed) {
     CheckLoading();
+    if (m_direct) {
+        if (!m_eof && m_file) NextWindow(needed);
+        if (static_cast<std::size_t>(m_max - m_cur) < needed) Fail(CArchiveException::endOfFile, false);
+        return;
+    }
     auto have = static_cast<std::size_t>(m_max - m_cur);
     if (have > 0 && m_cur != m_start) std::memmove(m_start, m_cur, have);
     m_cur = m_start;
@@ -121,6 +155,17 @@ std::size_t CArchive::ReadRaw(void* buffer, std::size_t count) {
         std::memcpy(out, m_cur, buffered);
         m_cur += buffered;
         done = buffered;
+    }
+    if (m_direct) {
+        while (done < count && !m_eof && m_file) {
+            NextWindow(count - done);
+            const auto n = std::min(count - done, static_cast<std::size_t>(m_max - m_cur));
+            if (n == 0) break;
+            std::memcpy(out + done, m_cur, n);
+            m_cur += n;
+            done += n;
+        }
+        return done;
     }
     while (done < count && !m_eof && m_file) {
         const std::size_t want = count - done;
@@ -352,6 +397,24 @@ CArchive& CArchive::operator<<(const CTime& v) { return *this << kTime64Tag << v
 // ---------------------------------------------------------------------------
 // Object references
 
+void CArchive::LoadTable::push_back(const Entry& e) {
+    if (m_size == m_capacity) {
+        const std::size_t entries = std::size_t{1} << (kFirstBlockBits + m_blocks.size());
+        m_blocks.reserve(m_blocks.size() + 1);
+        m_blocks.emplace_back(new Entry[entries]);
+        m_capacity += entries;
+    }
+    const std::size_t at = m_size;
+    (*this)[at] = e;
+    m_size = at + 1;
+}
+
+void CArchive::LoadTable::clear() noexcept {
+    m_blocks.clear();
+    m_size = 0;
+    m_capacity = 0;
+}
+
 void CArchive::EnsureLoadTable() {
     if (m_load.empty()) m_load.push_back(Entry{nullptr, nullptr, 0, 0, kOwned});
 }
@@ -502,11 +565,12 @@ CObject* CArchive::ReadNewObject(CRuntimeClass* cls, UINT schema, const CRuntime
 UINT CArchive::GetObjectSchema() { return m_currentSchema; }
 
 void CArchive::DeleteUntaken() noexcept {
-    for (auto it = m_load.rbegin(); it != m_load.rend(); ++it) {
-        if (!it->isClass && it->state == kUntaken && it->ptr) {
-            CObject* object = static_cast<CObject*>(it->ptr);
-            it->ptr = nullptr;
-            it->state = kDead;
+    for (std::size_t i = m_load.size(); i-- > 0;) {
+        Entry& e = m_load[i];
+        if (!e.isClass && e.state == kUntaken && e.ptr) {
+            CObject* object = static_cast<CObject*>(e.ptr);
+            e.ptr = nullptr;
+            e.state = kDead;
             delete object;
         }
     }

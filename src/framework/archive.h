@@ -66,6 +66,14 @@ public:
     bool IsLoading() const { return (m_nMode & load) != 0; }
     bool IsStoring() const { return (m_nMode & load) == 0; }
     bool IsBufferEmpty() const { return m_cur == m_max; }
+    // The bytes left to read, when the file knows them (a file read in
+    // place, such as a memory file); false when it cannot tell (a stream
+    // decoded as it is read).
+    bool GetKnownRemaining(ULONGLONG& bytes) const {
+        if (!m_direct || !m_file) return false;
+        bytes = static_cast<ULONGLONG>(m_max - m_cur) + m_directRest;
+        return true;
+    }
     CFile* GetFile() const { return m_file; }
 
     // Flushes and detaches from the file. Raises what the file raises.
@@ -172,6 +180,28 @@ private:
     // be deleted while it is read.
     enum EntryState : BYTE { kUntaken = 0, kOwned = 1, kShared = 2, kDead = 3, kReading = 4 };
 
+    // The object table, in blocks that never move, each twice the one
+    // before: an archive of 100,000 objects neither copies its table as it
+    // grows nor leaves the blocks it outgrew among the objects it read.
+    class LoadTable {
+    public:
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        Entry& operator[](std::size_t i) {
+            const auto block = static_cast<std::size_t>(std::bit_width((i >> kFirstBlockBits) + 1) - 1);
+            return m_blocks[block][i - (((std::size_t{1} << block) - 1) << kFirstBlockBits)];
+        }
+        // Raises std::bad_alloc when a block cannot be had.
+        void push_back(const Entry& e);
+        void clear() noexcept;
+
+    private:
+        static constexpr unsigned kFirstBlockBits = 8;
+        std::vector<std::unique_ptr<Entry[]>> m_blocks;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
     template <class T>
     CArchive& Get(T& v) {
         if (m_max - m_cur < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
@@ -196,6 +226,9 @@ private:
     void FlushBuffer();
     // Refills an empty buffer with what the file has; at the end it stays empty.
     void FillBufferSoft();
+    // Reading in place: the file's next window, from the first unread byte
+    // on and at least `wanted` bytes long where the file holds them.
+    void NextWindow(std::size_t wanted);
     void CheckLoading() const;
     void CheckStoring() const;
     [[noreturn]] void Fail(int cause, bool withFileName = true) const;
@@ -224,8 +257,13 @@ private:
     BYTE* m_wmax = nullptr;
     std::size_t m_bufSize = 0;
     bool m_eof = false;
+    // Loading from a file that lends its bytes (bufferDirect): the buffer
+    // pointers are a window into the file, nothing is copied into a buffer.
+    bool m_direct = false;
+    // Reading in place: the file's bytes past the current window.
+    ULONGLONG m_directRest = 0;
 
-    std::vector<Entry> m_load;  // index -> entry; empty until the first reference
+    LoadTable m_load;  // index -> entry; empty until the first reference
     std::unordered_map<const void*, DWORD> m_store;  // written object/class -> index
     DWORD m_storeNext = 1;
     int m_depth = 0;
@@ -238,11 +276,16 @@ QMDL_EXPORT void CArchive::ReadArray(std::vector<T>& out, ULONGLONG n) {
     static_assert(std::is_trivially_copyable_v<T>);
     CheckLoading();
     out.clear();
-    // Grow in pieces: a count from the file is a claim, not a fact.
-    constexpr ULONGLONG kPiece = (1u << 20) / sizeof(T) + 1;
+    // Grow in pieces: a count from the file is a claim, not a fact. Where
+    // the bytes that remain are known, the claim is checked against them and
+    // the array is had at once.
+    ULONGLONG remaining = 0;
+    const bool known = GetKnownRemaining(remaining);
+    if (known && n > remaining / sizeof(T)) Fail(CArchiveException::endOfFile, false);
+    const ULONGLONG piece = known ? n : (1u << 20) / sizeof(T) + 1;
     try {
         while (n > 0) {
-            const ULONGLONG k = n < kPiece ? n : kPiece;
+            const ULONGLONG k = n < piece ? n : piece;
             const std::size_t old = out.size();
             out.resize(old + static_cast<std::size_t>(k));
             ReadExact(out.data() + old, static_cast<std::size_t>(k) * sizeof(T));

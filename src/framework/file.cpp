@@ -10,6 +10,8 @@ namespace qmdl {
 
 void CFile::SetLength(ULONGLONG) { AfxThrowNotSupportedException(); }
 
+UINT CFile::GetBufferPtr(UINT, UINT, void**, void**) { return 0; }
+
 void CFile::Abort() noexcept {
     try {
         Close();
@@ -41,6 +43,19 @@ UINT CMemFile::Read(void* buffer, UINT count) {
     if (m_position >= length || count == 0) return 0;
     const auto n = static_cast<UINT>(std::min<ULONGLONG>(count, length - m_position));
     std::memcpy(buffer, Data() + m_position, n);
+    m_position += n;
+    return n;
+}
+
+UINT CMemFile::GetBufferPtr(UINT command, UINT count, void** start, void** max) {
+    if (command == bufferCheck) return bufferDirect;
+    if (command != bufferRead || !start || !max) return 0;
+    const ULONGLONG length = GetLength();
+    const auto n = m_position < length ? static_cast<UINT>(std::min<ULONGLONG>(count, length - m_position)) : 0u;
+    // The archive reads from the window and never writes into it.
+    BYTE* window = const_cast<BYTE*>(Data()) + (n ? m_position : length);
+    *start = window;
+    *max = window + n;
     m_position += n;
     return n;
 }

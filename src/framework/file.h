@@ -29,6 +29,11 @@ public:
         typeBinary = 0x8000,
     };
 
+    // The buffer commands of files that hold their bytes in memory, so that
+    // an archive reads them in place instead of copying them into a buffer.
+    enum BufferCommand : UINT { bufferRead = 0, bufferWrite = 1, bufferCommit = 2, bufferCheck = 3 };
+    enum BufferFlags : UINT { bufferDirect = 1, bufferBlocking = 2 };
+
     CFile() = default;
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
@@ -44,6 +49,11 @@ public:
     virtual void SetLength(ULONGLONG newLength);
     virtual void Flush() {}
     virtual void Close() {}
+    // bufferCheck answers bufferDirect when the file supports bufferRead:
+    // up to count bytes from the position on, in place in [*start, *max),
+    // the position moved past them; the answer is their number (0 at the
+    // end). A file without direct access answers 0 to every command.
+    virtual UINT GetBufferPtr(UINT command, UINT count = 0, void** start = nullptr, void** max = nullptr);
     // Closes without raising anything.
     virtual void Abort() noexcept;
 
@@ -73,6 +83,9 @@ public:
     ULONGLONG GetLength() const override;
     void SetLength(ULONGLONG newLength) override;
     void Close() override {}
+    // Direct reading (bufferCheck, bufferRead); the bytes stay valid until
+    // the file is written, resized or destroyed.
+    UINT GetBufferPtr(UINT command, UINT count = 0, void** start = nullptr, void** max = nullptr) override;
 
     const BYTE* Data() const { return m_view ? m_view : m_data.data(); }
     std::size_t Size() const { return static_cast<std::size_t>(GetLength()); }

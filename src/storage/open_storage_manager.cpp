@@ -75,6 +75,7 @@ void QMDLSTGOpenManger::registerStorage(const CString& path, suFileStorage* stor
 }
 
 suFileStorage* QMDLSTGOpenManger::GetFile(const CString& path) const {
+    const suCriticalSectionLocker_c lock(&m_lock);
     const auto found = find(path);
     return found == m_storages.end() ? nullptr : found->second.storage;
 }
@@ -82,6 +83,7 @@ suFileStorage* QMDLSTGOpenManger::GetFile(const CString& path) const {
 // The path is made native here, once, and the file's identity asked once:
 // both serve the lookup, the new storage and its registration.
 suFileStorage* QMDLSTGOpenManger::open(const CString& path) {
+    const suCriticalSectionLocker_c lock(&m_lock);
     suFileStorage* created = nullptr;
     try {
         const NativePath native(path);
@@ -112,6 +114,7 @@ suFileStorage* QMDLSTGOpenManger::open(const CString& path) {
 }
 
 void QMDLSTGOpenManger::add(const CString& path, suFileStorage* storage) {
+    const suCriticalSectionLocker_c lock(&m_lock);
     if (!storage || !storage->isValid()) return;
     const auto found = m_storages.find(path);
     if (found != m_storages.end() && found->second.storage != storage) delete found->second.storage;
@@ -119,6 +122,7 @@ void QMDLSTGOpenManger::add(const CString& path, suFileStorage* storage) {
 }
 
 void QMDLSTGOpenManger::close(const CString& path) {
+    const suCriticalSectionLocker_c lock(&m_lock);
     const auto found = find(path);
     if (found == m_storages.end()) return;
     delete found->second.storage;
@@ -126,6 +130,7 @@ void QMDLSTGOpenManger::close(const CString& path) {
 }
 
 void QMDLSTGOpenManger::closeall() {
+    const suCriticalSectionLocker_c lock(&m_lock);
     Map storages;
     storages.swap(m_storages);
     for (auto& [path, entry] : storages) delete entry.storage;

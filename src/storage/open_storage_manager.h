@@ -1,7 +1,9 @@
 // The document storages that the library has open, one per file, so that a
 // document reached by several readers (a drawing and the models it
 // references) is opened once and closed in one place. A process-wide
-// singleton, used from one thread at a time.
+// singleton; its table is locked, so that documents of different files may
+// be read on several threads at once (one file is read by one document at a
+// time: its storage keeps the attached nodes of one reader).
 //
 // A storage is found under the exact path it was registered with, or under
 // any path that names the same file (the same device and file index): paths
@@ -12,6 +14,7 @@
 #include <map>
 #include <optional>
 
+#include "foundation/sync_wrappers.h"
 #include "framework/cstring.h"
 #include "platform/export.h"
 #include "platform/file_identity.h"
@@ -57,6 +60,8 @@ private:
     Map::const_iterator findByIdentity(const std::optional<FileIdentity>& identity) const;
     void registerStorage(const CString& path, suFileStorage* storage, const std::optional<FileIdentity>& identity);
 
+    // Recursive: open and is_ostrel_embedded look entries up again.
+    mutable suCriticalSection_c m_lock;
     Map m_storages;
     QMDLSTGOpenManger* m_previous;
 };

@@ -16,6 +16,7 @@
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
 #include "appearance/visual_properties.h"
+#include "host_properties.h"
 #include "restored_part.h"
 
 namespace qmdl {
@@ -339,17 +340,7 @@ TEST_F(TextureTest, HeldUntilTheArgumentsChange) {
 }
 
 TEST_F(TextureTest, ForeignPropertiesCountAsNone) {
-    class Host : public QMXIDLVisualProperties {
-    public:
-        bool IsLessThan(QMXIDLVisualProperties*) override { return false; }
-        QMXDLAPIColor GetColor() override { return QMXDLAPIColor(0); }
-        float GetTransparency() override { return 0; }
-        float GetAmbient() override { return 0; }
-        float GetDiffuse() override { return 0; }
-        float GetSpecular() override { return 0; }
-        float GetShininess() override { return 0; }
-        float GetEmission() override { return 0; }
-    } host;
+    test::HostProperties host;
     const FaceData data = Data({{{1, 2, 3}, {0, 0, 1}}});
     const std::vector<float> stored = {0.5f, 0.25f};
     QMXIDLFaceTessellation* face = Face(data, stored);

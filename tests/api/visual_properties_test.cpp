@@ -9,6 +9,7 @@
 #include "appearance/appearance_properties.h"
 #include "appearance/material_properties.h"
 #include "appearance/visual_properties.h"
+#include "host_properties.h"
 
 namespace qmdl {
 namespace {
@@ -21,18 +22,7 @@ uoMaterialProperties* Material(const char* name, double ambient = 0.5) {
     return new uoMaterialProperties(CString(name), CString(u""), ambient, 0.6, 0.7, 0.8, 0.25, 0.125);
 }
 
-// A host's own implementation of the interface.
-class HostProperties : public QMXIDLVisualProperties {
-public:
-    bool IsLessThan(QMXIDLVisualProperties*) override { return false; }
-    QMXDLAPIColor GetColor() override { return QMXDLAPIColor(0); }
-    float GetTransparency() override { return 0; }
-    float GetAmbient() override { return 0; }
-    float GetDiffuse() override { return 0; }
-    float GetSpecular() override { return 0; }
-    float GetShininess() override { return 0; }
-    float GetEmission() override { return 0; }
-};
+using test::HostProperties;
 
 TEST(VisualProperties, FactorsAndColourOfAMaterial) {
     auto props = Visual(0x00302010, Material("Oak"));

@@ -37,9 +37,11 @@ TEST(SystemTextureName, ResolutionAgainstAFolder) {
         const char16_t* dataFolder;
         const char16_t* resolved;
     } cases[] = {
-        {u"<SystemTexture>\\graphics\\a.png", u"/opt/P/V/Data", u"/opt/P/V/Data\\graphics\\a.png"},
+        // The rest names a file under the local folder: the host's separators.
+        {u"<SystemTexture>\\graphics\\a.png", u"/opt/P/V/Data", u"/opt/P/V/Data/graphics/a.png"},
+        {u"<SystemTexture>/graphics\\b\\a.png", u"/opt/P/V/Data", u"/opt/P/V/Data/graphics/b/a.png"},
         // No data folder: the rest, not a path from the root.
-        {u"<SystemTexture>\\graphics\\a.png", u"", u"graphics\\a.png"},
+        {u"<SystemTexture>\\graphics\\a.png", u"", u"graphics/a.png"},
         {u"<SystemTexture>\\\\a.png", u"", u"a.png"},
         {u"<SystemTexture>", u"/D", u"/D"},
         // The prefix anywhere else is part of the name.

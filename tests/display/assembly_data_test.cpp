@@ -418,5 +418,34 @@ TEST(WireframeRecords, IsType) {
     EXPECT_EQ(IsType_uoTempAssemblyWFRDataArray_c(shaded), 0);
 }
 
+// A read that fails inside an array, after an element that refers back to
+// an object of another class, leaves that element in the array: the
+// collection pass that runs when the array's owner goes skips it.
+TEST(ComponentRecordArrays, CollectionSkipsForeignElementsOfAFailedRead) {
+    const std::function<void(CArchive&, suCollectedObjects&)> cases[] = {
+        [](CArchive& ar, suCollectedObjects& collected) {
+            uoTempAssemblySHDDataArray_c array;
+            EXPECT_THROW(array.Serialize(ar), CArchiveException);
+            array.getVisPropsForDelete(collected);
+        },
+        [](CArchive& ar, suCollectedObjects& collected) {
+            uoTempAssemblyWFRDataArray_c array;
+            EXPECT_THROW(array.Serialize(ar), CArchiveException);
+            array.getVisPropsForDelete(collected);
+        },
+    };
+    for (const auto& readAndCollect : cases) {
+        ArchiveWriter w;
+        const std::uint32_t foreign = fixtures::writeVisualObject(w, fixtures::PlainVisual(0x123), 8000);
+        // Two elements: the visual properties again, then the data ends.
+        w.count(2).ref(foreign);
+        VersionedArchive in(w.bytes(), 8000);
+        in.ar().ReadObject(RUNTIME_CLASS(moVisualProperties_c), CArchive::Take::none);
+        suCollectedObjects collected;
+        readAndCollect(in.ar(), collected);
+        EXPECT_EQ(collected.count(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace qmdl

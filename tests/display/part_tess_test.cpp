@@ -685,5 +685,38 @@ TEST(PartTess, SyntheticPartReadsBack) {
     EXPECT_EQ(distinct.size(), 10u);
 }
 
+// A read that fails inside a holder's array, after an element that refers
+// back to an object of another class, leaves that element in the array: the
+// collection pass that runs when the holder's owner goes skips it.
+TEST(PartTess, CollectionSkipsForeignElementsOfAFailedRead) {
+    struct Case {
+        const char* name;
+        std::function<void(CArchive&, suCollectedObjects&)> readAndCollect;
+    } cases[] = {
+        {"part", [](CArchive& ar, suCollectedObjects& collected) {
+             uoTempPartTessData_c part;
+             EXPECT_THROW(part.Serialize(ar), CArchiveException);
+             part.getVisPropsForDelete(collected);
+         }},
+        {"body", [](CArchive& ar, suCollectedObjects& collected) {
+             uoTempBodyTessData_c body;
+             EXPECT_THROW(body.Serialize(ar), CArchiveException);
+             body.collectVisProps(collected);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveWriter w;
+        const std::uint32_t foreign = fixtures::writeVisualObject(w, fixtures::PlainVisual(0x123), 8000);
+        // Two elements: the visual properties again, then the data ends.
+        w.count(2).ref(foreign);
+        VersionedArchive in(w.bytes(), 8000);
+        in.ar().ReadObject(RUNTIME_CLASS(moVisualProperties_c), CArchive::Take::none);
+        suCollectedObjects collected;
+        c.readAndCollect(in.ar(), collected);
+        EXPECT_EQ(collected.count(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace qmdl

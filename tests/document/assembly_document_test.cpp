@@ -7,10 +7,12 @@
 // answer 6 (the sanitizer preset shows a double delete or a leak).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "appearance/visual_properties.h"
 #include "display/assembly_shd_data.h"
@@ -240,6 +242,36 @@ TEST(AssemblyDocument, DamagedAssembliesAreReadErrors) {
         // What was read stays in the container and goes with the document.
         EXPECT_NE(docs.document->getAssyDisplayLists(), nullptr);
     }
+}
+
+// The point mode of a bucket belongs to the archive and thread reading it:
+// documents with two-dimensional buckets read on two threads at once read
+// as they do alone.
+TEST(AssemblyDocument, TwoThreadsReadTwoDocuments) {
+    fixtures::TempDir dir;
+    const AssemblyDocumentFields f = fixtures::SampleAssembly();
+    const std::string paths[2] = {dir.file("a.kvtasm"), dir.file("b.kvtasm")};
+    for (const std::string& path : paths) fixtures::AssemblyDocument(f).writeZipContainer(path, fixtures::LibraryZipFormat());
+    std::atomic<int> wrong{0};
+    const auto reader = [&](const std::string& path) {
+        for (int i = 0; i < 20; ++i) {
+            CDispListsDoc doc;
+            DWORD version = 0;
+            if (doc.ReadFile(CString(path.c_str()), version) != QMXDLReader_FileLoad_OK) {
+                ++wrong;
+                continue;
+            }
+            const auto& sketch = *static_cast<const uiViewBucket_c*>(doc.getAssyDisplayLists()->getSetObjects()[1]);
+            const auto& wire = *static_cast<const uoTempAssemblyWFRDataArray_c*>(doc.getAssyDisplayLists()->getSetObjects()[0]);
+            if (sketch.getBucket()->getList(1).ElementAt(0)->getPointList()[2].z() != 0.0) ++wrong;
+            if (wire.getRecord(0)->getPolys().ElementAt(0)->getPointList()[1].z() == 0.0) ++wrong;
+        }
+    };
+    std::thread first(reader, paths[0]);
+    std::thread second(reader, paths[1]);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(AssemblyDocument, ConfigurationOfAnOlderFile) {

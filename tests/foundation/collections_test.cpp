@@ -158,6 +158,24 @@ TEST(Collections, LibraryObjectArray) {
     EXPECT_EQ(CRuntimeClass::FromName("suObArray"), RUNTIME_CLASS(suObArray));
 }
 
+TEST(Collections, LibraryObjectArrayDeletesEachElementOnceAtAnySize) {
+    // Up to 2048 elements are filtered by a bitmap and looked back for, more
+    // go through a table.
+    for (const int distinct : {3, 2000, 5000}) {
+        SCOPED_TRACE(distinct);
+        suObArray array;
+        std::vector<THolder*> holders;
+        for (int k = 0; k < distinct; ++k) holders.push_back(new THolder);
+        for (THolder* h : holders) array.Add(h);
+        array.Add(nullptr);
+        array.Add(&array);
+        for (auto it = holders.rbegin(); it != holders.rend(); ++it) array.Add(*it);
+        array.DeleteAll();
+        EXPECT_EQ(array.GetSize(), 0);
+        EXPECT_EQ(THolder::live, 0);
+    }
+}
+
 TEST(Collections, LoadObjectArrayByFlag) {
     {
         ArchiveWriter w;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "fixtures/archive_writer.h"
+#include "fixtures/stream_file.h"
 #include "framework/archive.h"
 
 namespace qmdl {
@@ -389,9 +391,17 @@ struct Loaded {
     ~Loaded() { amDynamicArrayFree(array); }
 };
 
-void* Load(const fixtures::Bytes& bytes, int elementSize, ULONGLONG* consumed = nullptr) {
-    CMemFile file(std::vector<BYTE>(bytes.begin(), bytes.end()));
-    CArchive ar(&file, CArchive::load);
+// A memory file is read in place and tells the bytes that remain; a stream
+// is copied through the archive's buffer and cannot tell them.
+enum class Source { memory, stream };
+constexpr Source kSources[] = {Source::memory, Source::stream};
+
+void* Load(const fixtures::Bytes& bytes, int elementSize, ULONGLONG* consumed = nullptr,
+           Source source = Source::memory) {
+    std::unique_ptr<CMemFile> file = source == Source::stream
+                                         ? std::make_unique<fixtures::StreamFile>(bytes)
+                                         : std::make_unique<CMemFile>(std::vector<BYTE>(bytes.begin(), bytes.end()));
+    CArchive ar(file.get(), CArchive::load);
     ar.m_strFileName = u"part.prt";
     void* a = elementSize ? su_loadArray(ar, elementSize) : su_loadArrayAnySize(ar);
     if (consumed) {
@@ -426,19 +436,25 @@ TEST(DynamicArrayArchive, ElementSizeZeroIsNoArray) {
 }
 
 TEST(DynamicArrayArchive, LargeArrayArrivesWhole) {
-    constexpr std::uint32_t n = 300000;  // 3.6 MB of 12-byte elements: several pieces
+    constexpr std::uint32_t n = 300000;  // 3.6 MB of 12-byte elements: several pieces from a stream
     ArchiveWriter w;
     w.u32(12).u32(100).u32(1).u32(n);
     for (std::uint32_t i = 0; i < n; ++i) w.u32(i).u32(~i).u32(i * 7);
-    Loaded l{Load(w.bytes(), 12)};
-    ASSERT_NE(l.array, nullptr);
-    EXPECT_EQ(amDynamicArrayCount(l.array), static_cast<int>(n));
-    EXPECT_EQ(Capacity(l.array), n);
-    const auto* p = static_cast<const std::uint32_t*>(l.array);
-    for (std::uint32_t i = 0; i < n; i += 9973) {
-        EXPECT_EQ(p[3 * i], i);
-        EXPECT_EQ(p[3 * i + 1], ~i);
-        EXPECT_EQ(p[3 * i + 2], i * 7);
+    w.u8(0x5A);
+    for (const Source source : kSources) {
+        SCOPED_TRACE(source == Source::stream ? "stream" : "memory");
+        ULONGLONG consumed = 0;
+        Loaded l{Load(w.bytes(), 12, &consumed, source)};
+        ASSERT_NE(l.array, nullptr);
+        EXPECT_EQ(consumed, w.bytes().size() - 1);
+        EXPECT_EQ(amDynamicArrayCount(l.array), static_cast<int>(n));
+        EXPECT_EQ(Capacity(l.array), n);
+        const auto* p = static_cast<const std::uint32_t*>(l.array);
+        for (std::uint32_t i = 0; i < n; i += 9973) {
+            EXPECT_EQ(p[3 * i], i);
+            EXPECT_EQ(p[3 * i + 1], ~i);
+            EXPECT_EQ(p[3 * i + 2], i * 7);
+        }
     }
 }
 
@@ -473,21 +489,24 @@ TEST(DynamicArrayArchive, HostileArraysEndInArchiveExceptions) {
         {"count 2^31-1 over a few bytes", 1, 1, 1, 0x7FFFFFFF, 4, 1, E::endOfFile},
         {"70 TB claimed over a few bytes", 0x7FFF, 1, 1, 0x7FFFFFFF, 100, 0x7FFF, E::endOfFile},
         {"count times size beyond the data", 8, 1, 1, 3, 23, 8, E::endOfFile},
+        {"count one past a megabyte of data", 4, 1, 1, 0x40001, 0x100000, 4, E::endOfFile},
         {"header cut short", 4, 1, 1, 1, 0, 4, E::endOfFile},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ArchiveWriter w;
-        w.u32(c.elementSize).u32(c.step).u32(c.mode);
-        if (c.dataBytes > 0 || c.cause != E::endOfFile) w.u32(c.count);
-        for (std::size_t i = 0; i < c.dataBytes; ++i) w.u8(static_cast<std::uint8_t>(i));
-        try {
-            Load(w.bytes(), c.expectSize);
-            ADD_FAILURE() << "no exception";
-        } catch (const CArchiveException& e) {
-            EXPECT_EQ(e.m_cause, c.cause);
-            if (c.cause == E::genericException) {
-                EXPECT_EQ(e.m_strFileName, CString(u"part.prt"));
+        for (const Source source : kSources) {
+            SCOPED_TRACE(testing::Message() << c.what << (source == Source::stream ? ", stream" : ", memory"));
+            ArchiveWriter w;
+            w.u32(c.elementSize).u32(c.step).u32(c.mode);
+            if (c.dataBytes > 0 || c.cause != E::endOfFile) w.u32(c.count);
+            for (std::size_t i = 0; i < c.dataBytes; ++i) w.u8(static_cast<std::uint8_t>(i));
+            try {
+                Load(w.bytes(), c.expectSize, nullptr, source);
+                ADD_FAILURE() << "no exception";
+            } catch (const CArchiveException& e) {
+                EXPECT_EQ(e.m_cause, c.cause);
+                if (c.cause == E::genericException) {
+                    EXPECT_EQ(e.m_strFileName, CString(u"part.prt"));
+                }
             }
         }
     }

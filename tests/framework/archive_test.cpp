@@ -8,6 +8,7 @@
 
 #include "fixtures/archive_writer.h"
 #include "fixtures/bytes.h"
+#include "fixtures/stream_file.h"
 
 namespace qmdl::test {
 using namespace fixtures;
@@ -75,26 +76,39 @@ class ArchiveClassNameLimit_SixtyThreeCharacters_abcdefghijklmnopqrst : public C
 };
 IMPLEMENT_SERIAL(ArchiveClassNameLimit_SixtyThreeCharacters_abcdefghijklmnopqrst, CObject, 1)
 
-// An archive over fixture bytes, loading.
+// An archive over fixture bytes, loading: from a memory file, which it reads
+// in place, or from a stream, which it copies through its buffer.
+enum class Source { memory, stream };
+
 struct Loader {
-    explicit Loader(const Bytes& bytes) : data(bytes), file(data.data(), data.size()), ar(&file, CArchive::load) {
-        file.SetFilePath(u"fixture.bin");
+    explicit Loader(const Bytes& bytes, Source source = Source::memory, int bufferSize = 4096)
+        : data(bytes),
+          file(source == Source::stream ? std::make_unique<StreamFile>(data)
+                                        : std::make_unique<CMemFile>(data.data(), data.size())),
+          ar(file.get(), CArchive::load, bufferSize) {
+        file->SetFilePath(u"fixture.bin");
         ar.m_strFileName = u"fixture.bin";
     }
     Bytes data;
-    CMemFile file;
+    std::unique_ptr<CMemFile> file;
     CArchive ar;
 };
 
+// The cause that the read ends in (0: none), the same from a memory file and
+// from a stream.
 int CauseOf(const std::function<void(CArchive&)>& read, const Bytes& bytes, CString* fileName = nullptr) {
-    Loader l(bytes);
-    try {
-        read(l.ar);
-    } catch (const CArchiveException& e) {
-        if (fileName) *fileName = e.m_strFileName;
-        return e.m_cause;
+    int causes[2] = {0, 0};
+    for (const Source source : {Source::memory, Source::stream}) {
+        Loader l(bytes, source);
+        try {
+            read(l.ar);
+        } catch (const CArchiveException& e) {
+            if (fileName) *fileName = e.m_strFileName;
+            causes[static_cast<int>(source)] = e.m_cause;
+        }
     }
-    return 0;
+    EXPECT_EQ(causes[0], causes[1]) << "the memory file and the stream disagree";
+    return causes[0];
 }
 
 // Reads a reference and leaves the object to the archive.
@@ -347,6 +361,82 @@ TEST(ArchivePrimitives, CountsTimesAndLittleEndianImages) {
     EXPECT_EQ(s, -2);
     EXPECT_TRUE(b1);
     EXPECT_FALSE(b2);
+}
+
+// Reading in place must read what copying through the buffer reads, also
+// where a primitive, a string or a block straddles the file's windows (one
+// buffer size each) and where the data ends.
+TEST(ArchiveReadingInPlace, SameValuesAsThroughTheBuffer) {
+    ArchiveWriter w;
+    w.u8(1);
+    for (int k = 0; k < 40; ++k) w.u32(0x01020304u * static_cast<std::uint32_t>(k)).u16(static_cast<std::uint16_t>(k));
+    w.u8(0xAB);
+    w.wstr(std::u16string(200, u'w'));
+    for (int k = 0; k < 1000; ++k) w.u32(static_cast<std::uint32_t>(k) * 2654435761u);
+    w.u8(7).u8(8);
+    const Bytes bytes = w.bytes();
+    for (const int bufferSize : {128, 4096}) {
+        for (const Source source : {Source::memory, Source::stream}) {
+            SCOPED_TRACE(testing::Message() << "buffer " << bufferSize << (source == Source::stream ? ", stream" : ", memory"));
+            Loader l(bytes, source, bufferSize);
+            BYTE b;
+            l.ar >> b;
+            EXPECT_EQ(b, 1);
+            for (int k = 0; k < 40; ++k) {
+                DWORD d;
+                WORD h;
+                l.ar >> d >> h;
+                ASSERT_EQ(d, 0x01020304u * static_cast<DWORD>(k));
+                ASSERT_EQ(h, k);
+            }
+            Bytes block(1 + 4 + 200 * 2);  // the 0xAB, the string's prefix and units
+            l.ar.ReadExact(block.data(), block.size());
+            EXPECT_EQ(block[0], 0xAB);
+            EXPECT_EQ(block[5], 'w');
+            EXPECT_EQ(block[404], 0);
+            std::vector<DWORD> values;
+            l.ar.ReadArray(values, 1000);
+            ASSERT_EQ(values.size(), 1000u);
+            EXPECT_EQ(values[999], 999u * 2654435761u);
+            BYTE two[3] = {};
+            EXPECT_EQ(l.ar.Read(two, 3), 2u);
+            EXPECT_EQ(two[1], 8);
+            EXPECT_EQ(l.ar.Read(two, 1), 0u);
+            EXPECT_THROW(l.ar >> b, CArchiveException);
+        }
+    }
+}
+
+// A memory file tells the bytes that remain; a stream cannot.
+TEST(ArchiveReadingInPlace, RemainingBytesAreKnownFromAMemoryFile) {
+    Bytes bytes(1000);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
+    Loader memory(bytes, Source::memory, 128);
+    ULONGLONG left = 0;
+    ASSERT_TRUE(memory.ar.GetKnownRemaining(left));
+    EXPECT_EQ(left, 1000u);
+    for (const std::size_t step : {3u, 200u, 1u, 500u}) {
+        Bytes piece(step);
+        memory.ar.ReadExact(piece.data(), step);
+        const ULONGLONG before = left;
+        ASSERT_TRUE(memory.ar.GetKnownRemaining(left));
+        EXPECT_EQ(left, before - step);
+    }
+    DWORD d;
+    memory.ar >> d;
+    ASSERT_TRUE(memory.ar.GetKnownRemaining(left));
+    EXPECT_EQ(left, 1000u - 704u - 4u);
+    // Closed, it shows nothing of the file any more.
+    memory.ar.Close();
+    EXPECT_FALSE(memory.ar.GetKnownRemaining(left));
+    EXPECT_THROW(memory.ar >> d, CArchiveException);
+
+    Loader stream(bytes, Source::stream, 128);
+    EXPECT_FALSE(stream.ar.GetKnownRemaining(left));
+    // Neither lends bytes for writing: a storing archive keeps its buffer.
+    CMemFile out;
+    CArchive ar(&out, CArchive::store);
+    EXPECT_FALSE(ar.GetKnownRemaining(left));
 }
 
 TEST(ArchiveObjects, TagsAndBackReferences) {
