@@ -6,9 +6,9 @@
 
 #include "appearance/visual_properties.h"
 #include "appearance_records_compare.h"
-#include "failing_allocation.h"
 #include "fixtures/appearance_records.h"
 #include "record_reading.h"
+#include "support/failing_allocation.h"
 
 namespace qmdl {
 namespace {
