@@ -18,7 +18,8 @@
 // decode_ms (our stream read through the archive, nothing restored),
 // teardown_ms (the document deleted).
 // BM_ReadFilePlain reports vs_read: ReadFile of the plain document / read()
-// of its file, and restore_ms, the ReadFile time beyond that read.
+// of its file; stream_ms, the stream read through the storage's archive
+// with nothing restored, and restore_ms, the ReadFile time beyond that.
 // BM_ReadFileZlbThreads/N: the compressed document with its blocks inflated
 // on N threads, against the same one-thread decode (goal <= 0.6 at N = 4).
 //
@@ -279,7 +280,8 @@ double OpenSeconds(const std::string& path) {
     return Seconds(t0);
 }
 
-// Our stream through the archive, nothing restored.
+// The display lists' stream through the storage's archive (decoded, for a
+// compressed one), nothing restored.
 double DecodeSeconds(const std::string& path, std::size_t* total) {
     const auto t0 = Clock::now();
     QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
@@ -382,7 +384,8 @@ BENCHMARK(BM_ReadFileZlb)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 
 void BM_ReadFilePlain(benchmark::State& state) {
     const Documents& d = Docs();
-    double best = 1e9, cold = 1e9, read = 1e9, open = 1e9, teardown = 1e9, peak = 0;
+    double best = 1e9, cold = 1e9, read = 1e9, stream = 1e9, open = 1e9, teardown = 1e9, peak = 0;
+    std::size_t total = 0;
     for (auto _ : state) {
         const ReadResult r = TimedReadFile(d.plain, false);
         best = std::min(best, r.readFile);
@@ -392,9 +395,11 @@ void BM_ReadFilePlain(benchmark::State& state) {
         cold = std::min(cold, c.readFile);
         peak = std::max(peak, c.peakGrowth);
         read = std::min(read, ReadSeconds(d.plain));
+        stream = std::min(stream, DecodeSeconds(d.plain, &total));
         open = std::min(open, OpenSeconds(d.plain));
         state.ResumeTiming();
     }
+    if (total != d.decodedBytes) state.SkipWithError("the stream has the wrong length");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.decodedBytes));
     state.counters["vs_read"] = best / read;
     state.counters["cold_vs_read"] = cold / read;
@@ -403,7 +408,8 @@ void BM_ReadFilePlain(benchmark::State& state) {
     state.counters["cold_ms"] = cold * 1e3;
     state.counters["read_ms"] = read * 1e3;
     state.counters["open_ms"] = open * 1e3;
-    state.counters["restore_ms"] = (best - read - open) * 1e3;
+    state.counters["stream_ms"] = stream * 1e3;
+    state.counters["restore_ms"] = (best - stream) * 1e3;
     state.counters["teardown_ms"] = teardown * 1e3;
 }
 BENCHMARK(BM_ReadFilePlain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -585,6 +591,10 @@ BENCHMARK(BM_BucketPolylines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 }  // namespace qmdl
 
 int main(int argc, char** argv) {
+    // A warm run reuses what the last document freed: the heap keeps its
+    // free top instead of trimming it at each free (a cold run trims it
+    // explicitly).
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
