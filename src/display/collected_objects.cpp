@@ -34,9 +34,14 @@ bool suCollectedObjects::contains(const CObject* p) const {
     return false;
 }
 
+void suCollectedObjects::reserveOne() {
+    if ((m_items.size() + 1) * 2 > m_table.size()) rehash(m_table.empty() ? kFirstSlots : m_table.size() * 2);
+    if (m_items.size() == m_items.capacity()) m_items.reserve(m_items.empty() ? kFirstSlots / 2 : m_items.size() * 2);
+}
+
 bool suCollectedObjects::add(CObject* p) {
     if (!p) return false;
-    if ((m_items.size() + 1) * 2 > m_table.size()) rehash(m_table.empty() ? kFirstSlots : m_table.size() * 2);
+    reserveOne();
     std::size_t i = slotOf(p);
     for (; m_table[i]; i = (i + 1) & (m_table.size() - 1))
         if (m_table[i] == p) return false;

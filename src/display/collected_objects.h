@@ -25,6 +25,10 @@ public:
 
     // Appends p unless it is null or held already; true when appended.
     bool add(CObject* p);
+    // Makes room for one more object, so that the next add allocates
+    // nothing and cannot fail: for a caller that takes an object from the
+    // archive first and records it here after.
+    void reserveOne();
     // Adds every object of other, in its order.
     void addAll(const suCollectedObjects& other);
     bool contains(const CObject* p) const;

@@ -103,8 +103,9 @@ void apLineStyleMgr_c::restore(CArchive& ar) {
     int n;
     ar >> n;
     for (; n > 0; --n) {
-        auto* style = static_cast<moLineStyle_c*>(ar.ReadObject(RUNTIME_CLASS(moLineStyle_c)));
-        if (style) m_styles.emplace_back(style);
+        // Held at once, so that a failure to store it frees it.
+        std::unique_ptr<moLineStyle_c> style(static_cast<moLineStyle_c*>(ar.ReadObject(RUNTIME_CLASS(moLineStyle_c))));
+        if (style) m_styles.push_back(std::move(style));
     }
 }
 

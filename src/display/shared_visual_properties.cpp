@@ -47,6 +47,11 @@ moVisualProperties_c* uoReadSharedVisProps(CArchive& ar) {
     // archive, which frees them unless a kept holder takes them too.
     const uoVisPropsReadScope* scope = uoVisPropsReadScope::current();
     suCollectedObjects* collection = scope ? scope->collection() : nullptr;
+    // Room first: once the archive has recorded the object as taken, only
+    // the collection frees it, so recording it must not fail. (Reading a
+    // visual properties object reads no further shared ones, so the room
+    // is still there after the read.)
+    if (collection) collection->reserveOne();
     auto* props = static_cast<moVisualProperties_c*>(ar.ReadObject(
         RUNTIME_CLASS(moVisualProperties_c), collection ? CArchive::Take::shared : CArchive::Take::none));
     if (props && collection) collection->add(props);

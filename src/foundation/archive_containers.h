@@ -26,8 +26,10 @@ void su_restoreHolderArrayPairs(CArchive& ar, std::vector<std::pair<H*, su_CDWor
     DWORD count;
     ar >> count;
     for (; count > 0; --count) {
-        H* holder = static_cast<H*>(ar.ReadObject(RUNTIME_CLASS(H)));
-        out.emplace_back(holder, nullptr);
+        // Each slot before its object: once the archive has handed an object
+        // over, storing it must not fail.
+        out.emplace_back(nullptr, nullptr);
+        out.back().first = static_cast<H*>(ar.ReadObject(RUNTIME_CLASS(H)));
         out.back().second = static_cast<su_CDWordArray*>(ar.ReadObject(RUNTIME_CLASS(su_CDWordArray)));
     }
 }
@@ -47,7 +49,10 @@ void su_restoreIntHolderMap(CArchive& ar, std::map<int, H*>& out) {
             ar.ReadObject(RUNTIME_CLASS(H), CArchive::Take::none);
             continue;
         }
-        out.emplace(k, static_cast<H*>(ar.ReadObject(RUNTIME_CLASS(H))));
+        // The entry before its object, as above (in one expression the
+        // read would come first).
+        H*& slot = out.emplace(k, nullptr).first->second;
+        slot = static_cast<H*>(ar.ReadObject(RUNTIME_CLASS(H)));
     }
 }
 

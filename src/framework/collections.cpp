@@ -51,7 +51,12 @@ void CObArray::Load(CArchive& ar, CArchive::Take take) {
     m_data.clear();
     // Never reserved from the count: each element costs at least two bytes
     // of input, so the array grows only as fast as the data really arrives.
-    for (DWORD n = ar.ReadCount(); n > 0; --n) m_data.push_back(ar.ReadObject(nullptr, take));
+    // The slot comes first: once the archive has handed an object over,
+    // storing it must not fail.
+    for (DWORD n = ar.ReadCount(); n > 0; --n) {
+        m_data.push_back(nullptr);
+        m_data.back() = ar.ReadObject(nullptr, take);
+    }
 }
 
 CObject* CObList::RemoveHead() {
@@ -77,7 +82,10 @@ void CObList::Serialize(CArchive& ar) {
 
 void CObList::Load(CArchive& ar, CArchive::Take take) {
     m_data.clear();
-    for (DWORD n = ar.ReadCount(); n > 0; --n) m_data.push_back(ar.ReadObject(nullptr, take));
+    for (DWORD n = ar.ReadCount(); n > 0; --n) {
+        m_data.push_back(nullptr);  // the slot first, as in CObArray::Load
+        m_data.back() = ar.ReadObject(nullptr, take);
+    }
 }
 
 }  // namespace qmdl

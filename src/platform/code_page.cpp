@@ -20,12 +20,18 @@ struct CodePage {
     std::array<char16_t, 256> table{};
 };
 
+struct IconvCloser {
+    void operator()(void* cd) const noexcept { iconv_close(static_cast<iconv_t>(cd)); }
+};
+
 // Converts with a fresh iconv descriptor (descriptors are not thread-safe).
 // Answers false when the name is unknown.
 bool IconvConvert(const std::string& from, const std::string& to, std::string_view in, std::string& out,
                   bool stopOnError, bool* hadError = nullptr) {
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    // Closed however the conversion ends: the buffers below may fail to grow.
+    const std::unique_ptr<void, IconvCloser> closer(cd);
     out.clear();
     std::vector<char> buf(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
@@ -45,7 +51,6 @@ bool IconvConvert(const std::string& from, const std::string& to, std::string_vi
             out.append("\xFD\xFF", 2);  // U+FFFD in UTF-16LE
         }
     }
-    iconv_close(cd);
     return true;
 }
 

@@ -87,8 +87,10 @@ void qmWall_c::setRQMatProp(moRQMaterialProperties_c* material) {
 }
 
 moVisualProperties_c* qmWall_c::convert(moRQMaterialProperties_c& material) {
-    auto viz = std::make_unique<moVisualProperties_c>(kConvertedColor, kConvertedColor, kConvertedColor,
-                                                      new uoMaterialProperties);
+    // The material is held until the visual properties that take it exist.
+    auto made = std::make_unique<uoMaterialProperties>();
+    auto viz = std::make_unique<moVisualProperties_c>(kConvertedColor, kConvertedColor, kConvertedColor, made.get());
+    made.release();
     material.createVizProp(viz.get());
     return viz.release();
 }

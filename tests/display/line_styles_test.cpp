@@ -10,6 +10,7 @@
 #include "fixtures/bytes.h"
 #include "framework/exceptions.h"
 #include "fixtures/versioned_archive.h"
+#include "support/failing_allocation.h"
 
 namespace qmdl {
 namespace {
@@ -152,6 +153,22 @@ TEST(LineStyles, StoredStylesReplaceTheHeldOnes) {
     expectStyle(mgr.getLineStyle(1), {u"EMPTY", u"narrow description", {}, 0.0, 0});
     expectStyle(mgr.getLineStyle(2), {u"LONG", u"narrow description", std::vector<double>(25, -0.5), 12.5, 0});
     EXPECT_EQ(mgr.getLineIndex(CString(u"long")), 2);
+}
+
+// A style handed over and then not stored leaks (the sanitizer run shows it).
+TEST(LineStyles, AFailedAllocationThrowsAndLeavesNothing) {
+    ArchiveWriter w;
+    w.i32(3);
+    for (const char16_t* name : {u"ONE", u"TWO", u"THREE"}) storedStyle(w, name, {0.5, -0.25}, 0);
+    const int failures = test::forEachFailingAllocation(
+        [&] {
+            fixtures::VersionedArchive a(w.bytes(), 8000);
+            apLineStyleMgr_c mgr;
+            mgr.restore(a.ar());
+            EXPECT_EQ(mgr.getNumOfLineStyles(), 3);
+        },
+        [](bool threw) { EXPECT_TRUE(threw); });
+    EXPECT_GT(failures, 6);
 }
 
 TEST(LineStyles, AStyleReferencedTwiceIsRefusedAndFreedOnce) {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +30,7 @@
 #include "framework/archive.h"
 #include "scene/scene.h"
 #include "storage/open_storage_manager.h"
+#include "support/part_document_checks.h"
 
 namespace qmdl {
 namespace {
@@ -40,6 +44,8 @@ using fixtures::PartDocumentFields;
 using fixtures::ReferenceWriter;
 using fixtures::SetRecordFields;
 using fixtures::StreamForm;
+using test::ExpectRich;
+using test::Rich;
 
 enum class Container { compound, zip };
 
@@ -89,248 +95,6 @@ private:
     fixtures::TempDir m_dir;
 };
 
-fixtures::XformFields Moved(double x, double y, double z) {
-    fixtures::XformFields f;
-    f.translation = {x, y, z};
-    return f;
-}
-
-NamedTransformFields Named(int seed) {
-    NamedTransformFields f;
-    f.name = u"named " + std::u16string(1, static_cast<char16_t>(u'0' + seed));
-    f.value1 = 0xC100u + seed;
-    f.value2 = 0xC200u + seed;
-    f.value3 = 0xC300u + seed;
-    f.value4 = 0xC400u + seed;
-    f.tag1 = u"tag1";
-    f.tag2 = u"tag2";
-    f.transform1 = Moved(seed, 0, 0);
-    f.transform2 = Moved(0, seed, 0);
-    f.text = u"text";
-    f.points = {{{1.0 * seed, 2, 3}, {0, 2, 0}, 0.5, 0xD0u + seed}, {{4, 5, 6}, {3, 0, 0}, 1.5, 7}};
-    return f;
-}
-
-// Every record the container holds, each with distinct values, written
-// under the version: three bodies sharing visual properties with the
-// container, two sets, the named-transform lists, line fonts, an object
-// array, two textured planes and a cubical scene.
-PartDocumentFields Rich(int version) {
-    PartDocumentFields f;
-    f.fileVersion = 8000;
-    f.dlVersion = static_cast<std::uint32_t>(version);
-    f.part = fixtures::SyntheticPart(3, 2, 2, 3, true, 10);
-    f.modelVisual = 1;  // shared with the model's display state and bodies
-    for (int id = 1; id < 20; ++id) f.visuals.push_back({id, fixtures::PlainVisual(0x010101u * id)});
-    f.lists.box = fixtures::BoxAround({-1, -2, -3}, {4, 5, 6});
-    f.lists.oldItemList = fixtures::HeaderItemList({17, 20, 21});
-    f.lists.lineFontMgr = [version](ArchiveWriter& w) {
-        fixtures::WriteLineFontMgrObject(w, version,
-                                         {{u"Visible", fixtures::LineFontFields{u"SOLID", {}, 0}, 0},
-                                          {u"Hidden", fixtures::LineFontFields{u"DASHED", {}, 0}, 0}});
-    };
-    f.lists.documentXform = Moved(7, 8, 9);
-    f.lists.listA = {Named(1), Named(2)};
-    f.lists.listB = {Named(3)};
-    f.lists.listB[0].width = 3;
-    f.lists.listB[0].height = 4;
-    f.lists.listB[0].bytesPerRow = 12;
-    f.lists.listB[0].planes = 1;
-    f.lists.listB[0].bitsPerPixel = 24;
-    for (int i = 0; i < 48; ++i) f.lists.listB[0].pictureBytes.push_back(static_cast<std::uint8_t>(i * 5));
-    f.lists.listC = {Named(4), Named(5), Named(6)};
-    SetRecordFields first;
-    first.transform1 = Moved(1, 1, 1);
-    first.setValue = 11;
-    first.setFlag = 0;
-    first.setObject = [](ArchiveWriter& w) { fixtures::WriteNodeNameObject(w, u"first set"); };
-    first.itemList = fixtures::HeaderItemList({17, 17});
-    SetRecordFields second;
-    second.transform1 = Moved(2, 2, 2);
-    second.transform2 = Moved(3, 3, 3);
-    second.setValue = 22;
-    second.setFlag = 5;
-    second.itemList = fixtures::HeaderItemList({16, 22, 27, 34});
-    f.lists.sets = {first, second};
-    f.lists.objectArray = [](ArchiveWriter& w) {
-        w.count(2);
-        fixtures::WriteNodeNameObject(w, u"array 1");
-        w.null();
-    };
-    fixtures::SketchBitmapFields one = fixtures::PictureOf(u"Pixels_1", 2, 1);
-    fixtures::SketchBitmapFields two = fixtures::PictureOf(u"Pixels_2", 1, 2);
-    two.data.origin = {5, 5, 5};
-    two.hasXform = 1;
-    two.xform = Moved(-1, -1, -1);
-    f.lists.planes = {
-        {[version, one](ArchiveWriter& w) { fixtures::WriteSketchBitmapObject(w, version, one); }, Moved(10, 0, 0), 1},
-        {fixtures::NullReference, Moved(0, 0, 99), 1},
-        {[version, two](ArchiveWriter& w) { fixtures::WriteSketchBitmapObject(w, version, two); }, Moved(20, 0, 0), 1},
-    };
-    f.pixelStreams = {{u"Pixels_1", fixtures::PixelStream({1, 2, 3, 4, 5, 6})},
-                      {u"Pixels_2", fixtures::PixelStream({7, 8, 9})}};
-    f.lists.sceneKind = 1;
-    f.lists.scene = [version](ArchiveWriter& w) {
-        fixtures::SceneValues scene = fixtures::distinctScene(3);
-        scene.box = fixtures::BoxAround({-10, -10, -10}, {10, 10, 10});
-        fixtures::encodeScene(w, scene, version);
-    };
-    f.history = fixtures::HistoryOf({6000, 8000});
-    return f;
-}
-
-void ExpectTranslation(const mgXform_c& x, double tx, double ty, double tz) {
-    EXPECT_DOUBLE_EQ(x.translation().x(), tx);
-    EXPECT_DOUBLE_EQ(x.translation().y(), ty);
-    EXPECT_DOUBLE_EQ(x.translation().z(), tz);
-}
-
-void ExpectNamed(const moNamedTransformList& list, const std::vector<NamedTransformFields>& fields,
-                 moNamedTransformRecord::List kind, int version) {
-    ASSERT_EQ(list.count, fields.size());
-    ASSERT_EQ(list.records.size(), fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const moNamedTransformRecord& r = list.records[i];
-        const NamedTransformFields& f = fields[i];
-        EXPECT_EQ(r.name, CString(f.name.c_str()));
-        ExpectTranslation(r.transform1, f.transform1.translation[0], 0, 0);
-        ExpectTranslation(r.transform2, 0, f.transform2.translation[1], 0);
-        EXPECT_EQ(r.text, CString(f.text.c_str()));
-        const bool c = kind == moNamedTransformRecord::listC;
-        EXPECT_EQ(r.value1, c ? static_cast<int>(f.value1) : -1);
-        EXPECT_EQ(r.value3, c ? static_cast<int>(f.value3) : 0);
-        EXPECT_EQ(r.value4, c && version >= 7233 ? static_cast<int>(f.value4) : 0);
-        EXPECT_EQ(r.tag2, c ? CString(f.tag2.c_str()) : CString());
-        const bool b = kind == moNamedTransformRecord::listB;
-        EXPECT_EQ(r.tag1, b && version >= 7235 ? CString(f.tag1.c_str()) : CString());
-        const bool picture = b && version >= 7199;
-        EXPECT_EQ(r.width, picture ? f.width : 0);
-        EXPECT_EQ(r.bytesPerRow, picture ? f.bytesPerRow : 0);
-        EXPECT_EQ(r.bitsPerPixel, picture ? f.bitsPerPixel : 0);
-        EXPECT_EQ(r.pictureBytes, picture ? f.pictureBytes : Bytes{});
-        const bool points = kind != moNamedTransformRecord::listA || version >= 7157;
-        ASSERT_EQ(r.points.size(), points ? f.points.size() : 0u);
-        EXPECT_EQ(r.pointCount, points ? f.points.size() : 0u);
-        for (std::size_t k = 0; k < r.points.size(); ++k) {
-            EXPECT_EQ(r.points[k].point.x(), f.points[k].point[0]);
-            // Stored as read: a direction of length 2 stays so.
-            EXPECT_EQ(r.points[k].direction.y(), f.points[k].direction[1]);
-            EXPECT_EQ(r.points[k].value, f.points[k].value);
-            EXPECT_EQ(r.points[k].word, f.points[k].word);
-        }
-    }
-}
-
-// The restored document against the fields Rich(version) wrote.
-void ExpectRich(const CDispListsDoc& doc, const PartDocumentFields& f, int version) {
-    const CPartDisplayLists* lists = doc.getPartDisplayLists();
-    ASSERT_NE(lists, nullptr);
-    EXPECT_EQ(doc.getDLVersion(), static_cast<DWORD>(version));
-    EXPECT_EQ(lists->GetType(), CDisplayListsBase::PartDisplayList);
-    EXPECT_EQ(lists->getDisplayListDoc(), &doc);
-    EXPECT_EQ(lists->getBBox().low().x(), -1);
-    EXPECT_EQ(lists->getBBox().high().z(), 6);
-
-    // Sets, and the item lists: one before the sets below 773, one per set
-    // from then on.
-    ASSERT_EQ(lists->getSetObjects().GetSize(), 2);
-    ASSERT_NE(lists->getSetObjects().GetAt(0), nullptr);
-    EXPECT_STREQ(lists->getSetObjects().GetAt(0)->GetRuntimeClass()->m_lpszClassName, "moNodeName_c");
-    EXPECT_EQ(lists->getSetObjects().GetAt(1), nullptr);
-    const std::vector<int> itemCounts = version >= 773 ? std::vector<int>{2, 4} : std::vector<int>{3};
-    ASSERT_EQ(lists->getNumDisplayItemLists(), static_cast<int>(itemCounts.size()));
-    for (std::size_t i = 0; i < itemCounts.size(); ++i) {
-        EXPECT_EQ(lists->getDisplayItemList(static_cast<int>(i))->GetCount(), itemCounts[i]);
-        EXPECT_EQ(lists->getDisplayItemList(static_cast<int>(i))->GetBlockSize(), suDynList::kLargeBlockSize);
-    }
-    EXPECT_EQ(lists->getDisplayItemList(2), nullptr);
-    ExpectTranslation(lists->getXform1(), 2, 2, 2);
-    ExpectTranslation(lists->getXform2(), 3, 3, 3);
-    EXPECT_EQ(doc.getSetValue(), 22);
-    EXPECT_EQ(doc.getSetFlag(), version >= 2375);
-
-    // The document's records.
-    if (version >= 3229) ExpectTranslation(doc.getXform(), 7, 8, 9);
-    else ExpectTranslation(doc.getXform(), 0, 0, 0);
-    using L = moNamedTransformRecord;
-    ExpectNamed(doc.getNamedTransforms(L::listA), version >= 7144 ? f.lists.listA : std::vector<NamedTransformFields>{},
-                L::listA, version);
-    ExpectNamed(doc.getNamedTransforms(L::listB), version >= 7191 ? f.lists.listB : std::vector<NamedTransformFields>{},
-                L::listB, version);
-    ExpectNamed(doc.getNamedTransforms(L::listC), version >= 7226 ? f.lists.listC : std::vector<NamedTransformFields>{},
-                L::listC, version);
-    EXPECT_EQ(lists->getLineFontMgr() != nullptr, version >= 767);
-    if (lists->getLineFontMgr()) {
-        EXPECT_GE(lists->getLineFontMgr()->getNumLineFonts(), 2);
-        uiLFConfig_c font;
-        ASSERT_EQ(lists->getLineFontMgr()->getLineFont(u"Hidden", &font), 1);
-        EXPECT_EQ(font.getName(), CString(u"DASHED"));
-    }
-
-    // The model and its visual properties: the container's own object is
-    // the one its model's display state and bodies name.
-    ASSERT_NE(lists->getObjectArray(), nullptr);
-    EXPECT_EQ(lists->getObjectArray()->GetSize(), 2);
-    const uoTempPartTessData_c& model = lists->getPartTessData();
-    ASSERT_EQ(model.getNumBodies(), 3);
-    moVisualProperties_c* own = lists->getVisualProperties();
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->getColor(), 0x010101u);
-    if (version >= 998) {
-        EXPECT_EQ(model.getModelVizProp(-1), own);
-    }
-    std::set<const moVisualProperties_c*> faceVisuals;
-    for (int b = 0; b < 3; ++b) {
-        const uoTempBodyTessData_c* body = model.getBody(b);
-        ASSERT_NE(body, nullptr);
-        ASSERT_EQ(body->GetSize(), 2);
-        if (version >= 2891) {
-            EXPECT_EQ(body->getBodyVizProp(-1), own);
-        }
-        for (int i = 0; i < 2; ++i) {
-            const uoFaceTessRecord_c& r = body->getFace(i)->getRecord();
-            EXPECT_EQ(r.getStripCount(), 2);
-            EXPECT_EQ(r.getVertexCount(), 6);
-            // StripFace's vertices: seed (the face's index) + k * 0.001.
-            EXPECT_FLOAT_EQ(r.getVertices()[4], static_cast<float>(i) + 4 * 0.001f);
-            faceVisuals.insert(body->getFace(i)->getFaceVizProp(-1));
-        }
-    }
-    if (version >= 998) {
-        EXPECT_EQ(faceVisuals.size(), 6u);
-        EXPECT_EQ(faceVisuals.count(own), 0u);
-    }
-
-    // Textured planes (from 1900): the null entry is skipped; each picture
-    // takes its plane's transform and reads its pixels.
-    const auto& pictures = doc.getSketchBitmaps();
-    if (version < 1900) {
-        EXPECT_TRUE(pictures.empty());
-    } else {
-        ASSERT_EQ(pictures.size(), 2u);
-        ExpectTranslation(*pictures[0]->iGetXform(), 10, 0, 0);
-        ExpectTranslation(*pictures[1]->iGetXform(), 20, 0, 0);
-        for (const moSketchBitmap_c* p : pictures) EXPECT_EQ(p->getTextureRenderMode(), 1);
-        ASSERT_EQ(pictures[0]->iGetData()->getBitmapDataSize(), 6);
-        EXPECT_EQ(pictures[0]->iGetData()->getBitmapData()[5], 6);
-        // Three bytes for a 1 x 2 image: padded to six.
-        ASSERT_EQ(pictures[1]->iGetData()->getBitmapDataSize(), 6);
-        EXPECT_EQ(pictures[1]->iGetData()->getBitmapData()[2], 9);
-        EXPECT_EQ(pictures[1]->iGetData()->getBitmapData()[3], 0);
-    }
-
-    // The scene (from 3935).
-    EXPECT_EQ(lists->getScene() != nullptr, version >= 3935);
-    if (const qmScene_c* scene = lists->getScene()) {
-        EXPECT_EQ(scene->isCubical(), 1);
-        EXPECT_EQ(scene->getBBox().high().x(), 10);
-    }
-
-    // The history is read under the file version.
-    ASSERT_NE(doc.getVersionHistory(), nullptr);
-    EXPECT_EQ(doc.getVersionHistory()->getNumStates(), 2);
-    EXPECT_EQ(doc.getVersionHistory()->getCurrentVersion(), 8000u);
-}
 
 class PartFormTest : public ::testing::TestWithParam<Form> {
 protected:
@@ -368,12 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, PartFormTest,
 
 TEST(PartRestore, EveryGateOnBothSides) {
     // The container's gates, and those of the part's holders.
-    const int versions[] = {629,  766,  767,  772,  773,  997,  998,  1270, 1271, 1286, 1287, 1899, 1900,
-                            2130, 2131, 2374, 2375, 2890, 2891, 2998, 2999, 3228, 3229, 3934, 3935, 4042,
-                            4043, 4055, 4056, 4270, 4271, 4335, 4336, 4589, 4590, 4861, 4862, 7143, 7144,
-                            7156, 7157, 7190, 7191, 7198, 7199, 7225, 7226, 7232, 7233, 7234, 7235, 8000};
     PartDocuments docs;
-    for (const int v : versions) {
+    for (const int v : test::PartGateVersions()) {
         SCOPED_TRACE(v);
         const PartDocumentFields f = Rich(v);
         ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
@@ -503,16 +263,30 @@ TEST(PartRestore, StreamEndingBeforeTheTexturedPlaneCount) {
     EXPECT_EQ(docs.read(docs.write(doc, Container::compound)), QMXDLReader_FileLoad_ReadError);
 }
 
-// The offset of the first occurrence of needle in hay.
-std::size_t Find(const Bytes& hay, const Bytes& needle) {
-    const auto at = std::search(hay.begin(), hay.end(), needle.begin(), needle.end());
+// The offset of the first occurrence of needle in hay from `from` on.
+std::size_t Find(const Bytes& hay, const Bytes& needle, std::size_t from = 0) {
+    const auto at = std::search(hay.begin() + static_cast<std::ptrdiff_t>(std::min(from, hay.size())), hay.end(),
+                                needle.begin(), needle.end());
     EXPECT_NE(at, hay.end());
     return static_cast<std::size_t>(at - hay.begin());
 }
 
-Bytes FloatBytes(const std::vector<float>& v) {
-    Bytes out(v.size() * 4);
-    std::memcpy(out.data(), v.data(), out.size());
+template <class T>
+Bytes BytesOf(const std::vector<T>& v) {
+    Bytes out(v.size() * sizeof(T));
+    if (!out.empty()) std::memcpy(out.data(), v.data(), out.size());
+    return out;
+}
+
+Bytes FloatBytes(const std::vector<float>& v) { return BytesOf(v); }
+
+// A text as the archive stores its characters.
+Bytes TextBytes(std::u16string_view text) {
+    Bytes out;
+    for (const char16_t c : text) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
     return out;
 }
 
@@ -522,6 +296,18 @@ TEST(PartRestore, CutStreamsFailWithReadError) {
     // Places worth naming, found by their bytes.
     const std::size_t face = Find(whole, FloatBytes({2 * 0.001f, 3 * 0.001f, 4 * 0.001f}));
     const std::size_t picture = Find(whole, {0, 5, 10, 15, 20, 25});
+    // The first face's arrays, each an element size, step, mode and count
+    // before its elements; its strip lengths and code counts are {3, 3}.
+    const Bytes twoThrees = BytesOf<std::int32_t>({4, 16, 1, 2, 3, 3});
+    const std::size_t lengths = Find(whole, twoThrees);
+    const std::size_t normals = Find(whole, FloatBytes({0, 0, 1, 0, 0, 1}), face);
+    const std::size_t codes = Find(whole, BytesOf<std::int32_t>({2024, 7, 7, 2016}), face);
+    const std::size_t codeCounts = Find(whole, twoThrees, codes);
+    const std::size_t setObject = Find(whole, TextBytes(u"first set"));
+    const std::size_t listC = Find(whole, TextBytes(u"named 5"));
+    const std::size_t lineFont = Find(whole, TextBytes(u"DASHED"));
+    const std::size_t secondPicture = Find(whole, TextBytes(u"Pixels_2"));
+    const std::size_t scene = Find(whole, BytesOf<double>({10, 10, 10}), secondPicture);
     struct Cut {
         const char* name;
         std::size_t at;
@@ -529,8 +315,18 @@ TEST(PartRestore, CutStreamsFailWithReadError) {
         {"nothing at all", 0},
         {"inside the present flag", 2},
         {"inside the box", 4 + 4 + 40},
-        {"inside a face's vertex array", face + 5},
+        {"inside the line-font manager", lineFont + 3},
         {"inside a list-B picture", picture + 3},
+        {"inside list C", listC + 1},
+        {"inside a set object", setObject + 4},
+        {"inside a face's strip lengths", lengths + 16 + 5},
+        {"inside a face's vertex array", face + 5},
+        {"inside a face's normals", normals + 9},
+        {"inside a face's codes", codes + 6},
+        {"inside a face's code counts", codeCounts + 16 + 1},
+        {"inside a face's byte flags", codeCounts + 24 + 16 + 1},
+        {"inside a textured plane's picture", secondPicture + 2},
+        {"inside the scene", scene + 12},
         {"the last byte", whole.size() - 1},
     };
     PartDocuments docs;
@@ -610,6 +406,44 @@ TEST(PartRestore, DamagedHistoriesLeaveNoHistoryAndTheResultAsItWas) {
     old.fileVersion = 375;
     EXPECT_EQ(docs.read(old), QMXDLReader_FileLoad_OK);
     EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
+}
+
+// The peak resident size of the process, in bytes.
+long long PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+    return 0;
+}
+
+// Counts and sizes from the file far beyond what the stream holds end with
+// the data as a read error; nothing is reserved or zero-filled for them.
+TEST(PartRestore, HugeCountsAndSizesEndWithTheData) {
+    struct Case {
+        const char* name;
+        std::function<void(PartDocumentFields&)> change;
+    } cases[] = {
+        // 2 GiB: negative as a 32-bit product.
+        {"a picture of 65536 x 32768 bytes",
+         [](PartDocumentFields& f) { f.lists.listB[0].bytesPerRow = 65536, f.lists.listB[0].height = 32768; }},
+        // 4 GiB: 0 as a 32-bit product.
+        {"a picture of 65536 x 65536 bytes",
+         [](PartDocumentFields& f) { f.lists.listB[0].bytesPerRow = 65536, f.lists.listB[0].height = 65536; }},
+        {"a picture of INT_MAX x INT_MAX bytes",
+         [](PartDocumentFields& f) { f.lists.listB[0].bytesPerRow = f.lists.listB[0].height = 0x7FFFFFFF; }},
+        {"a point count of 2^32 - 1", [](PartDocumentFields& f) { f.lists.listC[1].storedPointCount = 0xFFFFFFFF; }},
+        {"a set count of 2^32 - 1", [](PartDocumentFields& f) { f.lists.setCount = 0xFFFFFFFF; }},
+    };
+    PartDocuments docs;
+    const long long before = PeakResidentBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartDocumentFields f = Rich(8000);
+        c.change(f);
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_ReadError);
+    }
+    // Far below any of the sizes claimed.
+    EXPECT_LT(PeakResidentBytes() - before, 256ll << 20);
 }
 
 TEST(PartRestore, CutPixelStreamsAndCompressedBytesFailWithReadError) {

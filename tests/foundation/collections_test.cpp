@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "fixtures/archive_writer.h"
 #include "foundation/archive_containers.h"
 #include "foundation/dword_array.h"
 #include "foundation/object_array.h"
+#include "support/failing_allocation.h"
 
 namespace qmdl::test {
 using namespace fixtures;
@@ -289,6 +295,99 @@ TEST(ArchiveContainers, MapsAndPairsKeepTheFirstKeyAndLeakNothing) {
     su_restoreIntIntMap(l.ar, ints);
     EXPECT_EQ(ints.size(), 1u);
     EXPECT_EQ(ints[1], 10);
+}
+
+// Whichever allocation fails, every object the archive handed over is held
+// by the container (which its owner frees) or freed by the archive.
+TEST(ArchiveContainers, AFailedAllocationLeavesNoObjectToNobody) {
+    auto holder = [](ArchiveWriter& w, DWORD id) {
+        w.object("THolder");
+        w.u32(id);
+    };
+    ArchiveWriter arrayBytes;
+    arrayBytes.count(3);
+    for (DWORD id : {1u, 2u, 3u}) holder(arrayBytes, id);
+    ArchiveWriter mapBytes;
+    mapBytes.u32(3);
+    for (DWORD id : {1u, 2u, 3u}) holder(mapBytes.u32(id), id);
+    ArchiveWriter pairBytes;
+    pairBytes.u32(2);
+    for (DWORD id : {1u, 2u}) {
+        holder(pairBytes, id);
+        pairBytes.object("su_CDWordArray", 1);
+        pairBytes.count(1).u32(id);
+    }
+    const struct {
+        const char* name;
+        const ArchiveWriter& bytes;
+        std::function<int(CArchive&)> read;  // answers the objects it holds
+    } cases[] = {
+        {"object array", arrayBytes,
+         [](CArchive& ar) {
+             CObArray array;
+             struct Frees {
+                 CObArray& a;
+                 ~Frees() {
+                     for (CObject* p : a) delete p;
+                 }
+             } frees{array};
+             array.Load(ar, CArchive::Take::owned);
+             return array.GetSize();
+         }},
+        {"object list", arrayBytes,
+         [](CArchive& ar) {
+             CObList list;
+             struct Frees {
+                 CObList& l;
+                 ~Frees() {
+                     while (!l.IsEmpty()) delete l.RemoveHead();
+                 }
+             } frees{list};
+             list.Load(ar, CArchive::Take::owned);
+             return static_cast<int>(list.GetCount());
+         }},
+        {"holder map", mapBytes,
+         [](CArchive& ar) {
+             std::map<int, THolder*> map;
+             struct Frees {
+                 std::map<int, THolder*>& m;
+                 ~Frees() {
+                     for (auto& [k, v] : m) delete v;
+                 }
+             } frees{map};
+             su_restoreIntHolderMap(ar, map);
+             return static_cast<int>(map.size());
+         }},
+        {"holder pairs", pairBytes,
+         [](CArchive& ar) {
+             std::vector<std::pair<THolder*, su_CDWordArray*>> pairs;
+             struct Frees {
+                 std::vector<std::pair<THolder*, su_CDWordArray*>>& v;
+                 ~Frees() {
+                     for (auto& [h, a] : v) {
+                         delete h;
+                         delete a;
+                     }
+                 }
+             } frees{pairs};
+             su_restoreHolderArrayPairs(ar, pairs);
+             return static_cast<int>(pairs.size());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int failures = forEachFailingAllocation(
+            [&] {
+                Loader l(c.bytes.bytes());
+                EXPECT_EQ(c.read(l.ar), c.name == std::string("holder pairs") ? 2 : 3);
+            },
+            [&](bool threw) {
+                EXPECT_TRUE(threw);
+                EXPECT_EQ(THolder::live, 0) << "an object handed over was held by nobody";
+            });
+        EXPECT_GT(failures, 3);
+        EXPECT_EQ(THolder::live, 0);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "framework/file.h"
 #include "framework/time.h"
 #include "platform/code_page.h"
+#include "support/failing_allocation.h"
 
 namespace qmdl {
 namespace {
@@ -129,6 +130,15 @@ TEST(CodePage, Windows1252AndSwitching) {
     ASSERT_TRUE(SetAnsiCodePage("CP932"));
     EXPECT_EQ(AnsiToUtf16("\x82\xA0" "a"), u"\u3042a");
     ASSERT_TRUE(SetAnsiCodePage("WINDOWS-1252"));
+}
+
+// A conversion that fails to allocate passes the failure on and closes its
+// converter (the sanitizer run shows a leaked one).
+TEST(CodePage, AFailedAllocationClosesTheConverter) {
+    const int failures = test::forEachFailingAllocation(
+        [] { EXPECT_EQ(Utf16ToAnsi(u"\u20AC\u00E9\u4E00"), "\x80\xE9?"); },
+        [](bool threw) { EXPECT_TRUE(threw); });
+    EXPECT_GT(failures, 2);
 }
 
 TEST(MemFile, ReadWriteSeekAndViews) {

@@ -1,7 +1,8 @@
 // Makes one chosen allocation through operator new fail, so that tests can
 // walk every allocation of an operation and watch what a failure leaves.
 // The replacement operators live in failing_allocation.cpp and serve the
-// whole test program; with no failure armed they only count.
+// whole test program that calls these functions (a program that never calls
+// them does not link them); with no failure armed they only count.
 #pragma once
 
 #include <cstddef>
