@@ -1,14 +1,13 @@
 #include "api/edge_extraction.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <unordered_map>
 #include <utility>
 
 #include "display/face_tess_record.h"
+#include "foundation/salted_hash.h"
 
 namespace qmdl {
 namespace {
@@ -66,34 +65,12 @@ struct Incidence {
     }
 };
 
-// Codes and points come from the file, so their hashes are salted once per
-// process: a document cannot choose codes or points that pile into one
-// bucket and make the lookups, and with them the chaining, quadratic. No
-// result depends on the hashes, only the time.
-std::uint64_t HashSalt() noexcept {
-    static const std::uint64_t salt = [] {
-        try {
-            std::random_device device;
-            return (std::uint64_t{device()} << 32) ^ device();
-        } catch (...) {
-            return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        }
-    }();
-    return salt;
-}
-
-// A bijective mix of 64 bits (the finaliser of splitmix64).
-std::uint64_t Mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ull;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
+// Codes and points come from the file, so their hashes are salted: a
+// document cannot choose codes or points that pile into one bucket and make
+// the lookups, and with them the chaining, quadratic.
 struct CodeHash {
     std::size_t operator()(int code) const noexcept {
-        return static_cast<std::size_t>(Mix(HashSalt() ^ static_cast<std::uint32_t>(code)));
+        return static_cast<std::size_t>(suSaltedHash(static_cast<std::uint32_t>(code)));
     }
 };
 
@@ -105,13 +82,13 @@ struct PointKey {
 };
 struct PointKeyHash {
     std::size_t operator()(const PointKey& k) const noexcept {
-        std::uint64_t h = HashSalt();
+        std::uint64_t h = suHashSalt();
         for (float f : k.v) {
             std::uint32_t bits;
             std::memcpy(&bits, &f, sizeof bits);
             h = (h ^ bits) * 1099511628211ull;
         }
-        return static_cast<std::size_t>(Mix(h));
+        return static_cast<std::size_t>(suMix64(h));
     }
 };
 

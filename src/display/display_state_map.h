@@ -17,6 +17,8 @@
 #include <new>
 #include <type_traits>
 
+#include "foundation/salted_hash.h"
+
 namespace qmdl {
 
 inline constexpr int kOnlyDisplayState = -1;
@@ -80,9 +82,10 @@ private:
     // as entries, each 0 (free) or an entry's position plus one.
     std::uint32_t* index() const { return reinterpret_cast<std::uint32_t*>(m_data + m_capacity); }
     std::size_t slots() const { return 2 * static_cast<std::size_t>(m_capacity); }
+    // Keys come from the file: salted, so that none can be chosen to run
+    // into one long probe sequence.
     std::size_t slotOf(int key) const {
-        const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key));
-        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (slots() - 1);
+        return static_cast<std::size_t>(suSaltedHash(static_cast<std::uint32_t>(key))) & (slots() - 1);
     }
     void indexEntry(int position) {
         std::uint32_t* slot = index();

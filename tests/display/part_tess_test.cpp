@@ -188,6 +188,33 @@ TEST(PartTess, ManyDisplayStatesInAnyOrder) {
     EXPECT_EQ(visited, kStates);
 }
 
+TEST(PartTess, DisplayStatesChosenToCollide) {
+    // Keys a file chose so that a fixed multiplicative hash puts them all in
+    // one run of 1,024 slots of a table of 2^20: probing that run made the
+    // read quadratic (minutes for these few megabytes). Read in linear time,
+    // the test ends well inside its timeout.
+    constexpr int kStates = 300000;
+    FaceElement face = Face({{-1, 1}});
+    face.fields.vizPropModes.clear();
+    for (std::uint64_t key = 1; face.fields.vizPropModes.size() < kStates; ++key) {
+        if (((key * 0x9E3779B97F4A7C15ull) >> 32 & ((1u << 20) - 1)) < 1024)
+            face.fields.vizPropModes.push_back({static_cast<int>(static_cast<std::uint32_t>(key)), 3});
+    }
+    PartFields p;
+    BodyElement body;
+    body.fields.faces = {face};
+    p.bodies = {body};
+    const auto part = ReadPart(PartBytes(p, 8000), 8000);
+    const uoTempFaceTessData_c* f = part->getBody(0)->getFace(0);
+    ASSERT_EQ(f->getVizPropModes().GetCount(), kStates);
+    for (const auto& [key, mode] : face.fields.vizPropModes) {
+        if (f->getVizPropMode(key) != mode) {
+            ADD_FAILURE() << "key " << key;
+            break;
+        }
+    }
+}
+
 TEST(PartTess, PartGatesOnBothSides) {
     const int versions[] = {997, 998, 1270, 1271, 2130, 2131, 2159, 2160, 4055, 4056, 4270, 4271, 4335, 4336, 4861, 4862};
     for (const int v : versions) {
