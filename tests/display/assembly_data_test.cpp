@@ -275,6 +275,79 @@ TEST(ShadedRecords, DamagedTreesAreRefused) {
     }
 }
 
+// A record shows a part that its own read created, or one that another
+// record of the array created: a part that the archive frees with the
+// objects nobody took (dropped by a face, or created by a record outside the
+// array) is refused, and after a failed read no record refers to such a
+// part, so the collection pass after the archive has gone reads no freed
+// memory (the sanitizer preset shows it).
+TEST(ShadedRecords, PartsOfObjectsTheArchiveFreesAreRefused) {
+    // Face records drop an object from 2597 to 3195.
+    constexpr int kDropping = 3000;
+    struct Case {
+        const char* what;
+        int version;
+        Build build;
+        int refused;  // the array index of the record left without a part
+    };
+    const auto dropping = [](AssemblyWriter& w, std::function<void(ArchiveWriter&)> dropped) {
+        fixtures::PartFields p = fixtures::SmallPart(1, 1);
+        p.bodies[0].fields.faces[0].fields.record.droppedObject = std::move(dropped);
+        w.definePart(1, p);
+    };
+    const Case cases[] = {
+        {"a part a face dropped", kDropping,
+         [&](AssemblyWriter& w) {
+             dropping(w, [&w](ArchiveWriter&) { w.writePartRef(2); });
+             w.defineRecord(1, Record(u"a", 1));
+             w.defineRecord(2, Record(u"b", 2));
+             w.writeShadedArray({1, 2});
+         },
+         1},
+        {"the part of a record a face dropped", kDropping,
+         [&](AssemblyWriter& w) {
+             dropping(w, [&w](ArchiveWriter&) { w.writeRecordRef(9); });
+             w.defineRecord(9, Record(u"dropped", 2));
+             w.defineRecord(1, Record(u"a", 1));
+             w.defineRecord(2, Record(u"b", 2));
+             w.writeShadedArray({1, 2});
+         },
+         1},
+        {"the part of a child outside the array", 8000,
+         [](AssemblyWriter& w) {
+             w.defineRecord(1, Record(u"a", 1, {2}));
+             w.defineRecord(2, Record(u"b", 2));
+             w.defineRecord(3, Record(u"c", 2));
+             w.writeShadedArray({1, 3});
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uoTempAssemblySHDDataArray_c array;
+        {
+            VersionedArchive in(Archive(c.version, c.build), c.version);
+            EXPECT_THROW(array.Serialize(in.ar()), CFileException);
+        }
+        ASSERT_EQ(array.GetSize(), 2);
+        EXPECT_NE(array.getRecord(0)->getPartTessData(), nullptr);
+        EXPECT_EQ(array.getRecord(c.refused)->getPartTessData(), nullptr);
+        suCollectedObjects collected;
+        array.getVisPropsForDelete(collected);
+        collected.deleteAll();
+    }
+    // A part another record of the array created is shown as before.
+    const auto a = ReadShaded(Archive(kDropping,
+                                      [](AssemblyWriter& w) {
+                                          w.defineRecord(1, Record(u"a", 1, {2}));
+                                          w.defineRecord(2, Record(u"b", 2, {}, 1));
+                                          w.defineRecord(3, Record(u"c", 2));
+                                          w.writeShadedArray({1, 2, 3});
+                                      }),
+                              kDropping);
+    EXPECT_EQ(a->getRecord(2)->getPartTessData(), a->getRecord(1)->getPartTessData());
+}
+
 // Records belong to their array: one read anywhere else (here as an object
 // of its own) is refused, with what it read freed.
 TEST(ShadedRecords, RecordOutsideItsArrayIsRefused) {
@@ -398,6 +471,41 @@ TEST(WireframeRecords, BucketThatIsAlsoASubBucket) {
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
     }
+}
+
+// Likewise a wireframe record shows a view bucket that a record of the
+// array (or one of its buckets, as a sub-bucket) created: here the bucket
+// of a wireframe record that a face of a part read before dropped.
+TEST(WireframeRecords, BucketsOfObjectsTheArchiveFreesAreRefused) {
+    constexpr int kDropping = 3000;
+    uoTempAssemblyWFRDataArray_c array;
+    std::unique_ptr<CObject> part;
+    {
+        ArchiveWriter w;
+        AssemblyWriter writer(w, kDropping);
+        writer.parts().defineVisual(1, fixtures::PlainVisual(0x100));
+        writer.defineViewBucket(1, Bucket(1));
+        writer.defineViewBucket(2, Bucket(1));
+        writer.defineWireframe(9, Wireframe(u"dropped", 1, 1));
+        writer.defineWireframe(1, Wireframe(u"a", 2, 1));
+        writer.defineWireframe(2, Wireframe(u"b", 1, 1));
+        fixtures::PartFields p = fixtures::SmallPart(1, 1);
+        p.bodies[0].fields.faces[0].fields.record.droppedObject = [&writer](ArchiveWriter&) {
+            writer.writeWireframeRef(9);
+        };
+        writer.definePart(1, p);
+        writer.writePartRef(1);
+        writer.writeWireframeArray({1, 2});
+        VersionedArchive in(w.bytes(), kDropping);
+        part.reset(in.ar().ReadObject(RUNTIME_CLASS(uoTempPartTessData_c)));
+        EXPECT_THROW(array.Serialize(in.ar()), CFileException);
+    }
+    ASSERT_EQ(array.GetSize(), 2);
+    EXPECT_NE(array.getRecord(0)->getViewBucket(), nullptr);
+    EXPECT_EQ(array.getRecord(1)->getViewBucket(), nullptr);
+    suCollectedObjects collected;
+    array.getVisPropsForDelete(collected);
+    collected.deleteAll();
 }
 
 TEST(WireframeRecords, ForeignElementsAreRefused) {
