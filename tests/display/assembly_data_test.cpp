@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <functional>
+#include <thread>
 
 #include "appearance/decal_properties.h"
 #include "appearance/visual_properties.h"
@@ -55,6 +56,8 @@ std::unique_ptr<uoTempAssemblySHDDataArray_c> ReadShaded(const Bytes& bytes, int
 ShadedRecordFields Record(const char16_t* name, int part, std::vector<int> children = {}, int parent = 0) {
     ShadedRecordFields f;
     f.header.name = name;
+    f.header.transform.translation = {1, 2, 3};
+    f.header.box.high = {4, 5, 6};
     f.header.visual = 3;
     f.part = part;
     f.value1 = 31;
@@ -81,6 +84,8 @@ TEST(ShadedRecords, EveryFieldOnBothSidesOfItsGate) {
         const uoTempAssemblySHDData_c* top = a->getRecord(0);
         const uoTempAssemblySHDData_c* child = a->getRecord(1);
         EXPECT_EQ(top->getHeader().getName(), CString(u"top"));
+        EXPECT_EQ(top->getHeader().getTransform().translation().y(), 2.0);
+        EXPECT_EQ(top->getHeader().getBBox().high().z(), 6.0);
         ASSERT_NE(top->getHeader().getVisualProperties(), nullptr);
         EXPECT_EQ(top->getHeader().getVisualProperties()->getColor(), 0x300u);
         // The legacy header holds a copy of its own; from 931 the header
@@ -358,6 +363,30 @@ TEST(ShadedRecords, RecordOutsideItsArrayIsRefused) {
                                 }),
                         8000);
     EXPECT_THROW(in.ar().ReadObject(RUNTIME_CLASS(uoTempAssemblySHDData_c)), CFileException);
+}
+
+// The array's mark that its records are being read belongs to its archive
+// and thread: a record read meanwhile from another archive, or on another
+// thread, is outside it.
+TEST(ShadedRecords, ReadingScopeBelongsToItsArchiveAndThread) {
+    VersionedArchive in(Bytes{}, 8000);
+    VersionedArchive other(Bytes{}, 8000);
+    EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
+    {
+        const uoComponentRecordsScope scope(in.ar());
+        EXPECT_TRUE(uoComponentRecordsScope::inside(in.ar()));
+        EXPECT_FALSE(uoComponentRecordsScope::inside(other.ar()));
+        bool seenOnOtherThread = true;
+        std::thread([&] { seenOnOtherThread = uoComponentRecordsScope::inside(in.ar()); }).join();
+        EXPECT_FALSE(seenOnOtherThread);
+        {
+            const uoComponentRecordsScope nested(other.ar());
+            EXPECT_TRUE(uoComponentRecordsScope::inside(other.ar()));
+            EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
+        }
+        EXPECT_TRUE(uoComponentRecordsScope::inside(in.ar()));
+    }
+    EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
 }
 
 // A long chain of nested components is checked without a walk per level.
