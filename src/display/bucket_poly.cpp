@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "display/line_viz.h"
@@ -30,9 +31,12 @@ constexpr int kPointStep = 100;
 constexpr int kMaxStep = 0x7FFF;
 // Doubles of a kind's table per piece (see kPolyPointsPerPiece).
 constexpr std::size_t kValuesPerPiece = 65536;
-// Records a list makes room for before they arrive; beyond it the list
-// grows geometrically as they do.
+// Records a list makes room for before they arrive when it cannot tell
+// whether the data holds them; beyond it the list grows geometrically as
+// they do.
 constexpr std::size_t kFirstRecords = 4096;
+// The shortest polyline record: value1, id2, value2 and a count of no points.
+constexpr std::size_t kMinRecordBytes = 16;
 
 suDynArrayHeader* HeaderOf(void* handle) { return static_cast<suDynArrayHeader*>(handle) - 1; }
 
@@ -145,15 +149,28 @@ void gcBucketPoly_c::readPoints(CArchive& ar, int n, gcPolyRecordForm& form) {
     m_points = AllocSpecial<mgPoint_c>(std::min(total, kPolyPointsPerPiece), kPointStep);
     for (std::size_t done = 0; done < total;) {
         const std::size_t k = std::min(total - done, kPolyPointsPerPiece);
-        float* f = form.room(k * d);
-        ar.ReadExact(f, k * d * sizeof(float));
+        const std::size_t bytes = k * d * sizeof(float);
+        // The floats where the archive's buffer holds them, else copied
+        // into the scratch; either way one block.
+        const BYTE* f = ar.ReadInPlace(bytes);
+        if (!f) {
+            float* room = form.room(k * d);
+            ar.ReadExact(room, bytes);
+            f = reinterpret_cast<const BYTE*>(room);
+        }
         if (done > 0) m_points = GrowTo(m_points, done + k);
         mgPoint_c* out = m_points + done;
         if (d == 3) {
-            for (std::size_t i = 0; i < k; ++i, f += 3) new (out + i) mgPoint_c(f[0], f[1], f[2]);
+            for (std::size_t i = 0; i < k; ++i, f += 3 * sizeof(float)) {
+                float c[3];
+                std::memcpy(c, f, sizeof c);
+                new (out + i) mgPoint_c(c[0], c[1], c[2]);
+            }
         } else {
-            for (std::size_t i = 0; i < k; ++i, f += 2) {
-                const double in[3] = {f[0], f[1], 0.0};
+            for (std::size_t i = 0; i < k; ++i, f += 2 * sizeof(float)) {
+                float c[2];
+                std::memcpy(c, f, sizeof c);
+                const double in[3] = {c[0], c[1], 0.0};
                 double mapped[3];
                 geometry_detail::transformPoint(place, in, mapped);
                 new (out + i) mgPoint_c(mapped[0], mapped[1], mapped[2]);
@@ -192,10 +209,9 @@ void gcBucketPolyArray::clear() noexcept {
     m_array = nullptr;
 }
 
-gcBucketPoly_c& gcBucketPolyArray::appendDefault(int expected) {
+gcBucketPoly_c& gcBucketPolyArray::appendDefault(std::size_t expected) {
     if (!m_array) {
-        const std::size_t first = std::min<std::size_t>(std::max(expected, 1), kFirstRecords);
-        m_array = AllocSpecial<gcBucketPoly_c>(first, m_step);
+        m_array = AllocSpecial<gcBucketPoly_c>(std::max<std::size_t>(expected, 1), m_step);
         HeaderOf(m_array)->count = 0;
     }
     const std::size_t count = HeaderOf(m_array)->count;
@@ -212,7 +228,14 @@ void gcBucketPolyArray::restore(CArchive& ar) {
 void gcBucketPolyArray::restoreRecords(CArchive& ar, int n) {
     if (n <= 0) return;
     gcPolyRecordForm form(ar);
-    for (int i = 0; i < n; ++i) appendDefault(n).restore(ar, form);
+    // Where the archive knows the bytes that remain and they can hold n
+    // records, the list is had at its final size at once (no copies as it
+    // grows); otherwise it starts smaller and grows as the records arrive.
+    const std::size_t count = static_cast<std::size_t>(n);
+    ULONGLONG remaining = 0;
+    const bool fits = ar.GetKnownRemaining(remaining) && count <= remaining / kMinRecordBytes;
+    const std::size_t expected = fits ? count : std::min(count, kFirstRecords);
+    for (int i = 0; i < n; ++i) appendDefault(expected).restore(ar, form);
 }
 
 }  // namespace qmdl

@@ -81,14 +81,16 @@ private:
     void readPoints(CArchive& ar, int n, gcPolyRecordForm& form);
     void readValues(CArchive& ar, int m);
 
-    int m_kind;
+    // The handles first, then the ints: 64 bytes, no padding (a bucket
+    // holds a million of these).
     double* m_values = nullptr;
     mgPoint_c* m_points = nullptr;
+    moLineViz_c* m_userLineProperty = nullptr;
+    int m_kind;
     int m_id1;
     int m_value1 = 0;
     int m_id2;
     int m_value2 = 0;
-    moLineViz_c* m_userLineProperty = nullptr;
     int m_value3 = 0;
     int m_value4 = 0;
     int m_value5 = 0;
@@ -96,6 +98,7 @@ private:
     int m_value7;
 };
 static_assert(std::is_trivially_copyable_v<gcBucketPoly_c>, "polylines are stored raw in C dynamic arrays");
+static_assert(sizeof(gcBucketPoly_c) == 64);
 
 // An owned list of polylines: a C dynamic array of gcBucketPoly_c whose
 // elements it frees.
@@ -133,8 +136,9 @@ public:
     const gcBucketPoly_c* end() const { return m_array + Count(); }
 
 private:
-    // Appends a default element, making room geometrically; the new one.
-    gcBucketPoly_c& appendDefault(int expected);
+    // Appends a default element, making room geometrically (room for
+    // `expected` when the array is made); the new one.
+    gcBucketPoly_c& appendDefault(std::size_t expected);
 
     // The C dynamic array (null until the first element), owned.
     gcBucketPoly_c* m_array = nullptr;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,6 +87,16 @@ public:
     UINT Read(void* buffer, UINT count);
     // Copies exactly count bytes or raises cause 3.
     void ReadExact(void* buffer, std::size_t count);
+    // The next count bytes where they lie, when the buffer holds them all
+    // (valid until the next read), and the read moved past them; null, and
+    // nothing read, when it does not or the archive is storing.
+    const BYTE* ReadInPlace(std::size_t count) {
+        if (count > static_cast<std::size_t>(PTRDIFF_MAX) || m_max - m_cur < static_cast<std::ptrdiff_t>(count))
+            return nullptr;
+        const BYTE* at = m_cur;
+        m_cur += count;
+        return at;
+    }
     void Write(const void* buffer, UINT count);
 
     // Primitives: little-endian, unaligned.

@@ -18,6 +18,7 @@
 #include "display/line_viz.h"
 #include "display/poly_reading_context.h"
 #include "fixtures/bucket_records.h"
+#include "fixtures/stream_file.h"
 #include "fixtures/versioned_archive.h"
 #include "foundation/dynamic_array.h"
 #include "framework/exceptions.h"
@@ -386,6 +387,38 @@ TEST(Bucket, TwoDimensionalBucketsAndTheEnclosingMode) {
         if (v < 2650) ExpectList(b->getKind6Records()[0].polys, f.kind6[0].polys, own);
         if (v >= 6221) ExpectList(b->getList(14), f.lists[13], 3);
         if (v >= 2771) ExpectList(*b->getKeyedList(3).Lookup(nullptr), f.keyed[2][0].polys, 3);
+    }
+}
+
+// Polylines read where the archive's buffer holds their floats and, where a
+// record straddles the buffer's end or the file is a stream, through the
+// scratch: the same points either way, in both point modes.
+TEST(Bucket, PolylinesReadTheSameInPlaceAndThroughTheScratch) {
+    for (const int is2D : {0, 1}) {
+        BucketFields f;
+        f.is2D = is2D;
+        for (int i = 0; i < 400; ++i) f.lists[0].push_back(fixtures::SamplePoly(2 + i % 7, 1.0 + i));
+        f.lists[13] = {fixtures::SamplePoly(5, 3.0)};
+        const Bytes bytes = BucketBytes(8000, f);
+        for (const bool stream : {false, true}) {
+            for (const int bufferSize : {128, 4096}) {
+                SCOPED_TRACE(testing::Message() << "2D " << is2D << (stream ? ", stream" : ", memory") << ", buffer " << bufferSize);
+                std::unique_ptr<CMemFile> file;
+                if (stream)
+                    file = std::make_unique<fixtures::StreamFile>(bytes);
+                else
+                    file = std::make_unique<CMemFile>(bytes.data(), bytes.size());
+                CArchive ar(file.get(), CArchive::load, bufferSize);
+                moArchiveHelperObject_c helper(&ar);
+                helper.setVersion(8000);
+                gcBucket_c b;
+                b.restore(ar);
+                BYTE rest;
+                EXPECT_EQ(ar.Read(&rest, 1), 0u);
+                ExpectList(b.getList(1), f.lists[0], is2D ? 2 : 3);
+                ExpectList(b.getList(14), f.lists[13], 3);
+            }
+        }
     }
 }
 

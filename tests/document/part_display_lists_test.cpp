@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -403,6 +406,44 @@ TEST(PartRestore, DamagedHistoriesLeaveNoHistoryAndTheResultAsItWas) {
     old.fileVersion = 375;
     EXPECT_EQ(docs.read(old), QMXDLReader_FileLoad_OK);
     EXPECT_EQ(docs.document->getVersionHistory(), nullptr);
+}
+
+// The peak resident size of the process, in bytes.
+long long PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+    return 0;
+}
+
+// Counts and sizes from the file far beyond what the stream holds end with
+// the data as a read error; nothing is reserved or zero-filled for them.
+TEST(PartRestore, HugeCountsAndSizesEndWithTheData) {
+    struct Case {
+        const char* name;
+        std::function<void(PartDocumentFields&)> change;
+    } cases[] = {
+        // 2 GiB: negative as a 32-bit product.
+        {"a picture of 65536 x 32768 bytes",
+         [](PartDocumentFields& f) { f.lists.listB[0].bytesPerRow = 65536, f.lists.listB[0].height = 32768; }},
+        // 4 GiB: 0 as a 32-bit product.
+        {"a picture of 65536 x 65536 bytes",
+         [](PartDocumentFields& f) { f.lists.listB[0].bytesPerRow = 65536, f.lists.listB[0].height = 65536; }},
+        {"a picture of INT_MAX x INT_MAX bytes",
+         [](PartDocumentFields& f) { f.lists.listB[0].bytesPerRow = f.lists.listB[0].height = 0x7FFFFFFF; }},
+        {"a point count of 2^32 - 1", [](PartDocumentFields& f) { f.lists.listC[1].storedPointCount = 0xFFFFFFFF; }},
+        {"a set count of 2^32 - 1", [](PartDocumentFields& f) { f.lists.setCount = 0xFFFFFFFF; }},
+    };
+    PartDocuments docs;
+    const long long before = PeakResidentBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartDocumentFields f = Rich(8000);
+        c.change(f);
+        EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_ReadError);
+    }
+    // Far below any of the sizes claimed.
+    EXPECT_LT(PeakResidentBytes() - before, 256ll << 20);
 }
 
 TEST(PartRestore, CutPixelStreamsAndCompressedBytesFailWithReadError) {

@@ -439,6 +439,36 @@ TEST(ArchiveReadingInPlace, RemainingBytesAreKnownFromAMemoryFile) {
     EXPECT_FALSE(ar.GetKnownRemaining(left));
 }
 
+// Bytes lent where they lie only while the buffer (or the file's window)
+// holds them all; otherwise nothing is read and the next read starts there.
+TEST(ArchiveReadingInPlace, BytesAreLentOnlyWhereTheBufferHoldsThem) {
+    Bytes bytes(300);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
+    for (const Source source : {Source::memory, Source::stream}) {
+        SCOPED_TRACE(source == Source::stream ? "stream" : "memory");
+        Loader l(bytes, source, 128);
+        BYTE first;
+        l.ar >> first;
+        const BYTE* lent = l.ar.ReadInPlace(4);
+        ASSERT_NE(lent, nullptr);
+        EXPECT_EQ(lent[0], 1);
+        EXPECT_EQ(lent[3], 4);
+        Bytes skipped(119);
+        l.ar.ReadExact(skipped.data(), skipped.size());
+        // Four bytes are left of the first 128.
+        EXPECT_EQ(l.ar.ReadInPlace(8), nullptr);
+        DWORD d;
+        l.ar >> d;
+        EXPECT_EQ(d, 0x7F7E7D7Cu);
+        EXPECT_EQ(l.ar.ReadInPlace(1000), nullptr);
+        l.ar >> first;
+        EXPECT_EQ(first, 128);
+    }
+    CMemFile out;
+    CArchive ar(&out, CArchive::store);
+    EXPECT_EQ(ar.ReadInPlace(1), nullptr);
+}
+
 TEST(ArchiveObjects, TagsAndBackReferences) {
     ArchiveWriter w;
     const auto a = w.object("TNode");  // class 1, object 2
