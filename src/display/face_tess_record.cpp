@@ -1,5 +1,6 @@
 #include "display/face_tess_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/archive.h"
@@ -54,7 +55,6 @@ constexpr int kFloatElement = 4;
     AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
 }
 
-void LoadInto(suDynArrayPtr& slot, CArchive& ar, int elementSize) { slot.reset(su_loadArray(ar, elementSize)); }
 void LoadInto(suDynArrayPtr& slot, CArchive& ar) { slot.reset(su_loadArrayAnySize(ar)); }
 void LoadAndDrop(CArchive& ar) { amDynamicArrayFree(su_loadArrayAnySize(ar)); }
 
@@ -63,6 +63,82 @@ bool ReadFlag(CArchive& ar) {
     ar >> flag;
     return flag != 0;
 }
+
+// Reads a face record's arrays into one block sized as the last record's
+// arrays were on this thread (the faces of a part tend to be alike). An
+// array that does not fit has a block of its own; a block left more than a
+// little too large is copied into one of the size used once the record is
+// read. No size comes from the file before its data has been read.
+class ArrayBlockFiller {
+public:
+    // block: the record's; where it holds a block from an earlier read,
+    // arrays that this read does not replace may lie in it: it stays, and
+    // the arrays read now have blocks of their own.
+    explicit ArrayBlockFiller(suArrayBlockPtr& block) : m_block(block), m_enabled(!block) {
+        m_room = m_enabled ? t_lastHeld : 0;
+        if (m_room == 0) return;
+        m_block.reset(std::malloc(m_room));
+        if (!m_block) AfxThrowMemoryException();
+    }
+    ArrayBlockFiller(const ArrayBlockFiller&) = delete;
+    ArrayBlockFiller& operator=(const ArrayBlockFiller&) = delete;
+
+    // As su_loadArray (elementSize 0: any size), replacing what slot holds.
+    void load(suDynArrayPtr& slot, CArchive& ar, int elementSize) {
+        suStoredArray stored;
+        if (!su_loadArrayHeader(ar, elementSize, stored)) {
+            slot.reset();
+            return;
+        }
+        const std::size_t bytes = stored.heldBytes();
+        m_held += bytes;
+        if (bytes > m_room - m_used || m_filled == kMaxFilled) {
+            slot.reset(su_loadArrayElements(ar, stored));
+            return;
+        }
+        slot.reset(su_loadArrayElementsInto(ar, stored, base() + m_used));
+        m_used += bytes;
+        m_slots[m_filled++] = &slot;
+    }
+
+    // Once the record has been read.
+    void finish() {
+        if (!m_enabled) return;
+        t_lastHeld = std::min(m_held, kMaxArrayBlock);
+        if (m_room - m_used <= m_room / kSlackDivisor) return;
+        // Nothing but the filled slots knows the arrays yet: they move.
+        suArrayBlockPtr exact(m_used > 0 ? std::malloc(m_used) : nullptr);
+        if (m_used > 0 && !exact) AfxThrowMemoryException();
+        if (m_used > 0) std::memcpy(exact.get(), base(), m_used);
+        for (int i = 0; i < m_filled; ++i) {
+            const std::ptrdiff_t offset = static_cast<unsigned char*>(m_slots[i]->get()) - base();
+            (void)m_slots[i]->release();  // lies in the block being replaced
+            m_slots[i]->reset(static_cast<unsigned char*>(exact.get()) + offset);
+        }
+        m_block = std::move(exact);
+    }
+
+private:
+    // The record reads at most this many arrays.
+    static constexpr int kMaxFilled = 16;
+    // Records whose arrays take more gain nothing from sharing a block.
+    static constexpr std::size_t kMaxArrayBlock = std::size_t{1} << 18;
+    // A block more than this fraction too large is replaced by an exact one.
+    static constexpr std::size_t kSlackDivisor = 8;
+    static thread_local std::size_t t_lastHeld;
+
+    unsigned char* base() const { return static_cast<unsigned char*>(m_block.get()); }
+
+    suArrayBlockPtr& m_block;
+    const bool m_enabled;
+    std::size_t m_room = 0;
+    std::size_t m_used = 0;
+    std::size_t m_held = 0;
+    suDynArrayPtr* m_slots[kMaxFilled] = {};
+    int m_filled = 0;
+};
+
+thread_local std::size_t ArrayBlockFiller::t_lastHeld = 0;
 
 }  // namespace
 
@@ -211,22 +287,23 @@ void uoFaceTessRecord_c::readSamples(CArchive& ar, int version) {
 
 void uoFaceTessRecord_c::restore(CArchive& ar) {
     const int version = getArchiveVersion(ar);
+    ArrayBlockFiller arrays(m_arrays);
 
     // 1. The strips.
     m_value4 = 1;
     ar >> m_value1 >> m_stripCount;
-    LoadInto(m_stripLengths, ar, kIntElement);
-    LoadInto(m_vertices, ar, kFloatElement);
-    LoadInto(m_normals, ar, kFloatElement);
+    arrays.load(m_stripLengths, ar, kIntElement);
+    arrays.load(m_vertices, ar, kFloatElement);
+    arrays.load(m_normals, ar, kFloatElement);
     checkStrips(ar);
 
     // 2. Codes and byte flags.
     m_hasCodes = 0;
     if (version >= kCodesFrom) {
-        LoadInto(m_vertexCodes, ar, kIntElement);
-        LoadInto(m_codeCounts, ar, kIntElement);
+        arrays.load(m_vertexCodes, ar, kIntElement);
+        arrays.load(m_codeCounts, ar, kIntElement);
         if (version >= kByteFlagsFrom) {
-            LoadInto(m_byteFlags, ar);
+            arrays.load(m_byteFlags, ar, 0);
             if (version < kByteFlagSetBelow && uoArrayCount(m_byteFlags) > 0)
                 *static_cast<BYTE*>(m_byteFlags.get()) = 1;
         }
@@ -239,8 +316,8 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
     // 3. Legacy arrays.
     m_hasLegacyArrays = 0;
     if (version >= kLegacyArraysFrom && version < kLegacyArraysBelow) {
-        LoadInto(m_legacyArrayA, ar);
-        LoadInto(m_legacyArrayB, ar);
+        arrays.load(m_legacyArrayA, ar, 0);
+        arrays.load(m_legacyArrayB, ar, 0);
         m_hasLegacyArrays = uoArrayCount(m_legacyArrayA) >= 1 ? 1 : 0;
     }
 
@@ -283,17 +360,17 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
     if (version >= kTextureCoordsFrom) {
         m_textureCoordCount = 0;
         if (ReadFlag(ar)) {
-            LoadInto(m_textureCoords, ar, kFloatElement);
+            arrays.load(m_textureCoords, ar, kFloatElement);
             m_textureCoordCount = uoArrayCount(m_textureCoords);
         }
         if (ReadFlag(ar)) {
-            LoadInto(m_arrayB, ar);
-            LoadInto(m_arrayC, ar);
+            arrays.load(m_arrayB, ar, 0);
+            arrays.load(m_arrayC, ar, 0);
         }
     }
     if (version >= kArraysDEFrom && ReadFlag(ar)) {
-        LoadInto(m_arrayD, ar);
-        LoadInto(m_arrayE, ar);
+        arrays.load(m_arrayD, ar, 0);
+        arrays.load(m_arrayE, ar, 0);
     }
 
     // 12. The sub-record.
@@ -310,7 +387,9 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
     if (version >= kDroppedObjectFrom && version < kDroppedObjectBelow) ar.ReadObject(nullptr, CArchive::Take::none);
 
     // 14.
-    if (version >= kArrayFFrom) LoadInto(m_arrayF, ar);
+    if (version >= kArrayFFrom) arrays.load(m_arrayF, ar, 0);
+
+    arrays.finish();
 }
 
 }  // namespace qmdl

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 #include "foundation/dynamic_array.h"
@@ -27,6 +28,12 @@ struct suDynArrayFree {
 };
 // An owned C dynamic array handle.
 using suDynArrayPtr = std::unique_ptr<void, suDynArrayFree>;
+
+struct suBlockFree {
+    void operator()(void* block) const noexcept { std::free(block); }
+};
+// A heap block that holds several arrays of one owner.
+using suArrayBlockPtr = std::unique_ptr<void, suBlockFree>;
 
 // Element count of an owned array; 0 for none.
 inline int uoArrayCount(const suDynArrayPtr& array) { return array ? amDynamicArrayCount(array.get()) : 0; }
@@ -123,6 +130,10 @@ private:
     void convertStripCodes(CArchive& ar);
     void readSamples(CArchive& ar, int version);
 
+    // The record's arrays are read into this one block where they fit, and
+    // it outlives them: a face costs one allocation for its arrays, not one
+    // for each.
+    suArrayBlockPtr m_arrays;
     std::unique_ptr<uoFaceTessSubRecord_c> m_subRecord;
     int m_value1 = 0;
     int m_stripCount = 0;

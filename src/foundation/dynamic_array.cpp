@@ -111,18 +111,27 @@ using ArrayPtr = std::unique_ptr<void, ArrayFree>;
     AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
 }
 
-void* LoadArray(CArchive& ar, int expectedSize) {
-    DWORD elementSize = 0;
-    ar >> elementSize;
-    if (elementSize == 0) return nullptr;
-    if (expectedSize > 0 && elementSize != static_cast<DWORD>(expectedSize)) RefuseStoredArray(ar);
-    DWORD step = 0;
-    DWORD mode = 0;
-    DWORD count = 0;
-    ar >> step >> mode >> count;
-    if (elementSize > kMaxHeaderField || step > kMaxHeaderField || (mode != 1 && mode != 2) ||
-        count > kMaxDynArrayCapacity)
-        RefuseStoredArray(ar);
+// The values su_loadArray accepts after a non-zero element size.
+bool AcceptedHeader(const suStoredArray& h) {
+    return h.elementSize <= kMaxHeaderField && h.step <= kMaxHeaderField && (h.mode == 1 || h.mode == 2) &&
+           h.count <= kMaxDynArrayCapacity;
+}
+
+// Reads the stored header; false for no array (element size 0).
+bool ReadStoredHeader(CArchive& ar, int expectedSize, suStoredArray& h) {
+    ar >> h.elementSize;
+    if (h.elementSize == 0) return false;
+    if (expectedSize > 0 && h.elementSize != static_cast<DWORD>(expectedSize)) RefuseStoredArray(ar);
+    ar >> h.step >> h.mode >> h.count;
+    if (!AcceptedHeader(h)) RefuseStoredArray(ar);
+    return true;
+}
+
+void* LoadElements(CArchive& ar, const suStoredArray& stored) {
+    const DWORD elementSize = stored.elementSize;
+    const DWORD step = stored.step;
+    const DWORD mode = stored.mode;
+    const DWORD count = stored.count;
 
     const u64 size = elementSize;
     // Where the archive knows the bytes that remain, the count is checked
@@ -153,6 +162,11 @@ void* LoadArray(CArchive& ar, int expectedSize) {
         h->count = static_cast<std::uint32_t>(done);
     }
     return array.release();
+}
+
+void* LoadArray(CArchive& ar, int expectedSize) {
+    suStoredArray stored;
+    return ReadStoredHeader(ar, expectedSize, stored) ? LoadElements(ar, stored) : nullptr;
 }
 
 }  // namespace
@@ -327,6 +341,36 @@ void* su_loadArray(CArchive& ar, int elementSize) {
 }
 
 void* su_loadArrayAnySize(CArchive& ar) { return LoadArray(ar, 0); }
+
+std::size_t suStoredArray::heldBytes() const {
+    return static_cast<std::size_t>((sizeof(Header) + u64{count} * elementSize + 7) & ~u64{7});  // below 2^47
+}
+
+bool su_loadArrayHeader(CArchive& ar, int elementSize, suStoredArray& stored) {
+    if (elementSize < 0) AfxThrowInvalidArgException();
+    return ReadStoredHeader(ar, elementSize, stored);
+}
+
+void* su_loadArrayElements(CArchive& ar, const suStoredArray& stored) {
+    if (stored.elementSize == 0 || !AcceptedHeader(stored)) AfxThrowInvalidArgException();
+    return LoadElements(ar, stored);
+}
+
+void* su_loadArrayElementsInto(CArchive& ar, const suStoredArray& stored, void* room) {
+    if (stored.elementSize == 0 || !AcceptedHeader(stored) || !room ||
+        reinterpret_cast<std::uintptr_t>(room) % alignof(Header) != 0)
+        AfxThrowInvalidArgException();
+    auto* h = static_cast<Header*>(room);
+    h->count = 0;
+    h->capacity = stored.count;
+    h->elementSize = static_cast<std::int16_t>(stored.elementSize);
+    h->step = static_cast<std::int16_t>(stored.step);
+    h->mode = static_cast<std::int16_t>(stored.mode);
+    h->self = 0;
+    ar.ReadExact(DataOf(h), static_cast<std::size_t>(u64{stored.count} * stored.elementSize));
+    h->count = stored.count;
+    return HandleOf(h);
+}
 
 // ---------------------------------------------------------------------------
 // suMemoryBlock

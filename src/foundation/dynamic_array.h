@@ -31,7 +31,8 @@ struct suDynArrayHeader {
     std::int16_t elementSize;  // at least 1
     std::int16_t step;         // growth increment in elements, at least 0
     std::int16_t mode;         // 1: add the step; 2: multiply
-    std::uintptr_t self;       // the handle while the block is alive; 0 once freed
+    std::uintptr_t self;       // the handle while the block is alive; 0 once freed, or
+                               // for an array inside a block of its owner's
 };
 static_assert(sizeof(suDynArrayHeader) == 24 && sizeof(suDynArrayHeader) % 8 == 0);
 static_assert(offsetof(suDynArrayHeader, self) + sizeof(std::uintptr_t) == sizeof(suDynArrayHeader));
@@ -83,6 +84,28 @@ void* su_loadArray(CArchive& ar, int elementSize);
 // The same for a caller that converts arrays of any stored element size
 // (suDynamicGetStats tells which).
 void* su_loadArrayAnySize(CArchive& ar);
+
+// The same read in two steps, for an owner that keeps several arrays in one
+// block of its own: the stored header first, then the elements, into a
+// block of the array's own or into the owner's.
+struct suStoredArray {
+    DWORD elementSize = 0;
+    DWORD step = 0;
+    DWORD mode = 0;
+    DWORD count = 0;
+    // What the array takes in memory, header included; a multiple of 8.
+    std::size_t heldBytes() const;
+};
+// Reads and checks the header as su_loadArray(ar, elementSize) does
+// (elementSize 0 takes any); false for no array.
+bool su_loadArrayHeader(CArchive& ar, int elementSize, suStoredArray& stored);
+// The elements after that header, in a block of the array's own.
+void* su_loadArrayElements(CArchive& ar, const suStoredArray& stored);
+// The elements after that header, into `room` (8-byte aligned, heldBytes()
+// long), which stays the caller's: the array lies inside the caller's
+// block and goes with it. amDynamicArrayFree leaves such an array alone; it
+// must never be grown or resized. Data that ends early is cause 3.
+void* su_loadArrayElementsInto(CArchive& ar, const suStoredArray& stored, void* room);
 
 // Owns one C dynamic array of T (null when none). One pointer, so owners that
 // are themselves stored raw in C dynamic arrays can hold one.

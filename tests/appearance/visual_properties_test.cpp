@@ -197,6 +197,26 @@ TEST(VisualProperties, FailedCopyPassesTheFailureOnAndLeavesNothing) {
     EXPECT_GT(failures, 10);
 }
 
+// A read cut short by a failed allocation anywhere (material, texture,
+// appearance, user values, strings) passes the failure on and frees what it
+// made (the sanitizer run shows a leak).
+TEST(VisualProperties, FailedReadPassesTheFailureOnAndLeavesNothing) {
+    for (const int version : {2360, 8000}) {
+        SCOPED_TRACE(version);
+        ArchiveWriter w;
+        fixtures::writeVisualObject(w, VisualRecord(), version);
+        const int failures = test::forEachFailingAllocation(
+            [&] {
+                moVisualProperties_c* p = nullptr;
+                test::readAt(w.bytes(), version, [&](CArchive& ar) { ar >> p; });
+                EXPECT_NE(p, nullptr);
+                delete p;
+            },
+            [](bool threw) { EXPECT_TRUE(threw) << "a read cut short by a failed allocation was answered"; });
+        EXPECT_GT(failures, 5);
+    }
+}
+
 TEST(VisualProperties, FailedAssignmentChangesNothing) {
     const auto read = readVisual(VisualRecord(), 8000);
     moVisualProperties_c target(1, 2, 3, new uoMaterialProperties(u"kept", u"kept id", 0.5, 0.5, 0.5, 0.5, 0, 0));

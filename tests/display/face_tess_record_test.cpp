@@ -165,6 +165,72 @@ TEST(FaceTessRecord, EveryGateOnBothSides) {
     }
 }
 
+// Each face's arrays share one block sized by the face read before: faces
+// growing, shrinking, of no arrays and read twice into one record must each
+// come out whole.
+TEST(FaceTessRecord, FacesOfChangingSizesReadOneAfterAnother) {
+    const struct {
+        int strips, perStrip;
+    } sizes[] = {{5, 10}, {5, 10}, {1, 2}, {8, 30}, {8, 30}, {0, 0}, {2, 3}, {40, 40}, {1, 1}};
+    ArchiveWriter w;
+    std::vector<FaceFields> written;
+    for (const auto& size : sizes) {
+        FaceFields f;
+        f.record = fixtures::StripFace(size.strips, size.perStrip, static_cast<float>(written.size()));
+        f.record.arrayF = RawArray(4, static_cast<std::uint32_t>(size.strips));
+        PartTessellationWriter(w, 8000).writeFace(f);
+        written.push_back(f);
+    }
+    const auto expectFace = [](const uoFaceTessRecord_c& r, int strips, int perStrip, float seed) {
+        const int n = strips * perStrip;
+        ASSERT_EQ(r.getStripCount(), strips);
+        ASSERT_EQ(r.getVertexCount(), n);
+        ASSERT_EQ(r.getVertexFloatCount(), 3 * n);
+        ASSERT_EQ(r.getVertexCodeCount(), n);
+        ASSERT_EQ(r.getCodeCountCount(), strips);
+        ASSERT_EQ(r.getByteFlagCount(), strips);
+        for (int s = 0; s < strips; ++s) {
+            EXPECT_EQ(r.getStripLengths()[s], perStrip);
+            EXPECT_EQ(r.getCodeCounts()[s], perStrip);
+            EXPECT_EQ(r.getVertexCodes()[s * perStrip], s % 2 ? 0 : 1);
+            EXPECT_EQ(r.getByteFlags()[s], static_cast<BYTE>(s));
+        }
+        for (int k = 0; k < 3 * n; ++k) {
+            EXPECT_EQ(r.getVertices()[k], seed + static_cast<float>(k) * 0.001f);
+            EXPECT_EQ(r.getNormals()[k], k % 3 == 2 ? 1.0f : 0.0f);
+        }
+        EXPECT_EQ(CountOf(r.getArray("F")), strips);
+        // The arrays are dynamic arrays as any other: a copy is a live one.
+        if (void* copy = amDynamicArrayCopy(r.getVertices(), 1)) {
+            EXPECT_EQ(amDynamicArrayCount(copy), 3 * n);
+            amDynamicArrayFree(copy);
+        }
+    };
+
+    VersionedArchive in(w.bytes(), 8000);
+    std::vector<std::unique_ptr<uoTempFaceTessData_c>> faces;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(i);
+        faces.emplace_back(static_cast<uoTempFaceTessData_c*>(in.ar().ReadObject(RUNTIME_CLASS(uoTempFaceTessData_c))));
+        ASSERT_TRUE(faces.back());
+    }
+    EXPECT_TRUE(in.atEnd());
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectFace(faces[i]->getRecord(), sizes[i].strips, sizes[i].perStrip, static_cast<float>(i));
+    }
+
+    // A record read again replaces every array it reads.
+    for (const std::size_t again : {std::size_t{2}, std::size_t{7}}) {
+        ArchiveWriter one;
+        fixtures::PartTessellationWriter(one, 8000).writeFaceRecord(written[again].record);
+        VersionedArchive record(one.bytes(), 8000);
+        faces[3]->getRecord().restore(record.ar());
+        EXPECT_TRUE(record.atEnd());
+        expectFace(faces[3]->getRecord(), sizes[again].strips, sizes[again].perStrip, static_cast<float>(again));
+    }
+}
+
 TEST(FaceTessRecord, FlagsOffReadNothingBehindThem) {
     FaceFields f = FullFace();
     f.record.hasSamples = 0;

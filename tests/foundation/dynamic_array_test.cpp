@@ -396,14 +396,38 @@ struct Loaded {
 enum class Source { memory, stream };
 constexpr Source kSources[] = {Source::memory, Source::stream};
 
+// How the array is read: in one call, or header and elements apart, into a
+// block of its own or into the caller's room.
+enum class Steps { one, ownBlock, room };
+
+// Room for the two-step reads into the caller's block.
+std::vector<std::uint64_t> g_room;
+
 void* Load(const fixtures::Bytes& bytes, int elementSize, ULONGLONG* consumed = nullptr,
-           Source source = Source::memory) {
+           Source source = Source::memory, Steps steps = Steps::one) {
     std::unique_ptr<CMemFile> file = source == Source::stream
                                          ? std::make_unique<fixtures::StreamFile>(bytes)
                                          : std::make_unique<CMemFile>(std::vector<BYTE>(bytes.begin(), bytes.end()));
     CArchive ar(file.get(), CArchive::load);
     ar.m_strFileName = u"part.prt";
-    void* a = elementSize ? su_loadArray(ar, elementSize) : su_loadArrayAnySize(ar);
+    void* a = nullptr;
+    if (steps == Steps::one) {
+        a = elementSize ? su_loadArray(ar, elementSize) : su_loadArrayAnySize(ar);
+    } else {
+        suStoredArray stored;
+        if (su_loadArrayHeader(ar, elementSize, stored)) {
+            const std::size_t held = stored.heldBytes();
+            EXPECT_EQ(held % 8, 0u);
+            EXPECT_GE(held, 24 + std::size_t{stored.count} * stored.elementSize);
+            // A caller gives room only to what it can hold.
+            if (steps == Steps::room && held <= (std::size_t{1} << 20)) {
+                g_room.assign(held / 8, 0);
+                a = su_loadArrayElementsInto(ar, stored, g_room.data());
+            } else {
+                a = su_loadArrayElements(ar, stored);
+            }
+        }
+    }
     if (consumed) {
         ULONGLONG left = 0;
         BYTE b;
@@ -427,6 +451,41 @@ TEST(DynamicArrayArchive, ReadsTheStoredForm) {
     EXPECT_EQ(h.step, 10);
     EXPECT_EQ(h.mode, 2);
     EXPECT_EQ(h.elementSize, 4);
+}
+
+TEST(DynamicArrayArchive, TwoStepReadsMatchTheOneStepRead) {
+    const fixtures::Bytes bytes = fixtures::FromHex(
+        "04000000 0a000000 02000000 03000000  01000000 feffffff 00000080  99");
+    for (const Steps steps : {Steps::ownBlock, Steps::room}) {
+        SCOPED_TRACE(steps == Steps::room ? "room" : "own block");
+        ULONGLONG consumed = 0;
+        void* a = Load(bytes, 4, &consumed, Source::memory, steps);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(consumed, 28u);
+        EXPECT_EQ(Contents(a), (std::vector<int>{1, -2, static_cast<int>(0x80000000u)}));
+        const RawHeader h = ReadHeader(a);
+        EXPECT_EQ(h.count, 3u);
+        EXPECT_EQ(h.capacity, 3u);
+        EXPECT_EQ(h.step, 10);
+        EXPECT_EQ(h.mode, 2);
+        EXPECT_EQ(h.elementSize, 4);
+        if (steps == Steps::room) {
+            EXPECT_EQ(a, static_cast<void*>(reinterpret_cast<unsigned char*>(g_room.data()) + 24));
+            EXPECT_EQ(g_room.size() * 8, 40u);
+            // The room is the caller's: freeing the array leaves it.
+            EXPECT_EQ(h.self, 0u);
+            amDynamicArrayFree(a);
+            EXPECT_EQ(Contents(a)[1], -2);
+            void* copy = amDynamicArrayCopy(a, 1);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(Contents(copy), Contents(a));
+            amDynamicArrayFree(copy);
+        } else {
+            EXPECT_EQ(h.self, reinterpret_cast<std::uintptr_t>(a));
+            amDynamicArrayFree(a);
+        }
+    }
+    EXPECT_EQ(Load(fixtures::FromHex("00000000 05000000"), 8, nullptr, Source::memory, Steps::room), nullptr);
 }
 
 TEST(DynamicArrayArchive, ElementSizeZeroIsNoArray) {
@@ -494,18 +553,21 @@ TEST(DynamicArrayArchive, HostileArraysEndInArchiveExceptions) {
     };
     for (const auto& c : cases) {
         for (const Source source : kSources) {
-            SCOPED_TRACE(testing::Message() << c.what << (source == Source::stream ? ", stream" : ", memory"));
-            ArchiveWriter w;
-            w.u32(c.elementSize).u32(c.step).u32(c.mode);
-            if (c.dataBytes > 0 || c.cause != E::endOfFile) w.u32(c.count);
-            for (std::size_t i = 0; i < c.dataBytes; ++i) w.u8(static_cast<std::uint8_t>(i));
-            try {
-                Load(w.bytes(), c.expectSize, nullptr, source);
-                ADD_FAILURE() << "no exception";
-            } catch (const CArchiveException& e) {
-                EXPECT_EQ(e.m_cause, c.cause);
-                if (c.cause == E::genericException) {
-                    EXPECT_EQ(e.m_strFileName, CString(u"part.prt"));
+            for (const Steps steps : {Steps::one, Steps::ownBlock, Steps::room}) {
+                SCOPED_TRACE(testing::Message() << c.what << (source == Source::stream ? ", stream" : ", memory")
+                                                << " steps " << static_cast<int>(steps));
+                ArchiveWriter w;
+                w.u32(c.elementSize).u32(c.step).u32(c.mode);
+                if (c.dataBytes > 0 || c.cause != E::endOfFile) w.u32(c.count);
+                for (std::size_t i = 0; i < c.dataBytes; ++i) w.u8(static_cast<std::uint8_t>(i));
+                try {
+                    Load(w.bytes(), c.expectSize, nullptr, source, steps);
+                    ADD_FAILURE() << "no exception";
+                } catch (const CArchiveException& e) {
+                    EXPECT_EQ(e.m_cause, c.cause);
+                    if (c.cause == E::genericException) {
+                        EXPECT_EQ(e.m_strFileName, CString(u"part.prt"));
+                    }
                 }
             }
         }
