@@ -144,13 +144,13 @@ void uoTempAssemblySHDDataArray_c::Serialize(CArchive& ar) {
 // archive frees with whatever nobody took (a record outside the array, an
 // object a face drops) goes with the archive.
 void uoTempAssemblySHDDataArray_c::checkParts(CArchive& ar) const {
-    std::unordered_set<const uoTempPartTessData_c*> kept;
+    suCollectedObjects kept;
     for (const CObject* element : *this)
-        if (element) kept.insert(static_cast<const uoTempAssemblySHDData_c*>(element)->m_ownedPart.get());
+        if (element) kept.add(static_cast<const uoTempAssemblySHDData_c*>(element)->m_ownedPart.get());
     for (const CObject* element : *this) {
         if (!element) continue;
         const auto* record = static_cast<const uoTempAssemblySHDData_c*>(element);
-        if (record->m_partTessData && !kept.count(record->m_partTessData)) BadRecords(ar);
+        if (record->m_partTessData && !kept.contains(record->m_partTessData)) BadRecords(ar);
     }
 }
 

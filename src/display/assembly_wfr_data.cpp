@@ -1,8 +1,8 @@
 #include "display/assembly_wfr_data.h"
 
-#include <unordered_set>
 #include <vector>
 
+#include "display/collected_objects.h"
 #include "display/view_bucket.h"
 #include "display/shared_visual_properties.h"
 #include "framework/archive.h"
@@ -67,25 +67,25 @@ void uoTempAssemblyWFRDataArray_c::Serialize(CArchive& ar) {
 // created by an object that the archive frees with whatever nobody took (a
 // record that a face drops) goes with the archive.
 void uoTempAssemblyWFRDataArray_c::checkBuckets(CArchive& ar) const {
-    std::unordered_set<const uiViewBucket_c*> kept;
-    std::vector<const uiViewBucket_c*> pending;
+    suCollectedObjects kept;
+    std::vector<uiViewBucket_c*> pending;
     for (const CObject* element : *this) {
         const auto* record = static_cast<const uoTempAssemblyWFRData_c*>(element);
         if (record && record->m_ownedViewBucket) pending.push_back(record->m_ownedViewBucket.get());
     }
     // Each bucket has one owner, so this walk meets each once.
     while (!pending.empty()) {
-        const uiViewBucket_c* bucket = pending.back();
+        uiViewBucket_c* bucket = pending.back();
         pending.pop_back();
-        if (!kept.insert(bucket).second) continue;
+        if (!kept.add(bucket)) continue;
         if (const auto* subs = bucket->getSubBuckets())
-            for (const uiViewBucket_c* sub : *subs)
+            for (uiViewBucket_c* sub : *subs)
                 if (sub) pending.push_back(sub);
     }
     for (const CObject* element : *this) {
         if (!element) continue;
         const auto* record = static_cast<const uoTempAssemblyWFRData_c*>(element);
-        if (record->m_viewBucket && !kept.count(record->m_viewBucket))
+        if (record->m_viewBucket && !kept.contains(record->m_viewBucket))
             AfxThrowFileException(CFileException::genericException, -1, ar.m_strFileName);
     }
 }
