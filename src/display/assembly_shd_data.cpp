@@ -1,10 +1,10 @@
 #include "display/assembly_shd_data.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "appearance/decal_properties.h"
 #include "appearance/visual_properties.h"
+#include "display/collected_objects.h"
 #include "display/part_tess_data.h"
 #include "display/shared_visual_properties.h"
 #include "foundation/version_registry.h"
@@ -138,35 +138,39 @@ void uoTempAssemblySHDDataArray_c::Serialize(CArchive& ar) {
 // lists from any record never comes back to it. So a walk down the children
 // ends, and no record is reached twice.
 void uoTempAssemblySHDDataArray_c::checkTree(CArchive& ar) const {
-    std::unordered_set<const CObject*> records(begin(), end());
-    std::unordered_map<const uoTempAssemblySHDData_c*, const uoTempAssemblySHDData_c*> listedIn;
+    // Open-addressed sets, no node per record: an assembly holds tens of
+    // thousands.
+    suCollectedObjects records;
+    for (CObject* element : *this) records.add(element);
+    suCollectedObjects listed;
     for (const CObject* element : *this) {
         if (!element) continue;
         const auto* record = static_cast<const uoTempAssemblySHDData_c*>(element);
-        if (record->getParent() && !records.count(record->getParent())) BadRecords(ar);
-        for (const CObject* child : record->getChildren()) {
+        if (record->getParent() && !records.contains(record->getParent())) BadRecords(ar);
+        for (CObject* child : record->getChildren()) {
             if (!child) continue;
-            if (!records.count(child)) BadRecords(ar);
-            if (!listedIn.emplace(static_cast<const uoTempAssemblySHDData_c*>(child), record).second) BadRecords(ar);
+            if (!records.contains(child) || !listed.add(child)) BadRecords(ar);
         }
     }
-    // Each record has one lister at most: the lister chains are paths, and
-    // a chain that meets itself is a cycle.
-    enum State : char { unseen, onPath, done };
-    std::unordered_map<const uoTempAssemblySHDData_c*, State> state;
-    for (const auto& [start, ignored] : listedIn) {
-        std::vector<const uoTempAssemblySHDData_c*> path;
-        for (const uoTempAssemblySHDData_c* r = start; r;) {
-            State& s = state[r];
-            if (s == done) break;
-            if (s == onPath) BadRecords(ar);
-            s = onPath;
-            path.push_back(r);
-            const auto up = listedIn.find(r);
-            r = up == listedIn.end() ? nullptr : up->second;
+    // With one lister each, a walk down from the records nobody lists
+    // reaches every listed record once, unless some lie on a cycle (or below
+    // one), which no such walk reaches.
+    std::size_t reached = 0;
+    std::vector<const uoTempAssemblySHDData_c*> pending;
+    for (const CObject* root : records) {
+        if (listed.contains(root)) continue;
+        pending.push_back(static_cast<const uoTempAssemblySHDData_c*>(root));
+        while (!pending.empty()) {
+            const uoTempAssemblySHDData_c* record = pending.back();
+            pending.pop_back();
+            for (const CObject* child : record->getChildren()) {
+                if (!child) continue;
+                ++reached;
+                pending.push_back(static_cast<const uoTempAssemblySHDData_c*>(child));
+            }
         }
-        for (const uoTempAssemblySHDData_c* r : path) state[r] = done;
     }
+    if (reached != static_cast<std::size_t>(listed.count())) BadRecords(ar);
 }
 
 }  // namespace qmdl
