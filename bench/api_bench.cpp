@@ -8,6 +8,10 @@
 //  - Edges/N: edge extraction of one face of about N coded sides, in
 //    nanoseconds per side (the per-side times of 1,000 and 1,000,000 sides
 //    within 1.5 of each other);
+//  - EdgesCraftedCodes: edge extraction of sides whose codes a file chose to
+//    pile into one bucket of a table hashed by the code, against plain
+//    codes; vs_plain is the plain codes' time over the crafted ones'
+//    (about 1 when the lookups stay linear);
 //  - Texture/mode: texture coordinates of 100,000 vertices by each
 //    projection; vs_bare_loop is the same formula's time in a bare loop
 //    over the arrays over the API's (target at least 0.5);
@@ -24,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "api/body_tessellation.h"
@@ -149,6 +154,71 @@ void BM_Edges(benchmark::State& state) {
     state.counters["ns_per_side"] = best * 1e9 / sides;
 }
 BENCHMARK(BM_Edges)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// ---- Edges with crafted codes --------------------------------------------
+
+// A part of two faces, each one triangle strip along a line: the first
+// carries each of the codes once, the second carries them again side after
+// side, `sides` sides in all.
+fixtures::PartFields CodedPart(const std::vector<std::int32_t>& codes, int sides) {
+    const auto face = [&codes](int n) {
+        // A strip of L vertices has 2 L - 3 sides.
+        const std::int32_t length = (n + 4) / 2;
+        std::vector<float> line;
+        for (int k = 0; k < length; ++k) line.insert(line.end(), {float(k), 0.0f, 0.0f});
+        std::vector<std::int32_t> run{2024};
+        for (int j = 0; j < 2 * length - 3; ++j)
+            run.push_back(j < n ? codes[static_cast<std::size_t>(j) % codes.size()] : 0);
+        fixtures::Element<fixtures::FaceFields> e;
+        e.fields.record.stripLengths = fixtures::IntArray({length});
+        e.fields.record.vertices = fixtures::FloatArray(line);
+        e.fields.record.normals = fixtures::FloatArray(line);
+        e.fields.record.vertexCodes = fixtures::IntArray(run);
+        e.fields.record.codeCounts = fixtures::IntArray({static_cast<std::int32_t>(run.size())});
+        return e;
+    };
+    fixtures::Element<fixtures::BodyFields> body;
+    body.fields.faces = {face(static_cast<int>(codes.size())), face(sides)};
+    fixtures::PartFields part;
+    part.bodies = {body};
+    return part;
+}
+
+double EdgeSeconds(const uoTempPartTessData_c& data) {
+    const auto t0 = Clock::now();
+    QMXDLPart part(nullptr, const_cast<uoTempPartTessData_c*>(&data), EString("edges"));
+    benchmark::DoNotOptimize(part.GetTessellation()->GetBody(0)->GetEdgeCount());
+    return seconds(t0);
+}
+
+// Codes chosen to share one bucket of a table hashed by the code itself
+// (multiples of the bucket count such a table of as many codes ends with)
+// against the codes 1, 2, 3, ...: vs_plain is the plain codes' time over
+// the crafted ones' (about 1 when the lookups stay linear).
+void BM_EdgesCraftedCodes(benchmark::State& state) {
+    constexpr int kCodes = 16384, kSides = 200000;
+    std::unordered_map<std::int32_t, int> table;
+    for (int i = 0; i < kCodes; ++i) table.emplace(i, i);
+    const long long bucketCount = static_cast<long long>(table.bucket_count());
+    std::vector<std::int32_t> plain, crafted;
+    for (int i = 1; i <= kCodes; ++i) plain.push_back(i);
+    for (long long k = 1; static_cast<int>(crafted.size()) < kCodes; ++k) {
+        crafted.push_back(static_cast<std::int32_t>(k * bucketCount));
+        crafted.push_back(static_cast<std::int32_t>(-k * bucketCount));
+    }
+    const auto plainData = Restore(CodedPart(plain, kSides));
+    const auto craftedData = Restore(CodedPart(crafted, kSides));
+    double plainBest = 1e9, craftedBest = 1e9;
+    for (auto _ : state) {
+        plainBest = std::min(plainBest, EdgeSeconds(*plainData));
+        craftedBest = std::min(craftedBest, EdgeSeconds(*craftedData));
+    }
+    const double sides = kCodes + kSides;
+    state.counters["plain_ns_per_side"] = plainBest * 1e9 / sides;
+    state.counters["crafted_ns_per_side"] = craftedBest * 1e9 / sides;
+    state.counters["vs_plain"] = plainBest / craftedBest;
+}
+BENCHMARK(BM_EdgesCraftedCodes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Texture coordinates -------------------------------------------------
 

@@ -1,8 +1,10 @@
 #include "api/edge_extraction.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <unordered_map>
 #include <utility>
 
@@ -64,6 +66,37 @@ struct Incidence {
     }
 };
 
+// Codes and points come from the file, so their hashes are salted once per
+// process: a document cannot choose codes or points that pile into one
+// bucket and make the lookups, and with them the chaining, quadratic. No
+// result depends on the hashes, only the time.
+std::uint64_t HashSalt() noexcept {
+    static const std::uint64_t salt = [] {
+        try {
+            std::random_device device;
+            return (std::uint64_t{device()} << 32) ^ device();
+        } catch (...) {
+            return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }();
+    return salt;
+}
+
+// A bijective mix of 64 bits (the finaliser of splitmix64).
+std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+struct CodeHash {
+    std::size_t operator()(int code) const noexcept {
+        return static_cast<std::size_t>(Mix(HashSalt() ^ static_cast<std::uint32_t>(code)));
+    }
+};
+
 // A vertex position as a hash key: the three floats, with -0 as +0 so that
 // equal floats give equal keys.
 struct PointKey {
@@ -71,14 +104,14 @@ struct PointKey {
     bool operator==(const PointKey& o) const { return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2]; }
 };
 struct PointKeyHash {
-    std::size_t operator()(const PointKey& k) const {
-        std::uint64_t h = 1469598103934665603ull;
+    std::size_t operator()(const PointKey& k) const noexcept {
+        std::uint64_t h = HashSalt();
         for (float f : k.v) {
             std::uint32_t bits;
             std::memcpy(&bits, &f, sizeof bits);
             h = (h ^ bits) * 1099511628211ull;
         }
-        return static_cast<std::size_t>(h ^ (h >> 29));
+        return static_cast<std::size_t>(Mix(h));
     }
 };
 
@@ -224,7 +257,7 @@ public:
         const std::int64_t vertexCount = record.getVertexCount();
         const std::int64_t codeCount = record.getVertexCodeCount();
         const int strips = std::min(record.getStripCount(), record.getCodeCountCount());
-        std::unordered_map<int, int> ownGroups;  // code -> group created by this face
+        std::unordered_map<int, int, CodeHash> ownGroups;  // code -> group created by this face
         std::vector<int> created;
         std::int64_t run = 0;
         std::int64_t base = 0;
@@ -281,7 +314,7 @@ public:
 
 private:
     std::vector<Group> m_groups;
-    std::unordered_map<int, int> m_byCode;
+    std::unordered_map<int, int, CodeHash> m_byCode;
     std::vector<int> m_slotOf;
 };
 

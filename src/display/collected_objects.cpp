@@ -1,5 +1,6 @@
 #include "display/collected_objects.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qmdl {
@@ -7,6 +8,7 @@ namespace qmdl {
 namespace {
 
 constexpr std::size_t kFirstSlots = 16;
+constexpr std::size_t kDeleteAhead = 4;
 
 }  // namespace
 
@@ -34,9 +36,11 @@ bool suCollectedObjects::contains(const CObject* p) const {
     return false;
 }
 
-void suCollectedObjects::reserveOne() {
-    if ((m_items.size() + 1) * 2 > m_table.size()) rehash(m_table.empty() ? kFirstSlots : m_table.size() * 2);
-    if (m_items.size() == m_items.capacity()) m_items.reserve(m_items.empty() ? kFirstSlots / 2 : m_items.size() * 2);
+void suCollectedObjects::reserve(std::size_t n) {
+    std::size_t slots = m_table.empty() ? kFirstSlots : m_table.size();
+    while (slots < n * 2) slots *= 2;
+    if (slots != m_table.size()) rehash(slots);
+    if (m_items.capacity() < n) m_items.reserve(std::max(n, m_items.capacity() * 2));
 }
 
 bool suCollectedObjects::add(CObject* p) {
@@ -52,6 +56,7 @@ bool suCollectedObjects::add(CObject* p) {
 
 void suCollectedObjects::addAll(const suCollectedObjects& other) {
     if (&other == this) return;
+    reserve(m_items.size() + other.m_items.size());
     for (CObject* p : other.m_items) add(p);
 }
 
@@ -64,7 +69,12 @@ void suCollectedObjects::deleteAll() noexcept {
     std::vector<CObject*> items;
     items.swap(m_items);
     m_table.clear();
-    for (CObject* p : items) delete p;
+    // The objects are long cold: the next ones are asked for while this one
+    // goes.
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k + kDeleteAhead < items.size()) __builtin_prefetch(items[k + kDeleteAhead]);
+        delete items[k];
+    }
 }
 
 }  // namespace qmdl

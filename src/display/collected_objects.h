@@ -28,8 +28,11 @@ public:
     // Makes room for one more object, so that the next add allocates
     // nothing and cannot fail: for a caller that takes an object from the
     // archive first and records it here after.
-    void reserveOne();
-    // Adds every object of other, in its order.
+    void reserveOne() { reserve(m_items.size() + 1); }
+    // Makes room for n objects in all.
+    void reserve(std::size_t n);
+    // Adds every object of other, in its order; when room for them cannot
+    // be made, adds none.
     void addAll(const suCollectedObjects& other);
     bool contains(const CObject* p) const;
     int count() const { return static_cast<int>(m_items.size()); }

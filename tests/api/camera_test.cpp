@@ -94,6 +94,19 @@ TEST(Camera, FrontViewOfTheDocumentedBox) {
     EXPECT_EQ(camera.Height, 3.0f);
 }
 
+// The diagonal is narrowed to a float and multiplied by 2.5 in single
+// precision before it is added to the centre (eyes worked out in Python).
+TEST(Camera, EyeDistanceInSinglePrecision) {
+    const struct {
+        Vector3d high;
+        double eyeZ;
+    } cases[] = {{{1, 1, 1}, 4.830126762390137}, {{1, 2, 3}, 10.854144096374512}, {{2, 3, 5}, 17.911033630371094}};
+    for (const auto& c : cases) {
+        const mgBBox_c box(mgPoint_c(0, 0, 0), mgPoint_c(c.high.x(), c.high.y(), c.high.z()));
+        EXPECT_EQ(MakeModelCamera(mgXform_c(), mgXform_c(), box).Position.z, c.eyeZ) << c.high.transpose();
+    }
+}
+
 TEST(Camera, Drawing) {
     const QMXDLAPICamera camera = MakeDrawingCamera();
     EXPECT_EQ(camera.Position.x, 0.4000000059604645);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <map>
+#include <string>
 
 #include "api/body_tessellation.h"
 #include "api/component.h"
@@ -122,6 +124,66 @@ TEST_F(ComponentTreeTest, ArrayListingAChildBeforeItsParent) {
     ASSERT_EQ(top->GetChildCount(), 1);
     EXPECT_EQ(top->GetChild(0), child);
     EXPECT_EQ(child->GetParent(), top);
+}
+
+// Each root entry as "name^parent[children]", the parent and the children
+// by name.
+std::vector<std::string> Shape(const std::vector<QMXDLComponent*>& roots) {
+    const auto name = [](QMXIDLComponent* c) { return c ? std::string(static_cast<const char*>(c->GetName())) : "-"; };
+    std::vector<std::string> out;
+    for (QMXDLComponent* c : roots) {
+        std::string s = name(c) + "^" + name(c->GetParent()) + "[";
+        for (int i = 0; i < c->GetChildCount(); ++i) s += (i ? "," : "") + name(c->GetChild(i));
+        out.push_back(s + "]");
+    }
+    return out;
+}
+
+// Children arrays that do not make a tree (a record among its own
+// descendants, a second parent, a child listed twice) are refused as a read
+// error when the document opens: the host is never handed a tree that a
+// walk down the children would not finish. A tree that lists a child before
+// its parent still opens.
+TEST_F(ComponentTreeTest, ChildrenThatDoNotMakeATreeAreARefusedDocument) {
+    struct Case {
+        const char* name;
+        std::map<int, std::vector<int>> children;  // records 1 "a", 2 "b", ...
+        std::vector<int> topLevel;
+        std::vector<std::string> shape;  // empty: refused
+    } cases[] = {
+        {"a chain", {{1, {2}}, {2, {3}}, {3, {}}}, {1, 2, 3}, {"a^-[b]", "b^a[c]", "c^b[]"}},
+        {"a chain listed from below", {{1, {2}}, {2, {3}}, {3, {}}}, {3, 2, 1}, {"c^b[]", "b^a[c]", "a^-[b]"}},
+        {"a record listing itself", {{1, {1}}}, {1}, {}},
+        {"two records listing each other", {{1, {2}}, {2, {1}}}, {1, 2}, {}},
+        {"a loop of three", {{1, {2}}, {2, {3}}, {3, {1}}}, {1, 2, 3}, {}},
+        {"a loop below the top", {{1, {2}}, {2, {3}}, {3, {2}}}, {1, 2, 3}, {}},
+        {"a second parent", {{1, {3}}, {2, {3}}, {3, {}}}, {1, 2, 3}, {}},
+        {"a child listed twice", {{1, {2, 2}}, {2, {}}}, {1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssemblyDocumentFields f;
+        f.lists.box = fixtures::BoxAround({0, 0, 0}, {1, 1, 1});
+        for (const auto& [id, children] : c.children) {
+            const std::u16string name(1, char16_t(u'a' + id - 1));
+            f.records[id] = Record(name.c_str(), children);
+        }
+        f.topLevel = c.topLevel;
+        const std::string path = dir.file("odd.kvtasm");
+        fixtures::AssemblyDocument(f).writeCompoundFile(path);
+        QMXIDLDocument* document = nullptr;
+        const auto result = reader->OpenFile(QMXDLAPIString(path.c_str()), &document);
+        if (c.shape.empty()) {
+            EXPECT_EQ(result, QMXDLReader_FileLoad_ReadError);
+            EXPECT_EQ(document, nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, QMXDLReader_FileLoad_OK);
+        ASSERT_NE(document, nullptr);
+        QMXIDLComponentTree* tree = document->GetComponentTree();
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(Shape(Impl(tree).getRoots()), c.shape);
+    }
 }
 
 TEST_F(ComponentTreeTest, NamesFlagsAndState) {
@@ -268,6 +330,25 @@ TEST_F(ComponentTreeTest, PartsAndVisualProperties) {
     faceA->ScaleToMillimetres();
     faceB->ScaleToMillimetres();
     for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(faceB->GetVertices()[k], metres[k] * 1000.0f);
+}
+
+// An assembly's camera is made from the assembly's own display list.
+TEST_F(ComponentTreeTest, AssemblyCamera) {
+    AssemblyDocumentFields f;
+    f.lists.box = fixtures::BoxAround({0, 0, 0}, {2, 2, 1});
+    f.records[1] = Record(u"only");
+    f.topLevel = {1};
+    const std::string path = dir.file("camera.kvtasm");
+    fixtures::AssemblyDocument(f).writeCompoundFile(path);
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(path.c_str()), &document), QMXDLReader_FileLoad_OK);
+    QMXDLAPICamera* camera = document->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->Target.x, 1.0);
+    EXPECT_EQ(camera->Target.y, 1.0);
+    EXPECT_EQ(camera->Target.z, 0.5);
+    EXPECT_EQ(camera->Position.z, 8.0);
+    EXPECT_EQ(camera->Width, 3.0f);
 }
 
 TEST_F(ComponentTreeTest, FlatAndDeepTrees) {

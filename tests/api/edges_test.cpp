@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
+#include <random>
 #include <set>
 
 #include "api/body_tessellation.h"
@@ -149,6 +152,122 @@ TEST(Edges, ChainsInTheDocumentedOrder) {
     for (const Case& c : cases) EXPECT_EQ(EdgesOf(c.faces), c.edges) << c.name;
 }
 
+// The edges of faces as the chaining rule reads, step by step and without
+// any index: sides gathered by code in the face that met the code first,
+// then chained by scanning the remaining sides in list order, first by
+// vertex index, then by equal coordinates. The faces' strips are whole
+// (every side inside its strip) and their types the stored ones.
+std::vector<Edge> ChainedByScanning(const std::vector<Face>& faces) {
+    struct Group {
+        int face1, face2;
+        std::vector<std::deque<int>> chains;
+    };
+    std::vector<Group> groups;
+    std::map<std::int32_t, int> byCode;
+    for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
+        const Face& face = faces[static_cast<std::size_t>(f)];
+        std::map<std::int32_t, int> own;
+        std::map<int, std::vector<std::pair<int, int>>> sides;
+        int run = 0, base = 0;
+        for (std::size_t s = 0; s < face.lengths.size(); ++s) {
+            const int n = face.counts[s];
+            const bool polygon = face.codes[static_cast<std::size_t>(run)] == kPoly;
+            for (int j = 1; j < n; ++j) {
+                const std::int32_t c = face.codes[static_cast<std::size_t>(run + j)];
+                if (c == 0) continue;
+                int g;
+                if (own.count(c)) {
+                    g = own[c];
+                } else if (byCode.count(c)) {
+                    groups[static_cast<std::size_t>(byCode[c])].face2 = f;
+                    continue;
+                } else {
+                    g = static_cast<int>(groups.size());
+                    groups.push_back({f, -1, {{}}});
+                    byCode[c] = own[c] = g;
+                }
+                int a, b;
+                if (polygon) {
+                    b = j - 1;
+                    a = b == 0 ? n - 2 : b - 1;
+                } else {
+                    a = (j - 1) / 2;
+                    b = j / 2 + 1;
+                }
+                sides[g].emplace_back(a + base, b + base);
+            }
+            run += n;
+            base += face.lengths[s];
+        }
+        const auto samePoint = [&face](int p, int q) {
+            for (int i = 0; i < 3; ++i)
+                if (!(face.vertices[static_cast<std::size_t>(3 * p + i)] == face.vertices[static_cast<std::size_t>(3 * q + i)]))
+                    return false;
+            return true;
+        };
+        for (auto& [g, list] : sides) {
+            // Takes the first side that continues at cur; answers its other
+            // vertex, or -1.
+            const auto next = [&list, &samePoint](int cur) {
+                for (bool byPoint : {false, true})
+                    for (auto it = list.begin(); it != list.end(); ++it) {
+                        const auto [a, b] = *it;
+                        const bool first = byPoint ? samePoint(a, cur) : a == cur;
+                        const bool second = byPoint ? samePoint(b, cur) : b == cur;
+                        if (!first && !second) continue;
+                        list.erase(it);
+                        return first ? b : a;
+                    }
+                return -1;
+            };
+            std::vector<std::deque<int>>& chains = groups[static_cast<std::size_t>(g)].chains;
+            while (!list.empty()) {
+                const auto [a, b] = list.front();
+                list.erase(list.begin());
+                if (!chains.back().empty()) chains.emplace_back();
+                std::deque<int>& chain = chains.back();
+                chain = {a * 3, b * 3};
+                for (int cur = next(b); cur >= 0; cur = next(cur)) chain.push_back(cur * 3);
+                for (int cur = next(a); cur >= 0; cur = next(cur)) chain.push_front(cur * 3);
+            }
+        }
+    }
+    std::vector<Edge> edges;
+    for (const Group& g : groups)
+        for (const std::deque<int>& chain : g.chains) edges.push_back({{chain.begin(), chain.end()}, g.face1, g.face2});
+    return edges;
+}
+
+// Random faces on a coarse grid of points, so that sides meet by index and
+// by coordinates alike (with minus zeros, and now and then a NaN), with a
+// few codes shared within and across faces: the indexed chaining gives what
+// scanning gives.
+TEST(Edges, IndexedChainingGivesWhatScanningGives) {
+    std::mt19937 gen(1804);
+    const auto pick = [&gen](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Face> faces(static_cast<std::size_t>(1 + pick(3)));
+        for (Face& face : faces) {
+            for (int s = 1 + pick(3); s > 0; --s) {
+                const int length = 3 + pick(6);
+                const bool polygon = pick(4) == 0;
+                face.lengths.push_back(length);
+                face.counts.push_back(polygon ? length + 1 : 2 * length - 2);
+                face.codes.push_back(polygon ? kPoly : kTri);
+                for (int j = 1; j < face.counts.back(); ++j) face.codes.push_back(std::max(0, pick(8) - 3));
+                for (int k = 0; k < 3 * length; ++k) {
+                    float x = static_cast<float>(pick(3));
+                    if (x == 0.0f && pick(2)) x = -0.0f;
+                    if (pick(50) == 0) x = std::numeric_limits<float>::quiet_NaN();
+                    face.vertices.push_back(x);
+                }
+            }
+        }
+        const std::vector<Edge> expected = ChainedByScanning(faces);
+        ASSERT_EQ(EdgesOf(faces), expected) << "round " << round;
+    }
+}
+
 TEST(Edges, BadSidesAreSkipped) {
     const Case cases[] = {
         {"sides beyond the face's vertices",
@@ -215,6 +334,28 @@ TEST(Edges, ClosedBoxChainsIntoTwelveEdgesBetweenTwoFaces) {
     }
     EXPECT_EQ(codes.size(), 12u);
     EXPECT_EQ(facePairs.size(), 12u);
+    // Built once: the same objects on every call.
+    EXPECT_EQ(body->GetEdge(0), body->GetEdge(0));
+
+    // Each edge lies in the planes of both its faces: every face of the box
+    // is square to an axis, on which all its vertices share one value.
+    auto planeOf = [](QMXIDLFaceTessellation* face) {
+        const float* v = face->GetVertices();
+        for (int axis = 0; axis < 3; ++axis) {
+            bool flat = true;
+            for (int k = 1; k < face->GetVertexCount(); ++k) flat = flat && v[3 * k + axis] == v[axis];
+            if (flat) return std::make_pair(axis, v[axis]);
+        }
+        return std::make_pair(-1, 0.0f);
+    };
+    for (int i = 0; i < 12; ++i) {
+        QMXIDLEdgeTessellation* e = body->GetEdge(i);
+        for (QMXIDLFaceTessellation* face : {e->GetFace1(), e->GetFace2()}) {
+            const auto [axis, value] = planeOf(face);
+            ASSERT_GE(axis, 0);
+            for (int k = 0; k <= n; ++k) EXPECT_EQ(e->GetPoints()[3 * k + axis], value) << "edge " << i << " point " << k;
+        }
+    }
 }
 
 TEST(Edges, PointsAreCopiedOnceFromTheFirstFace) {

@@ -19,18 +19,8 @@ namespace {
 using fixtures::Bytes;
 using fixtures::PartDocumentFields;
 using fixtures::StreamForm;
+using test::Form;
 
-enum class Container { compound, zip };
-
-struct Form {
-    Container container;
-    StreamForm stream;
-};
-
-std::string Name(const Form& f) {
-    return std::string(f.container == Container::compound ? "compound" : "zip") +
-           (f.stream == StreamForm::zlb ? "_zlb" : "_plain");
-}
 
 class OpenedPart : public ::testing::TestWithParam<Form> {
 protected:
@@ -41,11 +31,7 @@ protected:
     // storage is closed again whatever the result.
     QMXDLReader_FileLoadResult open(const fixtures::DocumentBuilder& doc, QMXIDLDocument** document) {
         const std::string path = dir.file("part.kvtprt");
-        if (GetParam().container == Container::compound) {
-            doc.writeCompoundFile(path);
-        } else {
-            doc.writeZipContainer(path, fixtures::LibraryZipFormat());
-        }
+        test::WriteDocument(doc, GetParam().container, path);
         const QMXDLReader_FileLoadResult r = reader->OpenFile(QMXDLAPIString(path.c_str()), document);
         EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(path.c_str())), nullptr);
         EXPECT_EQ(*document != nullptr, r == QMXDLReader_FileLoad_OK);
@@ -119,12 +105,8 @@ TEST_P(OpenedPart, EmptyAndCutDisplayListsLeaveNothingOpen) {
     test::ExpectRich(Restored(document), rich, 8000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, OpenedPart,
-                         ::testing::Values(Form{Container::compound, StreamForm::plain},
-                                           Form{Container::compound, StreamForm::zlb},
-                                           Form{Container::zip, StreamForm::plain},
-                                           Form{Container::zip, StreamForm::zlb}),
-                         [](const auto& info) { return Name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Forms, OpenedPart, test::EveryForm(),
+                         [](const auto& info) { return test::FormName(info.param); });
 
 }  // namespace
 }  // namespace qmdl

@@ -63,6 +63,7 @@ TEST(Tessellation, ReadsBackWhatTheBuilderWrote) {
     QMXIDLPartTessellation* tess = restored.part->GetTessellation();
     ASSERT_NE(tess, nullptr);
     EXPECT_EQ(tess->GetPart(), restored.part.get());
+    EXPECT_EQ(restored.part->GetTessellation(), tess);
     ASSERT_EQ(tess->GetBodyCount(), 2);
     for (int b = 0; b < 2; ++b) {
         QMXIDLBodyTessellation* body = tess->GetBody(b);
@@ -191,6 +192,7 @@ TEST(Tessellation, ScalingTouchesOnlyTheVerticesOfTheStrips) {
                                          FaceElement(FaceRecord({}, {}, {}))}));
     RestoredPart restored(fields);
     QMXIDLBodyTessellation* body = restored.part->GetTessellation()->GetBody(0);
+    EXPECT_EQ(body->GetFace(0)->GetVertexCount(), 3);
     body->GetFace(0)->ScaleToMillimetres();
     EXPECT_EQ(Copy(body->GetFace(0)->GetVertices(), 12),
               (std::vector<float>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10, 11, 12}));
@@ -224,6 +226,11 @@ TEST(Tessellation, VisualPropertiesWrappedByTheFirstSuccessfulLookup) {
     ASSERT_NE(bodyProps, nullptr);
     EXPECT_EQ(bodyProps->GetColor().red, 1);
     EXPECT_EQ(b->GetVisualProperties(1), bodyProps);
+    // The key of the first call decides: a body first asked for key 1.
+    RestoredPart other(fields);
+    QMXIDLVisualProperties* second = other.part->GetTessellation()->GetBody(0)->GetVisualProperties(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetColor().red, 2);
 
     EXPECT_EQ(restored.part->GetVisualProperties(3), nullptr);
     QMXIDLVisualProperties* model = restored.part->GetVisualProperties(8);

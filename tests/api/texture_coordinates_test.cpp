@@ -15,6 +15,7 @@
 #include "appearance/appearance_properties.h"
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
+#include "display/face_tess_record.h"
 #include "appearance/visual_properties.h"
 #include "host_properties.h"
 #include "restored_part.h"
@@ -118,6 +119,16 @@ std::unique_ptr<moVisualProperties_c> Properties(const Mapping& m, bool withText
     return std::make_unique<moVisualProperties_c>(0, 0, 0, material);
 }
 
+uoMaterialTextureProperties TextureOf(double angle, double scaleU, double scaleV, double transX, double transY) {
+    uoMaterialTextureProperties texture;
+    texture.setTextureAngle(angle);
+    texture.setTextureScale(0, scaleU);
+    texture.setTextureScale(1, scaleV);
+    texture.setTextureTransX(transX);
+    texture.setTextureTransY(transY);
+    return texture;
+}
+
 // Vertices and normals as floats, and the vertices as the face holds them.
 struct FaceData {
     std::vector<Vertex> vertices;
@@ -162,9 +173,10 @@ std::vector<Vertex> Scatter(const Mapping& m, int count) {
 class TextureTest : public ::testing::Test {
 protected:
     // A one-face part over the vertices, with stored coordinates when given.
-    QMXIDLFaceTessellation* Face(const FaceData& data, const std::vector<float>& stored = {}) {
-        fixtures::FaceRecordFields record =
-            FaceRecord({static_cast<std::int32_t>(data.vertices.size())}, data.xyz, data.normals);
+    // used: the vertices the strip uses, all when negative.
+    QMXIDLFaceTessellation* Face(const FaceData& data, const std::vector<float>& stored = {}, std::int32_t used = -1) {
+        fixtures::FaceRecordFields record = FaceRecord(
+            {used < 0 ? static_cast<std::int32_t>(data.vertices.size()) : used}, data.xyz, data.normals);
         if (!stored.empty()) record.textureCoords = fixtures::FloatArray(stored);
         fixtures::PartFields fields;
         fields.bodies = {test::BodyElement({test::FaceElement(record)})};
@@ -234,6 +246,21 @@ TEST_F(TextureTest, DocumentedPoints) {
         {"cylindrical: a quarter turn", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{0, 1, 0.5}, {0, 0, 1}}, {1, 0.5}},
         {"spherical: the pole", {6, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 2}, {{0, 0, 5}, {0, 0, 1}}, {0, 0}},
         {"spherical: the equator a quarter back", {6, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{0, -1, 0}, {0, 0, 1}}, {1, 2}},
+        // The bounds: a vertex within 1e-8 of the centre, or within 0.0001
+        // of the axis, or within 3.1414926535898 of it on the far side,
+        // takes no turn.
+        {"cylindrical: just off the centre", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{2e-8, 0, 0}, {0, 0, 1}}, {4, 0}},
+        {"cylindrical: nearer the centre than 1e-8", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{5e-9, 0, 0}, {0, 0, 1}}, {0, 0}},
+        {"cylindrical: 5e-4 off the axis turns", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{0, 5e-4, 1}, {0, 0, 1}}, {1, 1}},
+        {"cylindrical: 5e-5 off the axis does not", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{0, 5e-5, 1}, {0, 0, 1}}, {4, 1}},
+        {"cylindrical: 5e-4 off the far axis turns", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{0, 5e-4, -1}, {0, 0, 1}}, {1, -1}},
+        {"cylindrical: 5e-5 off the far axis does not", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{0, 5e-5, -1}, {0, 0, 1}}, {4, -1}},
+        {"spherical: 5e-5 off the far pole does not turn", {6, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 4}, {{0, 5e-5, -1}, {0, 0, 1}}, {0, 4 * 3.1415426535898 / 3.1415926535898}},
+        // The turn taken back from the full turn is the single-precision
+        // 6.2831855: a thousandth of a radian past U on the turned side
+        // gives u = (2 pi - (6.2831855 - 0.001)) w / 2 pi, worked out in
+        // Python from the vertex as floats.
+        {"cylindrical: the single-precision full turn", {5, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 1000}, {{0.9999995231628418, 0.0009999998146668077, 0}, {0, 0, 1}}, {0.15912710890162232, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,12 +277,7 @@ TEST_F(TextureTest, TextureTransform) {
     const FaceData data = Data({{{1, 0, 0}, {0, 0, 1}}, {{0.5, -2, 3}, {0, 0, 1}}, {{-1.5, 0.25, 0}, {0, 0, 1}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
-        uoMaterialTextureProperties texture;
-        texture.setTextureAngle(c.angle);
-        texture.setTextureScale(0, c.scaleU);
-        texture.setTextureScale(1, c.scaleV);
-        texture.setTextureTransX(c.transX);
-        texture.setTextureTransY(c.transY);
+        const uoMaterialTextureProperties texture = TextureOf(c.angle, c.scaleU, c.scaleV, c.transX, c.transY);
         std::vector<Eigen::Vector2d> expected;
         for (const Vertex& x : data.vertices) {
             const Eigen::Vector2d st(x.p.x() + c.transX, x.p.y() + c.transY);
@@ -273,6 +295,60 @@ TEST_F(TextureTest, TextureTransform) {
     const float* uv = Face(data)->GetTextureCoordinates(Wrap(Properties(planar, true, quarter)), true);
     EXPECT_NEAR(uv[0], 0.0f, 1e-7);
     EXPECT_FLOAT_EQ(uv[1], 1.0f);
+}
+
+// The translated pair is narrowed to floats before it is turned: at 2^24 a
+// tenth is lost, so a turn by 45 degrees of (0.1 + 2^24, 2^24) gives a u of
+// about 0 rather than 0.0707 (worked out in Python).
+TEST_F(TextureTest, TranslatedPairIsNarrowedBeforeItIsTurned) {
+    const uoMaterialTextureProperties texture = TextureOf(45, 1, 1, 16777216.0, 16777216.0);
+    const Mapping planar{4, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1};
+    const float* uv = Face(Data({{{0.1, 0, 0}, {0, 0, 1}}}))->GetTextureCoordinates(Wrap(Properties(planar, true, texture)), true);
+    ASSERT_NE(uv, nullptr);
+    EXPECT_NEAR(uv[0], 0.0, 1e-6);
+    EXPECT_EQ(uv[1], 23726566.0f);
+}
+
+// The transform is applied only when asked for, and the flag is part of
+// what the held coordinates were made for.
+TEST_F(TextureTest, TransformOnlyWhenAskedFor) {
+    const uoMaterialTextureProperties quarter = TextureOf(90, 2, 3, 0, 0);
+    const Mapping planar{4, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1};
+    QMXIDLFaceTessellation* face = Face(Data({{{1, 0, 0}, {0, 0, 1}}}));
+    QMXDLVisualProperties* props = Wrap(Properties(planar, true, quarter));
+    const auto at = [&](bool transform) { return Copy(face->GetTextureCoordinates(props, transform), 2); };
+    EXPECT_EQ(at(false), (std::vector<float>{1, 0}));
+    const std::vector<float> turned = at(true);
+    EXPECT_NEAR(turned[0], 0.0f, 1e-6);
+    EXPECT_FLOAT_EQ(turned[1], 3.0f);
+    EXPECT_EQ(at(false), (std::vector<float>{1, 0}));
+}
+
+// The stored coordinates handed out directly are the record's own array;
+// when a padded copy of them was handed out in between, the next ask with
+// properties computes again.
+TEST_F(TextureTest, StoredArrayIsTheRecordsOwn) {
+    const FaceData data = Data({{{1, 2, 3}, {0, 0, 1}}, {{4, 5, 6}, {0, 0, 1}}});
+    QMXIDLFaceTessellation* whole = Face(data, {0.5f, 0.25f, 1.5f, 1.25f});
+    EXPECT_EQ(whole->GetTextureCoordinates(nullptr, false),
+              dynamic_cast<QMXDLFaceTessellation*>(whole)->getRecord().getTextureCoords());
+
+    QMXIDLFaceTessellation* shortStored = Face(data, {0.5f, 0.25f, 1.5f});
+    QMXDLVisualProperties* planar = Wrap(Properties({4, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1}));
+    const std::vector<float> projected = {1, 2, 4, 5};
+    EXPECT_EQ(Copy(shortStored->GetTextureCoordinates(planar, false), 4), projected);
+    EXPECT_EQ(Copy(shortStored->GetTextureCoordinates(nullptr, false), 4), (std::vector<float>{0.5f, 0.25f, 1.5f, 0}));
+    EXPECT_EQ(Copy(shortStored->GetTextureCoordinates(planar, false), 4), projected);
+}
+
+// Coordinates are made for every whole vertex of the array, also those the
+// strips do not use.
+TEST_F(TextureTest, EveryVertexOfTheArray) {
+    const FaceData data = Data({{{1, 2, 3}, {0, 0, 1}}, {{4, 5, 6}, {0, 0, 1}}, {{7, 8, 9}, {0, 0, 1}}});
+    QMXIDLFaceTessellation* face = Face(data, {}, 1);
+    EXPECT_EQ(face->GetVertexCount(), 1);
+    QMXDLVisualProperties* planar = Wrap(Properties({4, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1}));
+    EXPECT_EQ(Copy(face->GetTextureCoordinates(planar, false), 6), (std::vector<float>{1, 2, 4, 5, 7, 8}));
 }
 
 TEST_F(TextureTest, StoredCoordinatesAndFallBacks) {

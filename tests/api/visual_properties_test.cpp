@@ -67,6 +67,17 @@ TEST(VisualProperties, AppearanceColourWins) {
 TEST(VisualProperties, Order) {
     auto ash = Visual(0, Material("Ash"));
     auto birch = Visual(0, Material("Birch"));
+    // Equal but for the appearance's id, which the order compares.
+    uoMaterialProperties* first = Material("Elm");
+    uoMaterialProperties* second = Material("Elm");
+    uoGMAppearanceProperties looks;
+    looks.setRQMaterialPropertyID(1);
+    first->setGMAppProps(looks);
+    looks.setRQMaterialPropertyID(2);
+    second->setGMAppProps(looks);
+    auto elm1 = Visual(0, first);
+    auto elm2 = Visual(0, second);
+    QMXDLVisualProperties e1(elm1.get()), e2(elm2.get());
     auto none = Visual(0, nullptr);
     auto none2 = Visual(0, nullptr);
     QMXDLVisualProperties a(ash.get()), b(birch.get()), n(none.get()), n2(none2.get());
@@ -78,6 +89,8 @@ TEST(VisualProperties, Order) {
     } cases[] = {
         {&a, &b, true},
         {&b, &a, false},
+        {&e1, &e2, true},
+        {&e2, &e1, false},
         {&a, &a, false},
         // Without a material: after all others, never less than anything.
         {&a, &n, true},

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "appearance/visual_properties.h"
 #include "display/collected_objects.h"
 #include "display/body_tess_data.h"
@@ -107,6 +110,31 @@ TEST(SharedVisualProperties, AFailedPartReadThrowsAndFreesWhatItRead) {
         },
         [](bool threw) { EXPECT_TRUE(threw) << "a part read cut short by a failed allocation was answered"; });
     EXPECT_GT(failures, 20);
+}
+
+// Moving one collection into another either moves every object or, when
+// room cannot be made, none: a holder that then frees its own collection
+// frees nothing twice.
+TEST(SharedVisualProperties, AddingACollectionAddsAllOrNothing) {
+    std::vector<std::unique_ptr<moVisualProperties_c>> objects;
+    for (int k = 0; k < 40; ++k) objects.push_back(std::make_unique<moVisualProperties_c>());
+    suCollectedObjects from;
+    for (const auto& p : objects) from.add(p.get());
+    const int failures = test::forEachFailingAllocation(
+        [&] {
+            suCollectedObjects to;
+            to.add(objects[0].get());
+            to.add(objects[1].get());
+            try {
+                to.addAll(from);
+            } catch (...) {
+                EXPECT_EQ(to.count(), 2) << "a failed move added some";
+                throw;
+            }
+            EXPECT_EQ(to.count(), 40);
+        },
+        [](bool threw) { EXPECT_TRUE(threw); });
+    EXPECT_GT(failures, 0);
 }
 
 }  // namespace

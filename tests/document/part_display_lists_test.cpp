@@ -44,31 +44,18 @@ using fixtures::PartDocumentFields;
 using fixtures::ReferenceWriter;
 using fixtures::SetRecordFields;
 using fixtures::StreamForm;
+using test::Container;
 using test::ExpectRich;
+using test::Form;
 using test::Rich;
 
-enum class Container { compound, zip };
-
-struct Form {
-    Container container;
-    StreamForm stream;
-};
-
-std::string Name(const Form& f) {
-    return std::string(f.container == Container::compound ? "compound" : "zip") +
-           (f.stream == StreamForm::zlb ? "_zlb" : "_plain");
-}
 
 // Writes and reads documents; the storage must be closed after every read.
 class PartDocuments {
 public:
     std::string write(const DocumentBuilder& doc, Container container, const std::string& name = "part.kvtprt") {
         const std::string path = m_dir.file(name);
-        if (container == Container::compound) {
-            doc.writeCompoundFile(path);
-        } else {
-            doc.writeZipContainer(path, fixtures::LibraryZipFormat());
-        }
+        test::WriteDocument(doc, container, path);
         return path;
     }
 
@@ -123,12 +110,8 @@ TEST_P(PartFormTest, SamplePartReadsBack) {
     EXPECT_EQ(docs.document->getVersionHistory()->getNumStates(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, PartFormTest,
-                         ::testing::Values(Form{Container::compound, StreamForm::plain},
-                                           Form{Container::compound, StreamForm::zlb},
-                                           Form{Container::zip, StreamForm::plain},
-                                           Form{Container::zip, StreamForm::zlb}),
-                         [](const auto& info) { return Name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Forms, PartFormTest, test::EveryForm(),
+                         [](const auto& info) { return test::FormName(info.param); });
 
 TEST(PartRestore, EveryGateOnBothSides) {
     // The container's gates, and those of the part's holders.

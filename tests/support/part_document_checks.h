@@ -36,6 +36,35 @@ using fixtures::NamedTransformFields;
 using fixtures::PartDocumentFields;
 using fixtures::SetRecordFields;
 
+// The four forms of a document: a compound file or a zip container, its
+// display lists plain or "__ZLB".
+enum class Container { compound, zip };
+
+struct Form {
+    Container container;
+    fixtures::StreamForm stream;
+};
+
+inline std::string FormName(const Form& f) {
+    return std::string(f.container == Container::compound ? "compound" : "zip") +
+           (f.stream == fixtures::StreamForm::zlb ? "_zlb" : "_plain");
+}
+
+inline auto EveryForm() {
+    return ::testing::Values(Form{Container::compound, fixtures::StreamForm::plain},
+                             Form{Container::compound, fixtures::StreamForm::zlb},
+                             Form{Container::zip, fixtures::StreamForm::plain},
+                             Form{Container::zip, fixtures::StreamForm::zlb});
+}
+
+inline void WriteDocument(const fixtures::DocumentBuilder& doc, Container container, const std::string& path) {
+    if (container == Container::compound) {
+        doc.writeCompoundFile(path);
+    } else {
+        doc.writeZipContainer(path, fixtures::LibraryZipFormat());
+    }
+}
+
 inline fixtures::XformFields Moved(double x, double y, double z) {
     fixtures::XformFields f;
     f.translation = {x, y, z};
