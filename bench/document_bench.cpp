@@ -32,8 +32,11 @@
 // polylines of 2 to 8 points from a memory archive, against reading the same
 // floats as one block into fresh memory through the same archive: vs_block
 // (the block's time over the bucket's, target at least 0.3),
-// ns_per_polyline and allocs_per_polyline (the point arrays only: no
-// scratch per polyline). /0 reads into memory fresh from the system, /1
+// ns_per_polyline and block_ns_per_polyline (the block's time per
+// polyline's floats), allocs_per_polyline (the point arrays only: no
+// scratch per polyline) and bytes_vs_block (what the list holds, its
+// elements and point arrays of doubles, over the block's bytes). /0 reads
+// into memory fresh from the system (the heap trimmed before each read), /1
 // with freed memory kept by the process, as a host that reads document
 // after document has it.
 //
@@ -64,6 +67,8 @@
 #include "fixtures/bucket_records.h"
 #include "fixtures/bytes.h"
 #include "fixtures/part_document.h"
+#include "foundation/dynamic_array.h"
+#include "foundation/geometry/vector.h"
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
 #include "framework/file.h"
@@ -538,7 +543,16 @@ const BucketImage& Bucket() {
     return image;
 }
 
-double RestoreBucket(std::size_t* allocations) {
+// The bytes a restored list holds: its elements, and each point array with
+// its header.
+double ListBytes(const gcBucketPolyArray& list) {
+    double bytes = static_cast<double>(list.Count()) * sizeof(gcBucketPoly_c);
+    for (const gcBucketPoly_c& poly : list)
+        bytes += sizeof(suDynArrayHeader) + static_cast<double>(poly.getPointCount()) * sizeof(mgPoint_c);
+    return bytes;
+}
+
+double RestoreBucket(std::size_t* allocations, double* bytes) {
     const BucketImage& image = Bucket();
     CMemFile file(image.bytes.data(), image.bytes.size());
     CArchive ar(&file, CArchive::load, 65536);
@@ -551,6 +565,7 @@ double RestoreBucket(std::size_t* allocations) {
     const double s = Seconds(t0);
     *allocations = g_allocations.load() - before;
     if (bucket->getList(1).Count() != kPolylines) std::abort();
+    *bytes = ListBytes(bucket->getList(1));
     return s;
 }
 
@@ -574,16 +589,23 @@ void BM_BucketPolylines(benchmark::State& state) {
         mallopt(M_TRIM_THRESHOLD, INT_MAX);
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
     }
-    double bucket = 0.0, block = 0.0;
+    // Cold: the heap gives its free memory back before each read (the
+    // process keeps it otherwise, see main).
+    const bool cold = state.range(0) == 0;
+    double bucket = 0.0, block = 0.0, bytes = 0.0;
     std::size_t allocations = 0;
     for (auto _ : state) {
-        bucket += RestoreBucket(&allocations);
+        if (cold) malloc_trim(0);
+        bucket += RestoreBucket(&allocations, &bytes);
+        if (cold) malloc_trim(0);
         block += ReadBlock();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["vs_block"] = block / bucket;
     state.counters["ns_per_polyline"] = bucket / n / kPolylines * 1e9;
+    state.counters["block_ns_per_polyline"] = block / n / kPolylines * 1e9;
     state.counters["allocs_per_polyline"] = static_cast<double>(allocations) / kPolylines;
+    state.counters["bytes_vs_block"] = bytes / static_cast<double>(Bucket().floats.size());
 }
 BENCHMARK(BM_BucketPolylines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -185,4 +185,15 @@ BENCHMARK(BM_RestorePart)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 }  // namespace qmdl
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The warm restores write into what the last teardown freed, as the
+    // memcpy they are measured against writes into a block it used before:
+    // the heap keeps its free top instead of trimming it at each free (the
+    // first restore, measured against memcpy into fresh pages, follows an
+    // explicit trim).
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,8 +3,9 @@
 // configurations, pixel streams and version nodes, as a compound file),
 // opened by the reader; every document that opens is walked through the
 // whole reader API (every getter, edges, texture coordinates, scaling). The
-// first byte picks the document: even the part, odd the assembly. The file
-// is written to a memory-backed folder when there is one.
+// first byte picks the document: even the part, odd the assembly; 'H' the
+// part with the bytes as its save history ("History") instead. The file is
+// written to a memory-backed folder when there is one.
 //
 // A seed corpus: the samples' own display lists, written by
 //   document_fuzz -write_seed=<folder>
@@ -23,6 +24,8 @@
 #include "fixtures/part_document.h"
 
 namespace {
+
+constexpr std::uint8_t kHistorySelector = 'H';
 
 std::string DocumentPath(const char* extension) {
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         const std::string folder(arg + 12);
         const bool ok =
             WriteSeed(folder + "/sample", 0, qmdl::fixtures::PartDisplayListsStream(8000, FixedPart())) &&
-            WriteSeed(folder + "/assembly", 1, qmdl::fixtures::AssemblyDisplayListsStream(8000, FixedAssembly()));
+            WriteSeed(folder + "/assembly", 1, qmdl::fixtures::AssemblyDisplayListsStream(8000, FixedAssembly())) &&
+            WriteSeed(folder + "/history", kHistorySelector, qmdl::fixtures::HistoryStream(*FixedPart().history));
         std::exit(ok ? 0 : 1);
     }
     return 0;
@@ -73,8 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string assemblyPath = DocumentPath(".kvtasm");
     const bool assembly = data[0] % 2 == 1;
     auto doc = assembly ? fixtures::AssemblyDocument(FixedAssembly()) : fixtures::PartDocument(FixedPart());
-    for (fixtures::DocStream& s : doc.root().storage(u"Contents").streams)
-        if (s.name == u"DisplayLists") s.data.assign(data + 1, data + size);
+    const bool history = data[0] == kHistorySelector;
+    static const std::u16string historyNode = [] {
+        const std::string v = std::to_string(FixedPart().fileVersion);
+        return u"_MO_VERSION_" + std::u16string(v.begin(), v.end());
+    }();
+    for (fixtures::DocStream& s : history ? doc.root().storage(historyNode).streams
+                                          : doc.root().storage(u"Contents").streams)
+        if (s.name == (history ? u"History" : u"DisplayLists")) s.data.assign(data + 1, data + size);
     const std::string& path = assembly ? assemblyPath : partPath;
     doc.writeCompoundFile(path);
     // Every result is an answer; a crash, a hang or an allocation beyond the

@@ -128,9 +128,40 @@ void uoTempAssemblySHDDataArray_c::Serialize(CArchive& ar) {
     const uoComponentRecordsScope records(ar);
 
     DeleteAll();
-    Load(ar, CArchive::Take::owned);
-    uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempAssemblySHDData_c), m_released);
-    checkTree(ar);
+    try {
+        Load(ar, CArchive::Take::owned);
+        uoCheckElementsOf(ar, *this, RUNTIME_CLASS(uoTempAssemblySHDData_c), m_released);
+        checkTree(ar);
+        checkParts(ar);
+    } catch (...) {
+        forgetPartsOfOthers();
+        throw;
+    }
+}
+
+// A record refers to a part that another record's read created. Only the
+// records of the array are kept: a part created by an object that the
+// archive frees with whatever nobody took (a record outside the array, an
+// object a face drops) goes with the archive.
+void uoTempAssemblySHDDataArray_c::checkParts(CArchive& ar) const {
+    suCollectedObjects kept;
+    for (const CObject* element : *this)
+        if (element) kept.add(static_cast<const uoTempAssemblySHDData_c*>(element)->m_ownedPart.get());
+    for (const CObject* element : *this) {
+        if (!element) continue;
+        const auto* record = static_cast<const uoTempAssemblySHDData_c*>(element);
+        if (record->m_partTessData && !kept.contains(record->m_partTessData)) BadRecords(ar);
+    }
+}
+
+// The records that a failed read leaves keep the parts they created and
+// forget those they refer to, which may be gone with the archive.
+void uoTempAssemblySHDDataArray_c::forgetPartsOfOthers() noexcept {
+    for (CObject* element : *this) {
+        if (!element || !element->IsKindOf(RUNTIME_CLASS(uoTempAssemblySHDData_c))) continue;
+        auto* record = static_cast<uoTempAssemblySHDData_c*>(element);
+        if (!record->m_ownedPart) record->m_partTessData = nullptr;
+    }
 }
 
 // Every child and parent is a record of the array; each record is the child

@@ -62,6 +62,8 @@ public:
     void collectVisProps(suCollectedObjects& collected);
 
 private:
+    friend class uoTempAssemblySHDDataArray_c;
+
     moViewerComponentData_c m_header;
     uoTempPartTessData_c* m_partTessData = nullptr;
     // Set when this record's read created the part.
@@ -98,8 +100,10 @@ public:
 
     // Loading: the object-array form. Every element must be a shaded record
     // (or null), every child and parent a record of this array, no record a
-    // child twice and none its own descendant: anything else is a file
-    // exception. Storing writes nothing.
+    // child twice and none its own descendant, and every part one that a
+    // record of this array created: anything else is a file exception.
+    // After a failed read the records keep only the parts they created.
+    // Storing writes nothing.
     void Serialize(CArchive& ar) override;
 
     // The collection pass: every distinct visual-properties object of the
@@ -110,6 +114,8 @@ public:
 
 private:
     void checkTree(CArchive& ar) const;
+    void checkParts(CArchive& ar) const;
+    void forgetPartsOfOthers() noexcept;
 
     // What the records' read collected, when the array stands on its own.
     uoHolderVisProps m_visProps;

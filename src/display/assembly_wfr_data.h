@@ -43,6 +43,8 @@ public:
     void collectVisProps(suCollectedObjects& collected);
 
 private:
+    friend class uoTempAssemblyWFRDataArray_c;
+
     moViewerComponentData_c m_header;
     uiViewBucket_c* m_viewBucket = nullptr;
     std::unique_ptr<uiViewBucket_c> m_ownedViewBucket;
@@ -65,13 +67,19 @@ public:
     uoTempAssemblyWFRData_c* getRecord(int i) const { return static_cast<uoTempAssemblyWFRData_c*>(GetAt(i)); }
 
     // Loading: the object-array form; an element of another class than a
-    // wireframe record is a file exception. Storing writes nothing.
+    // wireframe record, or a view bucket that no record of this array (or
+    // one of their buckets, as a sub-bucket) created, is a file exception.
+    // After a failed read the records keep only the buckets they created.
+    // Storing writes nothing.
     void Serialize(CArchive& ar) override;
 
     // The collection pass over the records' headers and view buckets.
     void getVisPropsForDelete(suCollectedObjects& collected);
 
 private:
+    void checkBuckets(CArchive& ar) const;
+    void forgetBucketsOfOthers() noexcept;
+
     uoHolderVisProps m_visProps;
     uoReleasedObjects m_released;
 };

@@ -35,7 +35,10 @@ IMPLEMENT_SERIAL(uoTempBodyTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
 uoTempBodyTessData_c::uoTempBodyTessData_c() = default;
 
 uoTempBodyTessData_c::~uoTempBodyTessData_c() {
-    DeleteAll();
+    DeleteAll([](const CObject* face) {
+        if (face->IsKindOf(RUNTIME_CLASS(uoTempFaceTessData_c)))
+            static_cast<const uoTempFaceTessData_c*>(face)->prefetchForDelete();
+    });
     for (auto& [key, info] : m_propInfos) delete info;
     m_propInfos.RemoveAll();
 }

@@ -8,6 +8,7 @@ namespace qmdl {
 namespace {
 
 constexpr std::size_t kFirstSlots = 16;
+constexpr std::size_t kDeleteAhead = 4;
 
 }  // namespace
 
@@ -68,7 +69,12 @@ void suCollectedObjects::deleteAll() noexcept {
     std::vector<CObject*> items;
     items.swap(m_items);
     m_table.clear();
-    for (CObject* p : items) delete p;
+    // The objects are long cold: the next ones are asked for while this one
+    // goes.
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k + kDeleteAhead < items.size()) __builtin_prefetch(items[k + kDeleteAhead]);
+        delete items[k];
+    }
 }
 
 }  // namespace qmdl

@@ -24,6 +24,7 @@ public:
     // belong to the part's collection.
     ~uoTempFaceTessData_c() override = default;
 
+    void prefetchForDelete() const { m_record.prefetchForDelete(); }
     uoFaceTessRecord_c& getRecord() { return m_record; }
     const uoFaceTessRecord_c& getRecord() const { return m_record; }
 

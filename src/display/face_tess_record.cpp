@@ -74,11 +74,15 @@ public:
     // block: the record's; where it holds a block from an earlier read,
     // arrays that this read does not replace may lie in it: it stays, and
     // the arrays read now have blocks of their own.
-    explicit ArrayBlockFiller(suArrayBlockPtr& block) : m_block(block), m_enabled(!block) {
-        m_room = m_enabled ? t_lastHeld : 0;
+    ArrayBlockFiller(suArrayBlockPtr& block, std::size_t& blockBytes)
+        : m_block(block), m_blockBytes(blockBytes), m_enabled(!block) {
+        if (!m_enabled) return;
+        m_blockBytes = 0;
+        m_room = t_lastHeld;
         if (m_room == 0) return;
         m_block.reset(std::malloc(m_room));
         if (!m_block) AfxThrowMemoryException();
+        m_blockBytes = m_room;
     }
     ArrayBlockFiller(const ArrayBlockFiller&) = delete;
     ArrayBlockFiller& operator=(const ArrayBlockFiller&) = delete;
@@ -116,6 +120,7 @@ public:
             m_slots[i]->reset(static_cast<unsigned char*>(exact.get()) + offset);
         }
         m_block = std::move(exact);
+        m_blockBytes = m_used;
     }
 
 private:
@@ -130,6 +135,7 @@ private:
     unsigned char* base() const { return static_cast<unsigned char*>(m_block.get()); }
 
     suArrayBlockPtr& m_block;
+    std::size_t& m_blockBytes;
     const bool m_enabled;
     std::size_t m_room = 0;
     std::size_t m_used = 0;
@@ -178,12 +184,20 @@ void uoFaceTessSubRecord_c::restore(CArchive& ar) {
 // Face record
 
 uoFaceTessRecord_c::~uoFaceTessRecord_c() {
-    // A part frees 100,000 faces at once, their arrays long cold: their
-    // headers are fetched together rather than one free after the other.
-    for (const suDynArrayPtr* a :
+    // A part frees 100,000 faces at once, their arrays long cold. Those in
+    // the record's block go with it unread; the headers of the others are
+    // fetched together rather than one free after the other.
+    const auto block = reinterpret_cast<std::uintptr_t>(m_arrays.get());
+    for (suDynArrayPtr* a :
          {&m_stripLengths, &m_vertices, &m_normals, &m_textureCoords, &m_arrayB, &m_arrayC, &m_arrayD, &m_arrayE,
-          &m_legacyArrayA, &m_legacyArrayB, &m_vertexCodes, &m_codeCounts, &m_byteFlags, &m_samples, &m_arrayF})
-        suDynArrayPrefetch(a->get());
+          &m_legacyArrayA, &m_legacyArrayB, &m_vertexCodes, &m_codeCounts, &m_byteFlags, &m_samples, &m_arrayF}) {
+        const auto p = reinterpret_cast<std::uintptr_t>(a->get());
+        if (block && p >= block && p - block < m_arraysBytes) {
+            (void)a->release();
+        } else {
+            suDynArrayPrefetch(a->get());
+        }
+    }
 }
 
 const void* uoFaceTessRecord_c::getArray(const char* name) const {
@@ -287,7 +301,7 @@ void uoFaceTessRecord_c::readSamples(CArchive& ar, int version) {
 
 void uoFaceTessRecord_c::restore(CArchive& ar) {
     const int version = getArchiveVersion(ar);
-    ArrayBlockFiller arrays(m_arrays);
+    ArrayBlockFiller arrays(m_arrays, m_arraysBytes);
 
     // 1. The strips.
     m_value4 = 1;

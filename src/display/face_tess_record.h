@@ -120,6 +120,14 @@ public:
     // runtimeA ... runtimeC for i = 0 ... 2; never read from the archive.
     int getRuntime(int i) const { return i == 0 ? m_runtimeA : i == 1 ? m_runtimeB : m_runtimeC; }
 
+    // Asks the processor for what deleting the record will touch.
+    void prefetchForDelete() const {
+        const auto* block = static_cast<const char*>(m_arrays.get());
+        if (!block) return;
+        __builtin_prefetch(block - 1, 1);
+        __builtin_prefetch(block + m_arraysBytes, 1);
+    }
+
     // Reads the face's archive record; each array read replaces the one
     // held. Strips that disagree with the arrays are the archive's generic
     // exception.
@@ -134,6 +142,7 @@ private:
     // it outlives them: a face costs one allocation for its arrays, not one
     // for each.
     suArrayBlockPtr m_arrays;
+    std::size_t m_arraysBytes = 0;
     std::unique_ptr<uoFaceTessSubRecord_c> m_subRecord;
     int m_value1 = 0;
     int m_stripCount = 0;

@@ -62,7 +62,11 @@ Header* NewBlock(const Header& like, u64 capacity, const unsigned char* data, u6
     return h;
 }
 
+// An array that lies in its owner's block (self 0) is the owner's to free.
+bool OwnBlock(const Header* h) { return h->self == reinterpret_cast<std::uintptr_t>(DataOf(h)); }
+
 void Release(Header* h) {
+    if (!OwnBlock(h)) return;
     h->self = 0;
     std::free(h);
 }
@@ -92,6 +96,8 @@ Header* RoomForOne(Header* h, Header** old) {
 
 // Resizes the block in place or by moving it; nothing reads from the old one.
 Header* ReallocBlock(Header* h, u64 capacity) {
+    // One inside its owner's block moves out to a block of its own.
+    if (!OwnBlock(h)) return NewBlock(*h, capacity, DataOf(h), std::min<u64>(h->count, capacity));
     const std::size_t bytes = BlockBytes(capacity, ElementSize(h));
     if (bytes == 0) return nullptr;
     auto* moved = static_cast<Header*>(std::realloc(h, bytes));

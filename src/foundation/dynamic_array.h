@@ -103,8 +103,8 @@ bool su_loadArrayHeader(CArchive& ar, int elementSize, suStoredArray& stored);
 void* su_loadArrayElements(CArchive& ar, const suStoredArray& stored);
 // The elements after that header, into `room` (8-byte aligned, heldBytes()
 // long), which stays the caller's: the array lies inside the caller's
-// block and goes with it. amDynamicArrayFree leaves such an array alone; it
-// must never be grown or resized. Data that ends early is cause 3.
+// block and goes with it. amDynamicArrayFree leaves such an array alone, and
+// growing it moves it to a block of its own. Data that ends early is cause 3.
 void* su_loadArrayElementsInto(CArchive& ar, const suStoredArray& stored, void* room);
 
 // Owns one C dynamic array of T (null when none). One pointer, so owners that

@@ -79,16 +79,30 @@ private:
     std::vector<CObject*> m_table;
 };
 
+constexpr std::size_t kDeleteAhead = 4;
+
 }  // namespace
 
-void suObArray::DeleteAll() {
+void suObArray::DeleteAll(void (*prefetch)(const CObject*)) {
     std::vector<CObject*> items;
     items.swap(m_data);
     DeletedSet deleted(items);
+    // Each element is found to be the first of its kind a few elements
+    // before it goes, so that only elements still alive are looked at
+    // ahead: the elements are long cold, and the processor is asked for them
+    // (and for what they point to) while earlier ones go.
+    bool first[kDeleteAhead] = {};
+    const auto admit = [&](std::size_t at) {
+        CObject* p = items[at];
+        first[at % kDeleteAhead] = p && p != this && deleted.insert(p, at);
+        if (first[at % kDeleteAhead] && prefetch) prefetch(p);
+    };
+    for (std::size_t k = 0; k < std::min(kDeleteAhead, items.size()); ++k) admit(k);
     for (std::size_t k = 0; k < items.size(); ++k) {
-        CObject* p = items[k];
-        if (!p || p == this || !deleted.insert(p, k)) continue;
-        delete p;
+        const bool mine = first[k % kDeleteAhead];
+        if (k + 2 * kDeleteAhead < items.size()) __builtin_prefetch(items[k + 2 * kDeleteAhead]);
+        if (k + kDeleteAhead < items.size()) admit(k + kDeleteAhead);
+        if (mine) delete items[k];
     }
 }
 

@@ -17,8 +17,10 @@ public:
     int AddUnique(CObject* p);
     void AppendUnique(const suObArray& other);
     // Deletes every distinct element once (never the array itself, should it
-    // hold itself), then empties the array.
-    void DeleteAll();
+    // hold itself), then empties the array. `prefetch`, when given, is called
+    // for each element a few elements before it goes, to ask the processor
+    // for what deleting it will touch (it must only look at the element).
+    void DeleteAll(void (*prefetch)(const CObject*) = nullptr);
     // True when the array has no element or only null ones.
     bool isArrayEmpty() const;
 

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <functional>
+#include <thread>
 
 #include "appearance/decal_properties.h"
 #include "appearance/visual_properties.h"
@@ -55,6 +56,8 @@ std::unique_ptr<uoTempAssemblySHDDataArray_c> ReadShaded(const Bytes& bytes, int
 ShadedRecordFields Record(const char16_t* name, int part, std::vector<int> children = {}, int parent = 0) {
     ShadedRecordFields f;
     f.header.name = name;
+    f.header.transform.translation = {1, 2, 3};
+    f.header.box.high = {4, 5, 6};
     f.header.visual = 3;
     f.part = part;
     f.value1 = 31;
@@ -81,6 +84,8 @@ TEST(ShadedRecords, EveryFieldOnBothSidesOfItsGate) {
         const uoTempAssemblySHDData_c* top = a->getRecord(0);
         const uoTempAssemblySHDData_c* child = a->getRecord(1);
         EXPECT_EQ(top->getHeader().getName(), CString(u"top"));
+        EXPECT_EQ(top->getHeader().getTransform().translation().y(), 2.0);
+        EXPECT_EQ(top->getHeader().getBBox().high().z(), 6.0);
         ASSERT_NE(top->getHeader().getVisualProperties(), nullptr);
         EXPECT_EQ(top->getHeader().getVisualProperties()->getColor(), 0x300u);
         // The legacy header holds a copy of its own; from 931 the header
@@ -275,6 +280,79 @@ TEST(ShadedRecords, DamagedTreesAreRefused) {
     }
 }
 
+// A record shows a part that its own read created, or one that another
+// record of the array created: a part that the archive frees with the
+// objects nobody took (dropped by a face, or created by a record outside the
+// array) is refused, and after a failed read no record refers to such a
+// part, so the collection pass after the archive has gone reads no freed
+// memory (the sanitizer preset shows it).
+TEST(ShadedRecords, PartsOfObjectsTheArchiveFreesAreRefused) {
+    // Face records drop an object from 2597 to 3195.
+    constexpr int kDropping = 3000;
+    struct Case {
+        const char* what;
+        int version;
+        Build build;
+        int refused;  // the array index of the record left without a part
+    };
+    const auto dropping = [](AssemblyWriter& w, std::function<void(ArchiveWriter&)> dropped) {
+        fixtures::PartFields p = fixtures::SmallPart(1, 1);
+        p.bodies[0].fields.faces[0].fields.record.droppedObject = std::move(dropped);
+        w.definePart(1, p);
+    };
+    const Case cases[] = {
+        {"a part a face dropped", kDropping,
+         [&](AssemblyWriter& w) {
+             dropping(w, [&w](ArchiveWriter&) { w.writePartRef(2); });
+             w.defineRecord(1, Record(u"a", 1));
+             w.defineRecord(2, Record(u"b", 2));
+             w.writeShadedArray({1, 2});
+         },
+         1},
+        {"the part of a record a face dropped", kDropping,
+         [&](AssemblyWriter& w) {
+             dropping(w, [&w](ArchiveWriter&) { w.writeRecordRef(9); });
+             w.defineRecord(9, Record(u"dropped", 2));
+             w.defineRecord(1, Record(u"a", 1));
+             w.defineRecord(2, Record(u"b", 2));
+             w.writeShadedArray({1, 2});
+         },
+         1},
+        {"the part of a child outside the array", 8000,
+         [](AssemblyWriter& w) {
+             w.defineRecord(1, Record(u"a", 1, {2}));
+             w.defineRecord(2, Record(u"b", 2));
+             w.defineRecord(3, Record(u"c", 2));
+             w.writeShadedArray({1, 3});
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uoTempAssemblySHDDataArray_c array;
+        {
+            VersionedArchive in(Archive(c.version, c.build), c.version);
+            EXPECT_THROW(array.Serialize(in.ar()), CFileException);
+        }
+        ASSERT_EQ(array.GetSize(), 2);
+        EXPECT_NE(array.getRecord(0)->getPartTessData(), nullptr);
+        EXPECT_EQ(array.getRecord(c.refused)->getPartTessData(), nullptr);
+        suCollectedObjects collected;
+        array.getVisPropsForDelete(collected);
+        collected.deleteAll();
+    }
+    // A part another record of the array created is shown as before.
+    const auto a = ReadShaded(Archive(kDropping,
+                                      [](AssemblyWriter& w) {
+                                          w.defineRecord(1, Record(u"a", 1, {2}));
+                                          w.defineRecord(2, Record(u"b", 2, {}, 1));
+                                          w.defineRecord(3, Record(u"c", 2));
+                                          w.writeShadedArray({1, 2, 3});
+                                      }),
+                              kDropping);
+    EXPECT_EQ(a->getRecord(2)->getPartTessData(), a->getRecord(1)->getPartTessData());
+}
+
 // Records belong to their array: one read anywhere else (here as an object
 // of its own) is refused, with what it read freed.
 TEST(ShadedRecords, RecordOutsideItsArrayIsRefused) {
@@ -285,6 +363,30 @@ TEST(ShadedRecords, RecordOutsideItsArrayIsRefused) {
                                 }),
                         8000);
     EXPECT_THROW(in.ar().ReadObject(RUNTIME_CLASS(uoTempAssemblySHDData_c)), CFileException);
+}
+
+// The array's mark that its records are being read belongs to its archive
+// and thread: a record read meanwhile from another archive, or on another
+// thread, is outside it.
+TEST(ShadedRecords, ReadingScopeBelongsToItsArchiveAndThread) {
+    VersionedArchive in(Bytes{}, 8000);
+    VersionedArchive other(Bytes{}, 8000);
+    EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
+    {
+        const uoComponentRecordsScope scope(in.ar());
+        EXPECT_TRUE(uoComponentRecordsScope::inside(in.ar()));
+        EXPECT_FALSE(uoComponentRecordsScope::inside(other.ar()));
+        bool seenOnOtherThread = true;
+        std::thread([&] { seenOnOtherThread = uoComponentRecordsScope::inside(in.ar()); }).join();
+        EXPECT_FALSE(seenOnOtherThread);
+        {
+            const uoComponentRecordsScope nested(other.ar());
+            EXPECT_TRUE(uoComponentRecordsScope::inside(other.ar()));
+            EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
+        }
+        EXPECT_TRUE(uoComponentRecordsScope::inside(in.ar()));
+    }
+    EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
 }
 
 // A long chain of nested components is checked without a walk per level.
@@ -398,6 +500,41 @@ TEST(WireframeRecords, BucketThatIsAlsoASubBucket) {
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
     }
+}
+
+// Likewise a wireframe record shows a view bucket that a record of the
+// array (or one of its buckets, as a sub-bucket) created: here the bucket
+// of a wireframe record that a face of a part read before dropped.
+TEST(WireframeRecords, BucketsOfObjectsTheArchiveFreesAreRefused) {
+    constexpr int kDropping = 3000;
+    uoTempAssemblyWFRDataArray_c array;
+    std::unique_ptr<CObject> part;
+    {
+        ArchiveWriter w;
+        AssemblyWriter writer(w, kDropping);
+        writer.parts().defineVisual(1, fixtures::PlainVisual(0x100));
+        writer.defineViewBucket(1, Bucket(1));
+        writer.defineViewBucket(2, Bucket(1));
+        writer.defineWireframe(9, Wireframe(u"dropped", 1, 1));
+        writer.defineWireframe(1, Wireframe(u"a", 2, 1));
+        writer.defineWireframe(2, Wireframe(u"b", 1, 1));
+        fixtures::PartFields p = fixtures::SmallPart(1, 1);
+        p.bodies[0].fields.faces[0].fields.record.droppedObject = [&writer](ArchiveWriter&) {
+            writer.writeWireframeRef(9);
+        };
+        writer.definePart(1, p);
+        writer.writePartRef(1);
+        writer.writeWireframeArray({1, 2});
+        VersionedArchive in(w.bytes(), kDropping);
+        part.reset(in.ar().ReadObject(RUNTIME_CLASS(uoTempPartTessData_c)));
+        EXPECT_THROW(array.Serialize(in.ar()), CFileException);
+    }
+    ASSERT_EQ(array.GetSize(), 2);
+    EXPECT_NE(array.getRecord(0)->getViewBucket(), nullptr);
+    EXPECT_EQ(array.getRecord(1)->getViewBucket(), nullptr);
+    suCollectedObjects collected;
+    array.getVisPropsForDelete(collected);
+    collected.deleteAll();
 }
 
 TEST(WireframeRecords, ForeignElementsAreRefused) {

@@ -20,6 +20,7 @@
 #include "fixtures/bucket_records.h"
 #include "fixtures/stream_file.h"
 #include "fixtures/versioned_archive.h"
+#include "foundation/dynamic_array.h"
 #include "framework/exceptions.h"
 
 namespace qmdl {
@@ -126,6 +127,37 @@ TEST(BucketPoly, KindsAndTheirTables) {
         for (int i = 0; i < c.expectedCount; ++i) EXPECT_EQ(p.getValues()[i], c.values[static_cast<std::size_t>(i)]);
         EXPECT_EQ(p.getValue7(), 18);
     }
+}
+
+// The constructor copies the source table for kinds 1, 2 and 3 and for no
+// other kind; the copy is the polyline's own, freed with it.
+TEST(BucketPoly, ConstructorCopiesTheTableOfTableKinds) {
+    auto* table = static_cast<double*>(suDynArrayAllocSpecial(2, 2, 1, sizeof(double)));
+    ASSERT_NE(table, nullptr);
+    table[0] = 1.25;
+    table[1] = -3.5;
+    for (const int kind : {0, 1, 2, 3, 4, -1}) {
+        SCOPED_TRACE(kind);
+        gcBucketPoly_c poly(5, 6, kind, table, 7);
+        EXPECT_EQ(poly.getId1(), 5);
+        EXPECT_EQ(poly.getId2(), 6);
+        EXPECT_EQ(poly.getKind(), kind);
+        EXPECT_EQ(poly.getValue7(), 7);
+        EXPECT_EQ(poly.getValue2(), 0);
+        EXPECT_EQ(poly.getValue6(), -1);
+        EXPECT_EQ(poly.getUserLineProperty(), nullptr);
+        if (kind >= 1 && kind <= 3) {
+            ASSERT_EQ(poly.getValueCount(), 2);
+            EXPECT_NE(poly.getValues(), table);
+            EXPECT_EQ(poly.getValues()[1], -3.5);
+        } else {
+            EXPECT_EQ(poly.getValues(), nullptr);
+        }
+        poly.release();
+    }
+    const gcBucketPoly_c none(1, 2, 2, nullptr, 0);
+    EXPECT_EQ(none.getValues(), nullptr);
+    amDynamicArrayFree(table);
 }
 
 TEST(BucketPoly, WithoutPointsOnlyTheFirstFourIntsAreStored) {
@@ -424,6 +456,16 @@ TEST(Bucket, PointModeIsPutBackAndBelongsToItsArchive) {
         EXPECT_EQ(gcPointDimension(in.ar()), 3);
     }
     EXPECT_EQ(gcPointDimension(in.ar()), 2);
+    {
+        // So does a bucket of another archive read meanwhile (a nested
+        // document): its mode ends with it, and the first archive's returns.
+        gcPolyReadingMode nested;
+        nested.set(other.ar(), 1);
+        EXPECT_EQ(gcPointDimension(other.ar()), 2);
+        EXPECT_EQ(gcPointDimension(in.ar()), 3);
+    }
+    EXPECT_EQ(gcPointDimension(in.ar()), 2);
+    EXPECT_EQ(gcPointDimension(other.ar()), 3);
 }
 
 // The keys of the keyed lists: what the bucket's read created and nobody else

@@ -148,6 +148,21 @@ TEST(ComponentHeader, NameRule) {
     }
 }
 
+// Below 2131 the stored word says only whether flag1 is set.
+TEST(ComponentHeader, OldFlag1Word) {
+    const struct {
+        int version;
+        std::uint32_t stored;
+        int expected;
+    } cases[] = {{2000, 7, 1}, {2000, 0, 0}, {2130, 1, 1}, {2131, 7, 7}, {2131, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        ComponentHeaderFields f;
+        f.flag1 = c.stored;
+        EXPECT_EQ(ReadObject<moViewerComponentData_c>(HeaderBytes(c.version, f), c.version)->getFlag1(), c.expected);
+    }
+}
+
 TEST(ComponentHeader, KindSixStoresNoFurtherValues) {
     ComponentHeaderFields f = FullHeader();
     f.kind = 6;
@@ -177,10 +192,22 @@ TEST(ComponentHeader, Assignment) {
 
     *target = *source;
     EXPECT_EQ(target->getName(), CString(u"wheel"));
+    EXPECT_EQ(target->getTransform().translation().z(), 3.0);
+    EXPECT_EQ(target->getBBox().high().y(), 5.0);
+    EXPECT_EQ(target->getConfigurationName(), CString(u"Light"));
+    EXPECT_EQ(target->getFlag1(), 7);
+    EXPECT_EQ(target->getTime().GetTime(), 987654321);
     EXPECT_EQ(target->getModelString(), CString(u"wheel.kvtprt"));
-    EXPECT_EQ(target->getValue(10), 100);
+    EXPECT_EQ(target->getText2(), CString(u"t2"));
+    EXPECT_EQ(target->getKind(), 5);
     EXPECT_EQ(target->getNumber(), 2.5);
     EXPECT_EQ(target->getComponentFlag(), 0);
+    EXPECT_EQ(target->getText3(), CString(u"t3"));
+    EXPECT_EQ(target->getText4(), CString(u"t4"));
+    EXPECT_EQ(target->getText5(), CString(u"t5"));
+    // Values 1 to 14 but 8, which no file stores.
+    for (int i = 1; i <= 14; ++i)
+        if (i != 8) EXPECT_EQ(target->getValue(i), source->getValue(i)) << i;
     // A deep copy of the source's visual properties.
     ASSERT_NE(target->getVisualProperties(), nullptr);
     EXPECT_NE(target->getVisualProperties(), source->getVisualProperties());

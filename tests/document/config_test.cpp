@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "document/component_property.h"
 #include "document/disp_lists_doc.h"
 #include "fixtures/config_records.h"
@@ -255,15 +257,20 @@ TEST(PropertyHolder, EveryFieldOnBothSidesOfItsGate) {
     }
 }
 
+// Below 2139 one id word, kept when it is not negative (0 is an id).
 TEST(PropertyHolder, NegativeOldIdGivesNoIds) {
-    fixtures::PropertyHolderFields f = FullHolder();
-    f.oldId = -1;
-    f.property.reset();
-    ArchiveWriter w;
-    fixtures::WritePropertyHolderObject(w, 2100, f);
-    const auto h = ReadObject<moComponentPropertyHolder>(w.bytes(), 2100);
-    EXPECT_EQ(h->getIds().GetSize(), 0);
-    EXPECT_EQ(h->getProperty(), nullptr);
+    for (const std::int32_t id : {-1, INT_MIN, 0}) {
+        SCOPED_TRACE(id);
+        fixtures::PropertyHolderFields f = FullHolder();
+        f.oldId = id;
+        f.property.reset();
+        ArchiveWriter w;
+        fixtures::WritePropertyHolderObject(w, 2100, f);
+        const auto h = ReadObject<moComponentPropertyHolder>(w.bytes(), 2100);
+        ASSERT_EQ(h->getIds().GetSize(), id < 0 ? 0 : 1);
+        if (id >= 0) EXPECT_EQ(h->getIds()[0], 0u);
+        EXPECT_EQ(h->getProperty(), nullptr);
+    }
 }
 
 // Two holders, the second referring back to the first one's object: the

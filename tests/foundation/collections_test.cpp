@@ -23,11 +23,16 @@ class THolder : public CObject {
 public:
     static inline int live = 0;
     THolder() { ++live; }
-    ~THolder() override { --live; }
+    ~THolder() override {
+        --live;
+        alive = false;
+    }
     void Serialize(CArchive& ar) override {
         if (ar.IsLoading()) ar >> id;
     }
     DWORD id = 0;
+    bool alive = true;
+    int prefetched = 0;
 };
 IMPLEMENT_SERIAL(THolder, CObject, VERSIONABLE_SCHEMA | 1)
 
@@ -166,19 +171,42 @@ TEST(Collections, LibraryObjectArray) {
 
 TEST(Collections, LibraryObjectArrayDeletesEachElementOnceAtAnySize) {
     // Up to 2048 elements are filtered by a bitmap and looked back for, more
-    // go through a table.
-    for (const int distinct : {3, 2000, 5000}) {
-        SCOPED_TRACE(distinct);
-        suObArray array;
-        std::vector<THolder*> holders;
-        for (int k = 0; k < distinct; ++k) holders.push_back(new THolder);
-        for (THolder* h : holders) array.Add(h);
-        array.Add(nullptr);
-        array.Add(&array);
-        for (auto it = holders.rbegin(); it != holders.rend(); ++it) array.Add(*it);
-        array.DeleteAll();
-        EXPECT_EQ(array.GetSize(), 0);
-        EXPECT_EQ(THolder::live, 0);
+    // go through a table. The look-ahead sees each distinct element once,
+    // while it is alive, whether its repeats come close behind or far.
+    static int lookedAtWrongly = 0;
+    static int calls = 0;
+    for (const bool withPrefetch : {false, true}) {
+        for (const int distinct : {1, 3, 2000, 5000}) {
+            SCOPED_TRACE(testing::Message() << distinct << (withPrefetch ? " looking ahead" : ""));
+            suObArray array;
+            std::vector<THolder*> holders;
+            for (int k = 0; k < distinct; ++k) holders.push_back(new THolder);
+            for (std::size_t k = 0; k < holders.size(); ++k) {
+                array.Add(holders[k]);
+                if (k % 3 == 0) array.Add(holders[k / 2]);  // repeats just behind
+            }
+            array.Add(nullptr);
+            array.Add(&array);
+            for (auto it = holders.rbegin(); it != holders.rend(); ++it) array.Add(*it);
+            // The objects are gone afterwards: what the callback saw is
+            // checked as it sees it (and by the sanitizers).
+            lookedAtWrongly = 0;
+            calls = 0;
+            if (withPrefetch) {
+                array.DeleteAll([](const CObject* p) {
+                    auto* h = const_cast<THolder*>(static_cast<const THolder*>(p));
+                    if (!h->alive || h->prefetched > 0) ++lookedAtWrongly;
+                    ++h->prefetched;
+                    ++calls;
+                });
+            } else {
+                array.DeleteAll();
+            }
+            EXPECT_EQ(array.GetSize(), 0);
+            EXPECT_EQ(THolder::live, 0);
+            EXPECT_EQ(lookedAtWrongly, 0) << "an element looked at twice or after it went";
+            EXPECT_EQ(calls, withPrefetch ? distinct : 0);
+        }
     }
 }
 

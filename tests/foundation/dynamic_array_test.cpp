@@ -488,6 +488,40 @@ TEST(DynamicArrayArchive, TwoStepReadsMatchTheOneStepRead) {
     EXPECT_EQ(Load(fixtures::FromHex("00000000 05000000"), 8, nullptr, Source::memory, Steps::room), nullptr);
 }
 
+// An array inside its owner's block never frees or resizes that block: what
+// grows it moves it to a block of its own and leaves the room as it was.
+TEST(DynamicArrayArchive, GrowingAnArrayInTheCallersRoomMovesItOut) {
+    const fixtures::Bytes bytes = fixtures::FromHex("04000000 02000000 01000000 02000000  07000000 08000000");
+    const int nine = 9;
+    const struct {
+        const char* what;
+        void* (*grow)(void* a, const void* element);
+        std::vector<int> expected;
+    } cases[] = {
+        {"add", [](void* a, const void* e) { return amDynamicArrayAdd(a, e); }, {7, 8, 9}},
+        {"insert", [](void* a, const void* e) { return amDynamicArrayInsertAt(a, 0, e); }, {9, 7, 8}},
+        {"append itself", [](void* a, const void*) { return amDynamicArrayAppend(a, a); }, {7, 8, 7, 8}},
+        {"reserve", [](void* a, const void*) { return amDynArrayRealloc(a, 40); }, {7, 8}},
+        {"free extra", [](void* a, const void*) { return amDynamicArrayFreeExtra(a, 0.0); }, {7, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* a = Load(bytes, 4, nullptr, Source::memory, Steps::room);
+        ASSERT_NE(a, nullptr);
+        const std::vector<std::uint64_t> room = g_room;
+        void* grown = c.grow(a, &nine);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ(Contents(grown), c.expected);
+        if (grown != a) {
+            EXPECT_EQ(g_room, room) << "the room stays the caller's, untouched";
+            EXPECT_EQ(ReadHeader(grown).self, reinterpret_cast<std::uintptr_t>(grown));
+            amDynamicArrayFree(grown);
+        }
+        amDynamicArrayFree(a);  // leaves the caller's room alone
+        EXPECT_EQ(Contents(a), (std::vector<int>{7, 8}));
+    }
+}
+
 TEST(DynamicArrayArchive, ElementSizeZeroIsNoArray) {
     ULONGLONG consumed = 0;
     EXPECT_EQ(Load(fixtures::FromHex("00000000 05000000"), 8, &consumed), nullptr);
