@@ -16,6 +16,7 @@
 #include "fixtures/appearance_records.h"
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
+#include "memcpy_baseline.h"
 
 namespace qmdl {
 namespace {
@@ -35,20 +36,6 @@ const fixtures::Bytes& VisualArchive() {
         return w.bytes();
     }();
     return bytes;
-}
-
-double MemcpySeconds(const fixtures::Bytes& bytes) {
-    static std::vector<std::uint8_t> sink;
-    sink.resize(bytes.size());
-    double best = 1e9;
-    for (int k = 0; k < 5; ++k) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::memcpy(sink.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(sink.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
 }
 
 // Each iteration restores every object; they are freed after the timed part,

@@ -9,6 +9,7 @@
 
 #include "fixtures/archive_writer.h"
 #include "framework/archive.h"
+#include "memcpy_baseline.h"
 
 namespace qmdl {
 namespace {
@@ -23,20 +24,6 @@ public:
     DWORD value = 0;
 };
 IMPLEMENT_SERIAL(BenchRecord, CObject, VERSIONABLE_SCHEMA | 1)
-
-double MemcpySeconds(const fixtures::Bytes& bytes) {
-    static std::vector<std::uint8_t> sink;
-    sink.resize(bytes.size());
-    double best = 1e9;
-    for (int k = 0; k < 5; ++k) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::memcpy(sink.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(sink.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
 
 template <class ReadAll>
 void RunArchive(benchmark::State& state, const fixtures::Bytes& bytes, ReadAll readAll) {
