@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,10 +38,10 @@ protected:
     void SetUp() override {
         m_dir = ::testing::TempDir() + "qmdl_info_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("rm -rf " + Quoted(m_dir)).c_str());
-        ASSERT_EQ(::mkdir(m_dir.c_str(), 0700), 0);
+        std::filesystem::remove_all(m_dir);
+        ASSERT_TRUE(std::filesystem::create_directory(m_dir));
     }
-    void TearDown() override { std::system(("rm -rf " + Quoted(m_dir)).c_str()); }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string path(const std::string& name) const { return m_dir + "/" + name; }
 
