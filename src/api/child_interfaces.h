@@ -7,11 +7,6 @@
 
 namespace qmdl {
 
-class QMDL_EXPORT QMXIDLAnnotationNode {
-public:
-    virtual ~QMXIDLAnnotationNode() = default;
-};
-
 class QMDL_EXPORT QMXIDLDrawing {
 public:
     virtual ~QMXIDLDrawing() = default;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "api/document_camera.h"
+#include "api/element_cast.h"
+#include "display/dyn_list.h"
 #include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
 #include "document/part_display_lists.h"
@@ -52,7 +54,28 @@ QMXIDLComponentTree* QMXDLDocument::GetComponentTree() {
     return m_componentTree.get();
 }
 
-QMXIDLAnnotationNode* QMXDLDocument::GetAnnotations() { return m_annotations.get(); }
+QMXIDLAnnotationNode* QMXDLDocument::GetAnnotations() {
+    BuildAnnotationRoot();
+    return m_annotations.get();
+}
+
+void QMXDLDocument::BuildAnnotationRoot() {
+    if (m_annotations || !m_document) return;
+    auto root = std::make_unique<QMXDLAnnotationNode>();
+    const CDisplayListsBase* lists = m_document->getPartDisplayLists();
+    if (!lists) lists = m_document->getAssyDisplayLists();
+    if (lists) {
+        // A node for every list, an empty one too.
+        const suObArray& itemLists = lists->getDisplayItemLists();
+        for (int i = 0; i < itemLists.GetSize(); ++i) {
+            auto node = std::make_unique<QMXDLAnnotationNode>();
+            QMXDLAnnotationNode* parent = node.get();
+            root->addChild(std::move(node));
+            BuildAnnotations(uoElementAs<suDynList>(itemLists, i), parent);
+        }
+    }
+    m_annotations = std::move(root);
+}
 
 QMXIDLDrawing* QMXDLDocument::GetDrawing() { return m_drawing.get(); }
 

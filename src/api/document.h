@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "api/annotation_node.h"
 #include "api/api_string.h"
 #include "api/api_values.h"
 #include "api/child_interfaces.h"
@@ -16,6 +17,7 @@
 namespace qmdl {
 
 class CDispListsDoc;
+class suDynList;
 
 class QMDL_EXPORT QMXIDLDocument {
 public:
@@ -50,6 +52,14 @@ public:
     QMXIDLAnnotationNode* GetAnnotations() override;
     QMXIDLDrawing* GetDrawing() override;
     QMXDLAPICamera* GetCamera() override;
+
+    // Builds the annotation root once: a node per display-item list of the
+    // document, holding the list's annotations. Nothing without a document.
+    void BuildAnnotationRoot();
+    // Adds the annotations of the list under parent; nothing for a null list
+    // or parent. The list is walked once, without recursion however deeply
+    // the file nests its groups.
+    static void BuildAnnotations(const suDynList* list, QMXDLAnnotationNode* parent);
 
     CDispListsDoc* getDispListsDoc() const { return m_document.get(); }
     // Records the face record as scaled to millimetres; false when it was

@@ -1,0 +1,147 @@
+#include "api/annotation_texts.h"
+
+#include "api/annotation_values.h"
+#include "api/font.h"
+#include "display/line_attribute_items.h"
+#include "display/text_items.h"
+
+namespace qmdl {
+
+namespace {
+
+// Display-item kinds.
+constexpr int kSketchTextKind = 8;
+constexpr int kLineAttributesKind = 9;
+constexpr int kFontKind = 10;
+constexpr int kStringKind = 11;
+constexpr int kTextKind = 18;
+constexpr int kSymbolKind = 19;
+
+int answerText(const void* record, QMXDLAPIString& out, const CString& text) {
+    if (!record) return 0;
+    out = QMXDLAPIString(EString(text));
+    return 1;
+}
+
+const uoDisplayItem_c* itemOfKind(const uoDisplayItem_c* item, int kind) {
+    return item && item->type == kind ? item : nullptr;
+}
+
+}  // namespace
+
+// Sketch text.
+
+QMXDLAnnotationSketchText::QMXDLAnnotationSketchText(const uoDisplayItem_c* item)
+    : m_item(itemOfKind(item, kSketchTextKind)),
+      m_record(uoAnnotationRecord<uoDisplaySketchText_c>(item, kSketchTextKind)) {}
+
+int QMXDLAnnotationSketchText::GetType() { return kSketchTextKind; }
+
+int QMXDLAnnotationSketchText::GetPosition(double position[3]) {
+    return uoAnnotationPoint(m_record, position, &uoDisplaySketchText_c::position);
+}
+
+int QMXDLAnnotationSketchText::GetValue1(double* value) {
+    return uoAnnotationValue(m_record, value, &uoDisplaySketchText_c::value1);
+}
+
+int QMXDLAnnotationSketchText::GetText(QMXDLAPIString& text) {
+    return answerText(m_record, text, m_record ? m_record->getText() : CString());
+}
+
+// Symbol.
+
+QMXDLAnnotationSymbol::QMXDLAnnotationSymbol(const uoDisplayItem_c* item)
+    : m_item(itemOfKind(item, kSymbolKind)), m_record(uoAnnotationRecord<uoDisplaySymbol_c>(item, kSymbolKind)) {}
+
+int QMXDLAnnotationSymbol::GetType() { return kSymbolKind; }
+
+int QMXDLAnnotationSymbol::GetPosition(double position[3]) {
+    return uoAnnotationPoint(m_record, position, &uoDisplaySymbol_c::position);
+}
+
+int QMXDLAnnotationSymbol::GetHasTransform(int* value) {
+    return uoAnnotationValue(m_record, value, &uoDisplaySymbol_c::hasTransform);
+}
+
+int QMXDLAnnotationSymbol::GetValue1(double* value) {
+    return uoAnnotationValue(m_record, value, &uoDisplaySymbol_c::value1);
+}
+
+int QMXDLAnnotationSymbol::GetValue2(double* value) {
+    return uoAnnotationValue(m_record, value, &uoDisplaySymbol_c::value2);
+}
+
+int QMXDLAnnotationSymbol::GetCharCount1(int* count) {
+    return uoAnnotationValue(m_record, count, &uoDisplaySymbol_c::charCount1);
+}
+
+int QMXDLAnnotationSymbol::GetCharCount2(int* count) {
+    return uoAnnotationValue(m_record, count, &uoDisplaySymbol_c::charCount2);
+}
+
+int QMXDLAnnotationSymbol::GetValue3(double* value) {
+    return uoAnnotationValue(m_record, value, &uoDisplaySymbol_c::value3);
+}
+
+int QMXDLAnnotationSymbol::GetText1(QMXDLAPIString& text) {
+    return answerText(m_record, text, m_record ? m_record->getText1() : CString());
+}
+
+int QMXDLAnnotationSymbol::GetText2(QMXDLAPIString& text) {
+    return answerText(m_record, text, m_record ? m_record->getText2() : CString());
+}
+
+// Text.
+
+QMXDLAnnotationText::QMXDLAnnotationText(const uoDisplayItem_c* item, const uoDisplayItem_c* font,
+                                         const uoDisplayItem_c* lineAttributes, int textFlag)
+    : m_item(itemOfKind(item, kTextKind)),
+      m_record(uoAnnotationRecord<uoDisplayText_c>(item, kTextKind)),
+      m_fontItem(itemOfKind(font, kFontKind)),
+      m_lineAttributesItem(itemOfKind(lineAttributes, kLineAttributesKind)),
+      m_textFlag(textFlag) {}
+
+QMXDLAnnotationText::~QMXDLAnnotationText() = default;
+
+int QMXDLAnnotationText::GetType() { return kTextKind; }
+
+int QMXDLAnnotationText::GetText(QMXDLAPIString& text) {
+    return answerText(m_record, text, m_record ? m_record->getText() : CString());
+}
+
+int QMXDLAnnotationText::GetPosition(double position[3]) {
+    return uoAnnotationPoint(m_record, position, &uoDisplayText_c::position);
+}
+
+int QMXDLAnnotationText::GetTextFlag(int* flag) {
+    return uoAnnotationValue(m_record, flag, [this](const uoDisplayText_c&) { return m_textFlag; });
+}
+
+int QMXDLAnnotationText::GetSecondText(int* present, QMXDLAPIString& text) {
+    if (!m_record || !present) return 0;
+    *present = m_string ? 1 : 0;
+    if (m_string) text = QMXDLAPIString(EString(m_string->getText()));
+    return 1;
+}
+
+int QMXDLAnnotationText::GetFont(QMXIDLFont** font) {
+    if (!m_record || !font) return 0;
+    if (!m_font) m_font = std::make_unique<QMXDLFont>(m_fontItem);
+    *font = m_font.get();
+    return 1;
+}
+
+int QMXDLAnnotationText::GetLineAttributeValue(int* value) {
+    const auto* attributes = uoAnnotationRecord<uoDisplayLineAttributes_c>(m_lineAttributesItem, kLineAttributesKind);
+    return uoAnnotationValue(m_record, value, [attributes](const uoDisplayText_c&) {
+        return attributes ? static_cast<int>(attributes->word1) : 0;
+    });
+}
+
+void QMXDLAnnotationText::attachString(const uoDisplayItem_c* item, const uoDisplayItem_c*, const uoDisplayItem_c*) {
+    m_stringItem = itemOfKind(item, kStringKind);
+    m_string = uoAnnotationRecord<uoDisplayString_c>(item, kStringKind);
+}
+
+}  // namespace qmdl
