@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/annotated_documents.h"
 #include "fixtures/part_document.h"
 
 namespace {
@@ -96,6 +97,34 @@ TEST_F(QmdlInfo, HelpAndVersionSucceedAndAWrongCommandLineFails) {
             EXPECT_EQ(r.err, "") << what;
         }
     }
+}
+
+// A part's annotations: the tree indented under its containers with what
+// each kind says, then the histogram of kinds.
+TEST_F(QmdlInfo, PrintsThePartsAnnotationTreeAndItsKinds) {
+    qmdl::fixtures::WriteSampleAnnotatedPart(path("annotated.kvtprt"));
+    const Outcome r = run({path("annotated.kvtprt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"annotations: 2 lists\n", "  list 1\n", "    point (1) at (1, 2, 3)\n",
+                             "    text (18) \"Note 1\" / \"second line\"\n", "    table (23) \"Bill of materials\"\n",
+                             "      point (1) at (17.1, 17.2, 17.3)\n", "      solid fill (16)\n",
+                             "        point (1) at (22.1, 22.2, 22.3)\n", "    polyline (5), 4 vertices\n",
+                             "  list 2\n",
+                             "annotation kinds: 25 annotations: arc 1, arc 3-D 1, arrowhead 1, centre of mass 1, "
+                             "ellipse 1, file properties 2, group 1, line 1, line 3-D 1, parabola 1, point 6, "
+                             "polygon 1, polyline 1, sketch text 1, solid fill 1, symbol 1, table 1, text 1, "
+                             "triangle 1\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// Nesting comes from the file: a tree deeper than any stack is printed
+// (its first lines, deep levels by their depth) and counted.
+TEST_F(QmdlInfo, PrintsATreeNestedDeeperThanAnyStack) {
+    qmdl::fixtures::WriteNestedGroupsPart(path("nested.kvtprt"), 200000);
+    const Outcome r = run({path("nested.kvtprt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[depth 16] group (29)\n"), std::string::npos) << r.out.substr(0, 4000);
+    EXPECT_NE(r.out.find("annotation kinds: 200001 annotations: group 200000, point 1\n"), std::string::npos);
 }
 
 // Each file that is not read fails with one line on standard error naming

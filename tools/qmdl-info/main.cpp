@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include <qmdlreader/api/annotation_containers.h>
+#include <qmdlreader/api/annotation_geometry.h>
+#include <qmdlreader/api/annotation_node.h>
+#include <qmdlreader/api/annotation_texts.h>
 #include <qmdlreader/api/body_tessellation.h>
 #include <qmdlreader/api/component.h>
 #include <qmdlreader/api/component_tree.h>
@@ -214,6 +218,115 @@ void PrintCamera(qmdl::QMXIDLDocument& document) {
                 camera->Target.z, camera->UpVec.x, camera->UpVec.y, camera->UpVec.z, camera->Width, camera->Height);
 }
 
+const char* AnnotationKind(int type) {
+    switch (type) {
+        case -1: return "node";
+        case 1: return "point";
+        case 2: return "arc";
+        case 3: return "ellipse";
+        case 4: return "line";
+        case 5: return "polyline";
+        case 6: return "polygon";
+        case 8: return "sketch text";
+        case 13: return "parabola";
+        case 16: return "solid fill";
+        case 18: return "text";
+        case 19: return "symbol";
+        case 23: return "table";
+        case 24:
+        case 32: return "file properties";
+        case 29: return "group";
+        case 33: return "centre of mass";
+        case 100: return "line 3-D";
+        case 101: return "arc 3-D";
+        case 102: return "arrowhead";
+        case 103: return "triangle";
+    }
+    return "unknown";
+}
+
+// What a line of the tree says after the kind: a text, a title, a position
+// or a vertex count, where the annotation has one.
+void PrintAnnotationDetail(qmdl::QMXIDLAnnotationNodeBase& a) {
+    qmdl::QMXDLAPIString text;
+    double p[3];
+    int n = 0;
+    if (auto* t = dynamic_cast<qmdl::QMXIDLAnnotationText*>(&a); t && t->GetText(text)) {
+        std::printf(" \"%s\"", static_cast<const char*>(text));
+        int present = 0;
+        if (t->GetSecondText(&present, text) && present) std::printf(" / \"%s\"", static_cast<const char*>(text));
+    } else if (auto* s = dynamic_cast<qmdl::QMXIDLAnnotationSketchText*>(&a); s && s->GetText(text)) {
+        std::printf(" \"%s\"", static_cast<const char*>(text));
+    } else if (auto* y = dynamic_cast<qmdl::QMXIDLAnnotationSymbol*>(&a); y && y->GetText1(text)) {
+        std::printf(" \"%s\"", static_cast<const char*>(text));
+    } else if (auto* b = dynamic_cast<qmdl::QMXIDLAnnotationTable*>(&a); b && b->GetTitle(text)) {
+        std::printf(" \"%s\"", static_cast<const char*>(text));
+    } else if (auto* q = dynamic_cast<qmdl::QMXIDLAnnotationPoint*>(&a); q && q->GetPosition(p)) {
+        std::printf(" at (%g, %g, %g)", p[0], p[1], p[2]);
+    } else if (auto* l = dynamic_cast<qmdl::QMXIDLAnnotationPolyLine*>(&a); l && l->GetVertexCount(&n)) {
+        std::printf(", %d vertices", n);
+    } else if (auto* g = dynamic_cast<qmdl::QMXIDLAnnotationPolygon*>(&a); g && g->GetVertexCount(&n)) {
+        std::printf(", %d vertices", n);
+    }
+}
+
+// The annotation tree, one line per annotation indented under its
+// container (the first kMaxLines of them; nesting past kMaxIndent levels
+// is shown by its depth), then how many of each kind. The tree comes from
+// a file: it is walked without recursion.
+void PrintAnnotations(qmdl::QMXIDLDocument& document) {
+    constexpr long long kMaxLines = 1000;
+    constexpr int kMaxIndent = 16;
+    qmdl::QMXIDLAnnotationNode* root = document.GetAnnotations();
+    if (!root) return;
+    std::printf("annotations: %d list%s\n", root->GetChildCount(), root->GetChildCount() == 1 ? "" : "s");
+    std::map<std::string, long long> kinds;
+    long long lines = 0, total = 0;
+    struct Level {
+        qmdl::QMXIDLAnnotationNode* node;
+        int next;
+    };
+    std::vector<Level> stack{{root, 0}};
+    while (!stack.empty()) {
+        const int depth = static_cast<int>(stack.size());
+        Level& level = stack.back();
+        if (level.next >= level.node->GetChildCount()) {
+            stack.pop_back();
+            continue;
+        }
+        qmdl::QMXIDLAnnotationNodeBase* a = level.node->GetChild(level.next++);
+        if (!a) continue;
+        const bool isList = depth == 1;
+        if (!isList) {
+            ++total;
+            ++kinds[AnnotationKind(a->GetType())];
+        }
+        if (lines < kMaxLines) {
+            std::printf("%*s", 2 * (depth < kMaxIndent ? depth : kMaxIndent), "");
+            if (depth >= kMaxIndent) std::printf("[depth %d] ", depth);
+            if (isList) {
+                std::printf("list %d", level.next);
+            } else {
+                std::printf("%s (%d)", AnnotationKind(a->GetType()), a->GetType());
+                PrintAnnotationDetail(*a);
+            }
+            std::printf("\n");
+        } else if (lines == kMaxLines) {
+            std::printf("  ... (the rest of the tree is counted below)\n");
+        }
+        ++lines;
+        if (a->IsNode())
+            if (auto* node = dynamic_cast<qmdl::QMXIDLAnnotationNode*>(a)) stack.push_back({node, 0});
+    }
+    std::printf("annotation kinds: %lld annotation%s", total, total == 1 ? "" : "s");
+    const char* separator = ": ";
+    for (const auto& [name, count] : kinds) {
+        std::printf("%s%s %lld", separator, name.c_str(), count);
+        separator = ", ";
+    }
+    std::printf("\n");
+}
+
 void PrintDocument(qmdl::QMXIDLDocument& document) {
     std::printf("kind: %s\n", Kind(document));
     std::printf("name: %s\n", static_cast<const char*>(document.GetName()));
@@ -230,6 +343,7 @@ void PrintDocument(qmdl::QMXIDLDocument& document) {
         if (qmdl::QMXIDLPart* part = tree->GetPart()) PrintPart(*part, "");
         if (document.IsAssembly()) PrintAssembly(*tree);
     }
+    if (!document.IsDrawing()) PrintAnnotations(document);
     PrintCamera(document);
 }
 
