@@ -6,6 +6,11 @@
 
 #include <cstring>
 
+#include <qmdlreader/api/annotation_containers.h>
+#include <qmdlreader/api/annotation_geometry.h>
+#include <qmdlreader/api/annotation_texts.h>
+#include <qmdlreader/api/font.h>
+#include <qmdlreader/api/pen.h>
 #include <qmdlreader/api/reader.h>
 #include <qmdlreader/appearance/material_properties.h>
 #include <qmdlreader/appearance/visual_properties.h>
@@ -60,6 +65,32 @@ TEST(HostSurface, ReaderOpensTheSampleAndCallsTheHostsHooks) {
     SetQMDL_Callbacks(nullptr);
     EXPECT_EQ(callbacks.calls, 1);
     EXPECT_TRUE(callbacks.validStorage);
+}
+
+// The annotation tree's objects cross the boundary with their run-time
+// records: a host casts a child to its kind's interface.
+TEST(HostSurface, AnnotationsOfTheSample) {
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(kSample), &document), QMXDLReader_FileLoad_OK);
+    QMXIDLAnnotationNode* root = document->GetAnnotations();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetChildCount(), 1);  // the sample's one set, without items
+    auto* list = dynamic_cast<QMXIDLAnnotationNode*>(root->GetChild(0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetChildCount(), 0);
+    QMXDLAnnotationNode node;
+    QMXDLDocument::BuildAnnotations(nullptr, &node);
+    EXPECT_EQ(dynamic_cast<QMXIDLAnnotationGroup*>(static_cast<QMXIDLAnnotationNode*>(&node)), nullptr);
+    QMXDLAnnotationText text(nullptr, nullptr, nullptr, 0);
+    QMXIDLFont* font = nullptr;
+    EXPECT_EQ(text.GetFont(&font), 0);
+    double height = 0;
+    EXPECT_EQ(QMXDLFont(nullptr).GetHeight(&height), 0);
+    int style = 0;
+    EXPECT_EQ(QMXDLPen(nullptr).GetStyle(&style), 0);
+    EXPECT_EQ(ConvertAnnotationLineStyle(27), 99);
+    QMXIDLReader::DestroyDLReader(reader);
 }
 
 TEST(HostSurface, StorageThrowsTheFrameworksExceptionsToTheHost) {
