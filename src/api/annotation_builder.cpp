@@ -8,6 +8,7 @@
 #include "api/annotation_containers.h"
 #include "api/annotation_geometry.h"
 #include "api/annotation_texts.h"
+#include "api/annotation_values.h"
 #include "api/document.h"
 #include "display/dyn_list.h"
 
@@ -15,36 +16,12 @@ namespace qmdl {
 
 namespace {
 
-// The display-item types that the builder reads.
+// The display-item types that make no annotation but steer the builder.
 enum : int {
-    kPoint = 1,
-    kArc = 2,
-    kEllipse = 3,
-    kLine = 4,
-    kPolyline = 5,
-    kPolygon = 6,
-    kSketchText = 8,
-    kLineAttributes = 9,
-    kFont = 10,
-    kString = 11,
-    kPen = 12,
-    kParabola = 13,
-    kSolidFill = 16,
     kEndOfParent = 17,
-    kText = 18,
-    kSymbol = 19,
-    kTable = 23,
-    kFileProperties = 24,
     kMakeLastParent = 25,
     kEndOfParent26 = 26,
-    kGroup = 29,
     kEndOfParent30 = 30,
-    kFileProperties32 = 32,
-    kCentreOfMass = 33,
-    kLine3D = 100,
-    kArc3D = 101,
-    kArrowHead = 102,
-    kTriangle = 103,
     kTextFlagOn = 106,
     kTextFlagOff = 107,
     kMakeLastParent109 = 109,
@@ -57,46 +34,46 @@ public:
 
     void add(const uoDisplayItem_c& item) {
         switch (item.type) {
-        case kPoint: return made(std::make_unique<QMXDLAnnotationPoint>(&item));
-        case kArc:
-        case kArc3D: return made(std::make_unique<QMXDLAnnotationArc>(&item));
-        case kEllipse: return made(std::make_unique<QMXDLAnnotationEllipse>(&item));
-        case kLine:
-        case kLine3D: return made(std::make_unique<QMXDLAnnotationLine>(&item, m_pen));
-        case kPolyline: return made(std::make_unique<QMXDLAnnotationPolyLine>(&item));
-        case kPolygon: return made(std::make_unique<QMXDLAnnotationPolygon>(&item));
-        case kSketchText: return made(std::make_unique<QMXDLAnnotationSketchText>(&item));
-        case kLineAttributes: m_lineAttributes = &item; return;
-        case kFont: m_font = &item; return;
-        case kString:
+        case kPointKind: return made(std::make_unique<QMXDLAnnotationPoint>(&item));
+        case kArcKind:
+        case kArc3DKind: return made(std::make_unique<QMXDLAnnotationArc>(&item));
+        case kEllipseKind: return made(std::make_unique<QMXDLAnnotationEllipse>(&item));
+        case kLineKind:
+        case kLine3DKind: return made(std::make_unique<QMXDLAnnotationLine>(&item, m_pen));
+        case kPolylineKind: return made(std::make_unique<QMXDLAnnotationPolyLine>(&item));
+        case kPolygonKind: return made(std::make_unique<QMXDLAnnotationPolygon>(&item));
+        case kSketchTextKind: return made(std::make_unique<QMXDLAnnotationSketchText>(&item));
+        case kLineAttributesKind: m_lineAttributes = &item; return;
+        case kFontKind: m_font = &item; return;
+        case kStringKind:
             if (m_lastText) m_lastText->attachString(&item, m_font, m_lineAttributes);
             return;
-        case kPen: m_pen = &item; return;
-        case kParabola: return made(std::make_unique<QMXDLAnnotationParabola>(&item));
-        case kSolidFill:
+        case kPenKind: m_pen = &item; return;
+        case kParabolaKind: return made(std::make_unique<QMXDLAnnotationParabola>(&item));
+        case kSolidFillKind:
             m_nextBecomesParent = true;
             return made(std::make_unique<QMXDLAnnotationSolidFill>());
         case kEndOfParent:
         case kEndOfParent26:
         case kEndOfParent30:
         case kEndOfParent110: m_parent = &m_listParent; return;
-        case kText: return made(std::make_unique<QMXDLAnnotationText>(&item, m_font, m_lineAttributes, m_textFlag));
-        case kSymbol: return made(std::make_unique<QMXDLAnnotationSymbol>(&item));
-        case kTable: return made(std::make_unique<QMXDLAnnotationTable>(&item));
-        case kFileProperties:
-        case kFileProperties32: return made(std::make_unique<QMXDLAnnotationFileProperties>(&item));
+        case kTextKind: return made(std::make_unique<QMXDLAnnotationText>(&item, m_font, m_lineAttributes, m_textFlag));
+        case kSymbolKind: return made(std::make_unique<QMXDLAnnotationSymbol>(&item));
+        case kTableKind: return made(std::make_unique<QMXDLAnnotationTable>(&item));
+        case kFilePropertiesKind:
+        case kFileProperties32Kind: return made(std::make_unique<QMXDLAnnotationFileProperties>(&item));
         case kMakeLastParent:
         case kMakeLastParent109:
             // Only a container can take children: after a leaf, or before
             // any annotation, the parent stays.
             if (m_lastNode) m_parent = m_lastNode;
             return;
-        case kGroup:
+        case kGroupKind:
             m_nextBecomesParent = true;
             return made(std::make_unique<QMXDLAnnotationGroup>(&item));
-        case kCentreOfMass: return made(std::make_unique<QMXDLAnnotationCenterOfMass>(&item));
-        case kArrowHead: return made(std::make_unique<QMXDLAnnotationArrowHead>(&item));
-        case kTriangle: return made(std::make_unique<QMXDLAnnotationTriangle>(&item));
+        case kCentreOfMassKind: return made(std::make_unique<QMXDLAnnotationCenterOfMass>(&item));
+        case kArrowHeadKind: return made(std::make_unique<QMXDLAnnotationArrowHead>(&item));
+        case kTriangleKind: return made(std::make_unique<QMXDLAnnotationTriangle>(&item));
         case kTextFlagOn: m_textFlag = 1; return;
         case kTextFlagOff: m_textFlag = 0; return;
         default: return;

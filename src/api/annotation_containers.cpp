@@ -10,28 +10,16 @@ namespace qmdl {
 
 namespace {
 
-// Display-item kinds.
-constexpr int kSolidFillKind = 16;
-constexpr int kTableKind = 23;
-constexpr int kFilePropertiesKind = 24;
-constexpr int kGroupKind = 29;
-constexpr int kFileProperties32Kind = 32;
-constexpr int kCentreOfMassKind = 33;
-
 // The last code that each kind answers as stored.
 constexpr int kLastMassKind = 4;
 constexpr int kLastTableType = 5;
-
-const uoDisplayItem_c* itemOfKind(const uoDisplayItem_c* item, int kind) {
-    return item && item->type == kind ? item : nullptr;
-}
 
 }  // namespace
 
 // Centre of mass.
 
 QMXDLAnnotationCenterOfMass::QMXDLAnnotationCenterOfMass(const uoDisplayItem_c* item)
-    : m_item(itemOfKind(item, kCentreOfMassKind)),
+    : m_item(uoAnnotationItem(item, kCentreOfMassKind)),
       m_record(uoAnnotationRecord<uoDisplayCentreOfMass_c>(item, kCentreOfMassKind)) {}
 
 int QMXDLAnnotationCenterOfMass::GetType() { return kCentreOfMassKind; }
@@ -62,7 +50,7 @@ int QMXDLAnnotationFileProperties::GetType() {
 // Group.
 
 QMXDLAnnotationGroup::QMXDLAnnotationGroup(const uoDisplayItem_c* item)
-    : m_item(itemOfKind(item, kGroupKind)), m_record(uoAnnotationRecord<uoDisplayGroup_c>(item, kGroupKind)) {}
+    : m_item(uoAnnotationItem(item, kGroupKind)), m_record(uoAnnotationRecord<uoDisplayGroup_c>(item, kGroupKind)) {}
 
 int QMXDLAnnotationGroup::GetType() { return kGroupKind; }
 
@@ -81,7 +69,7 @@ int QMXDLAnnotationSolidFill::GetType() { return kSolidFillKind; }
 // Table.
 
 QMXDLAnnotationTable::QMXDLAnnotationTable(const uoDisplayItem_c* item)
-    : m_item(itemOfKind(item, kTableKind)), m_record(uoAnnotationRecord<uoDisplayGTableItem_c>(item, kTableKind)) {}
+    : m_item(uoAnnotationItem(item, kTableKind)), m_record(uoAnnotationRecord<uoDisplayGTableItem_c>(item, kTableKind)) {}
 
 int QMXDLAnnotationTable::GetType() { return kTableKind; }
 
@@ -91,9 +79,7 @@ int QMXDLAnnotationTable::GetTableType(int* type) {
 }
 
 int QMXDLAnnotationTable::GetTitle(QMXDLAPIString& title) {
-    if (!m_record) return 0;
-    title = QMXDLAPIString(EString(m_record->getTableName()));
-    return 1;
+    return uoAnnotationText(m_record, title, &uoDisplayGTableItem_c::getTableName);
 }
 
 int QMXDLAnnotationTable::GetValue(int* value) {

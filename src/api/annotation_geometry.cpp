@@ -8,20 +8,6 @@ namespace qmdl {
 
 namespace {
 
-// Display-item kinds.
-constexpr int kPointKind = 1;
-constexpr int kArcKind = 2;
-constexpr int kEllipseKind = 3;
-constexpr int kLineKind = 4;
-constexpr int kPolylineKind = 5;
-constexpr int kPolygonKind = 6;
-constexpr int kPenKind = 12;
-constexpr int kParabolaKind = 13;
-constexpr int kLine3DKind = 100;
-constexpr int kArc3DKind = 101;
-constexpr int kArrowHeadKind = 102;
-constexpr int kTriangleKind = 103;
-
 // The last code that each kind answers as stored.
 constexpr int kLastPointKind = 4;
 constexpr int kLastArrowStyle = 11;

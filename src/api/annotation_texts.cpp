@@ -7,32 +7,10 @@
 
 namespace qmdl {
 
-namespace {
-
-// Display-item kinds.
-constexpr int kSketchTextKind = 8;
-constexpr int kLineAttributesKind = 9;
-constexpr int kFontKind = 10;
-constexpr int kStringKind = 11;
-constexpr int kTextKind = 18;
-constexpr int kSymbolKind = 19;
-
-int answerText(const void* record, QMXDLAPIString& out, const CString& text) {
-    if (!record) return 0;
-    out = QMXDLAPIString(EString(text));
-    return 1;
-}
-
-const uoDisplayItem_c* itemOfKind(const uoDisplayItem_c* item, int kind) {
-    return item && item->type == kind ? item : nullptr;
-}
-
-}  // namespace
-
 // Sketch text.
 
 QMXDLAnnotationSketchText::QMXDLAnnotationSketchText(const uoDisplayItem_c* item)
-    : m_item(itemOfKind(item, kSketchTextKind)),
+    : m_item(uoAnnotationItem(item, kSketchTextKind)),
       m_record(uoAnnotationRecord<uoDisplaySketchText_c>(item, kSketchTextKind)) {}
 
 int QMXDLAnnotationSketchText::GetType() { return kSketchTextKind; }
@@ -46,13 +24,13 @@ int QMXDLAnnotationSketchText::GetValue1(double* value) {
 }
 
 int QMXDLAnnotationSketchText::GetText(QMXDLAPIString& text) {
-    return answerText(m_record, text, m_record ? m_record->getText() : CString());
+    return uoAnnotationText(m_record, text, &uoDisplaySketchText_c::getText);
 }
 
 // Symbol.
 
 QMXDLAnnotationSymbol::QMXDLAnnotationSymbol(const uoDisplayItem_c* item)
-    : m_item(itemOfKind(item, kSymbolKind)), m_record(uoAnnotationRecord<uoDisplaySymbol_c>(item, kSymbolKind)) {}
+    : m_item(uoAnnotationItem(item, kSymbolKind)), m_record(uoAnnotationRecord<uoDisplaySymbol_c>(item, kSymbolKind)) {}
 
 int QMXDLAnnotationSymbol::GetType() { return kSymbolKind; }
 
@@ -85,21 +63,21 @@ int QMXDLAnnotationSymbol::GetValue3(double* value) {
 }
 
 int QMXDLAnnotationSymbol::GetText1(QMXDLAPIString& text) {
-    return answerText(m_record, text, m_record ? m_record->getText1() : CString());
+    return uoAnnotationText(m_record, text, &uoDisplaySymbol_c::getText1);
 }
 
 int QMXDLAnnotationSymbol::GetText2(QMXDLAPIString& text) {
-    return answerText(m_record, text, m_record ? m_record->getText2() : CString());
+    return uoAnnotationText(m_record, text, &uoDisplaySymbol_c::getText2);
 }
 
 // Text.
 
 QMXDLAnnotationText::QMXDLAnnotationText(const uoDisplayItem_c* item, const uoDisplayItem_c* font,
                                          const uoDisplayItem_c* lineAttributes, int textFlag)
-    : m_item(itemOfKind(item, kTextKind)),
+    : m_item(uoAnnotationItem(item, kTextKind)),
       m_record(uoAnnotationRecord<uoDisplayText_c>(item, kTextKind)),
-      m_fontItem(itemOfKind(font, kFontKind)),
-      m_lineAttributesItem(itemOfKind(lineAttributes, kLineAttributesKind)),
+      m_fontItem(uoAnnotationItem(font, kFontKind)),
+      m_lineAttributesItem(uoAnnotationItem(lineAttributes, kLineAttributesKind)),
       m_textFlag(textFlag) {}
 
 QMXDLAnnotationText::~QMXDLAnnotationText() = default;
@@ -107,7 +85,7 @@ QMXDLAnnotationText::~QMXDLAnnotationText() = default;
 int QMXDLAnnotationText::GetType() { return kTextKind; }
 
 int QMXDLAnnotationText::GetText(QMXDLAPIString& text) {
-    return answerText(m_record, text, m_record ? m_record->getText() : CString());
+    return uoAnnotationText(m_record, text, &uoDisplayText_c::getText);
 }
 
 int QMXDLAnnotationText::GetPosition(double position[3]) {
@@ -140,7 +118,7 @@ int QMXDLAnnotationText::GetLineAttributeValue(int* value) {
 }
 
 void QMXDLAnnotationText::attachString(const uoDisplayItem_c* item, const uoDisplayItem_c*, const uoDisplayItem_c*) {
-    m_stringItem = itemOfKind(item, kStringKind);
+    m_stringItem = uoAnnotationItem(item, kStringKind);
     m_string = uoAnnotationRecord<uoDisplayString_c>(item, kStringKind);
 }
 

@@ -6,16 +6,50 @@
 
 #include <functional>
 
+#include "api/api_string.h"
+
 #include "display/display_item.h"
+#include "framework/cstring.h"
 #include "foundation/geometry/vector.h"
 
 namespace qmdl {
+
+// The display-item kinds that annotations, fonts and pens are made for.
+inline constexpr int kPointKind = 1;
+inline constexpr int kArcKind = 2;
+inline constexpr int kEllipseKind = 3;
+inline constexpr int kLineKind = 4;
+inline constexpr int kPolylineKind = 5;
+inline constexpr int kPolygonKind = 6;
+inline constexpr int kSketchTextKind = 8;
+inline constexpr int kLineAttributesKind = 9;
+inline constexpr int kFontKind = 10;
+inline constexpr int kStringKind = 11;
+inline constexpr int kPenKind = 12;
+inline constexpr int kParabolaKind = 13;
+inline constexpr int kSolidFillKind = 16;
+inline constexpr int kTextKind = 18;
+inline constexpr int kSymbolKind = 19;
+inline constexpr int kTableKind = 23;
+inline constexpr int kFilePropertiesKind = 24;
+inline constexpr int kGroupKind = 29;
+inline constexpr int kFileProperties32Kind = 32;
+inline constexpr int kCentreOfMassKind = 33;
+inline constexpr int kLine3DKind = 100;
+inline constexpr int kArc3DKind = 101;
+inline constexpr int kArrowHeadKind = 102;
+inline constexpr int kTriangleKind = 103;
 
 // The item's record when the item is of the kind, else null (also when the
 // item has no record).
 template <class R>
 const R* uoAnnotationRecord(const uoDisplayItem_c* item, int kind) {
     return item && item->type == kind ? static_cast<const R*>(item->data) : nullptr;
+}
+
+// The item when it is of the kind, else null.
+inline const uoDisplayItem_c* uoAnnotationItem(const uoDisplayItem_c* item, int kind) {
+    return item && item->type == kind ? item : nullptr;
 }
 
 // get is a field of R or a function of a const R&.
@@ -45,6 +79,14 @@ int uoAnnotationXYZ(const R* record, double* x, double* y, double* z, Get get) {
     *x = v.x();
     *y = v.y();
     *z = v.z();
+    return 1;
+}
+
+// A record's text as a new string.
+template <class R>
+int uoAnnotationText(const R* record, QMXDLAPIString& out, CString (R::*get)() const) {
+    if (!record) return 0;
+    out = QMXDLAPIString(EString((record->*get)()));
     return 1;
 }
 

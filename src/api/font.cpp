@@ -1,5 +1,6 @@
 #include "api/font.h"
 
+#include "api/annotation_values.h"
 #include "display/display_item.h"
 #include "display/font_item.h"
 
@@ -7,7 +8,6 @@ namespace qmdl {
 
 namespace {
 
-constexpr int kFontKind = 10;
 constexpr int kFlagBit8 = 0x100;
 
 }  // namespace
@@ -19,11 +19,7 @@ QMXDLFont::QMXDLFont(const uoDisplayItem_c* item) {
     }
 }
 
-int QMXDLFont::GetName(QMXDLAPIString& name) {
-    if (!m_record) return 0;
-    name = QMXDLAPIString(EString(m_record->getName()));
-    return 1;
-}
+int QMXDLFont::GetName(QMXDLAPIString& name) { return uoAnnotationText(m_record, name, &uoDisplayFont_c::getName); }
 
 int QMXDLFont::GetHeight(double* height) {
     if (!m_record || !height) return 0;

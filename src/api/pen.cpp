@@ -1,15 +1,10 @@
 #include "api/pen.h"
 
+#include "api/annotation_values.h"
 #include "display/display_item.h"
 #include "display/line_attribute_items.h"
 
 namespace qmdl {
-
-namespace {
-
-constexpr int kPenKind = 12;
-
-}  // namespace
 
 QMXDLPen::QMXDLPen(const uoDisplayItem_c* item) {
     if (item && item->type == kPenKind && item->data) {
@@ -24,10 +19,6 @@ int QMXDLPen::GetStyle(int* style) {
     return 1;
 }
 
-int QMXDLPen::GetName(QMXDLAPIString& name) {
-    if (!m_record) return 0;
-    name = QMXDLAPIString(EString(m_record->getName()));
-    return 1;
-}
+int QMXDLPen::GetName(QMXDLAPIString& name) { return uoAnnotationText(m_record, name, &uoDisplayUserPen_c::getName); }
 
 }  // namespace qmdl
