@@ -124,6 +124,8 @@ public:
     auto end() const { return m_data.end(); }
 
     void Serialize(CArchive& ar) override;
+    // The elements of the archive form, after a count the caller read.
+    void LoadElements(CArchive& ar, DWORD count) { ar.ReadArray(m_data, count); }
 
 protected:
     std::vector<T> m_data;
@@ -153,7 +155,7 @@ void CPrimitiveArrayBase<T>::Serialize(CArchive& ar) {
         ar.WriteCount(static_cast<DWORD>(m_data.size()));
         if (!m_data.empty()) ar.Write(m_data.data(), static_cast<UINT>(m_data.size() * sizeof(T)));
     } else {
-        ar.ReadArray(m_data, ar.ReadCount());
+        LoadElements(ar, ar.ReadCount());
     }
 }
 
