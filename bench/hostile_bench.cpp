@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "process_memory.h"
 #include "api/reader.h"
 #include "document/disp_lists_doc.h"
 #include "fixtures/archive_writer.h"
@@ -52,19 +53,6 @@ constexpr std::size_t kBombBytes = std::size_t{2} << 30;
 
 double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
-void ResetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 std::string Folder() {
     const char* tmp = std::getenv("TMPDIR");
