@@ -317,7 +317,9 @@ TEST(FaceTessRecord, StripsCheckedAgainstTheirArrays) {
         DynArrayFields lengths, vertices, normals;
         int vertexCount;  // -1: refused
     };
-    DynArrayFields wideVertices = RawArray(12, 3);
+    const DynArrayFields points = fixtures::Grouped(floats(9), 12);
+    const DynArrayFields pairs = fixtures::Grouped(floats(12), 8);
+    const DynArrayFields lengthPairs = fixtures::Grouped(IntArray({2, 1}), 8);
     DynArrayFields shortLengths = RawArray(2, 2);
     const Case cases[] = {
         {"exact", std::nullopt, IntArray({2, 1}), floats(9), floats(9), 3},
@@ -333,7 +335,12 @@ TEST(FaceTessRecord, StripsCheckedAgainstTheirArrays) {
         {"normals short of the vertices", std::nullopt, IntArray({2}), floats(6), floats(3), -1},
         {"normals missing", std::nullopt, IntArray({1}), floats(3), NoArray(), -1},
         {"lengths summing past 32 bits", std::nullopt, IntArray({0x7FFFFFFF, 0x7FFFFFFF, 2}), floats(3), floats(3), -1},
-        {"vertices of another element size", std::nullopt, IntArray({1}), wideVertices, floats(3), -1},
+        {"vertices and normals as three-float points", std::nullopt, IntArray({2, 1}), points, points, 3},
+        {"vertices as points, normals as single floats", std::nullopt, IntArray({2, 1}), points, floats(9), 3},
+        {"vertices in pairs of floats", std::nullopt, IntArray({4}), pairs, floats(12), 4},
+        {"lengths two to an element", std::nullopt, lengthPairs, floats(9), floats(9), 3},
+        {"points short of the strips", std::nullopt, IntArray({4}), points, points, -1},
+        {"vertices of no whole floats", std::nullopt, IntArray({1}), RawArray(6, 2), floats(3), -1},
         {"lengths of another element size", 1, shortLengths, floats(3), floats(3), -1},
     };
     for (const Case& c : cases) {
