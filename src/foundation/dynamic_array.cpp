@@ -342,9 +342,13 @@ void amDynamicArrayFree(void* array) {
 void amDynamicArrayRangeError() {}
 
 int suScalarCount(u64 count, u64 elementSize, int scalarSize) {
+    constexpr u64 kMaxScalars = static_cast<u64>(std::numeric_limits<int>::max());
+    // One scalar to an element, as most writers store them: no division.
+    if (scalarSize >= 1 && elementSize == static_cast<u64>(scalarSize))
+        return count <= kMaxScalars ? static_cast<int>(count) : -1;
     if (scalarSize < 1 || elementSize < 1 || elementSize % static_cast<u64>(scalarSize) != 0) return -1;
     const u64 perElement = elementSize / static_cast<u64>(scalarSize);
-    if (count > static_cast<u64>(std::numeric_limits<int>::max()) / perElement) return -1;
+    if (count > kMaxScalars / perElement) return -1;
     return static_cast<int>(count * perElement);
 }
 
