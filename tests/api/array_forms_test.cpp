@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "api/body_tessellation.h"
+#include "api/component.h"
 #include "api/component_tree.h"
 #include "api/edge_tessellation.h"
 #include "api/face_tessellation.h"
 #include "api/part.h"
 #include "api/part_tessellation.h"
 #include "api/reader.h"
+#include "fixtures/assembly_document.h"
 #include "fixtures/part_document.h"
 #include "support/part_document_checks.h"
 
@@ -60,10 +62,8 @@ int IndexOf(QMXIDLBodyTessellation& body, QMXIDLFaceTessellation* face) {
     return -1;
 }
 
-std::vector<BodySeen> Seen(QMXIDLDocument& document) {
+std::vector<BodySeen> Seen(QMXIDLPart* part) {
     std::vector<BodySeen> out;
-    QMXIDLComponentTree* tree = document.GetComponentTree();
-    QMXIDLPart* part = tree ? tree->GetPart() : nullptr;
     QMXIDLPartTessellation* tess = part ? part->GetTessellation() : nullptr;
     if (!tess) return out;
     for (int b = 0; b < tess->GetBodyCount(); ++b) {
@@ -102,6 +102,18 @@ std::vector<BodySeen> Seen(QMXIDLDocument& document) {
                 Copied(body.GetEdge(e)->GetPoints(), 3LL * body.GetEdge(e)->GetIndexCount());
         out.push_back(std::move(seen));
     }
+    return out;
+}
+
+// The part of a part document, or the parts of an assembly's components
+// one after the other.
+std::vector<BodySeen> Seen(QMXIDLDocument& document) {
+    QMXIDLComponentTree* tree = document.GetComponentTree();
+    if (!tree) return {};
+    if (tree->GetPart()) return Seen(tree->GetPart());
+    std::vector<BodySeen> out;
+    for (QMXDLComponent* c : dynamic_cast<QMXDLComponentTree&>(*tree).getRoots())
+        for (BodySeen& body : Seen(c->GetPart())) out.push_back(std::move(body));
     return out;
 }
 
@@ -182,8 +194,13 @@ protected:
 
     // Opens the document; what it restores, when it opens, in *seen.
     QMXDLReader_FileLoadResult open(const PartDocumentFields& f, std::vector<BodySeen>* seen = nullptr) {
-        const std::string path = dir.file("forms.kvtprt");
-        fixtures::PartDocument(f).writeCompoundFile(path);
+        return open(fixtures::PartDocument(f), "forms.kvtprt", seen);
+    }
+
+    QMXDLReader_FileLoadResult open(const fixtures::DocumentBuilder& doc, const char* name,
+                                    std::vector<BodySeen>* seen) {
+        const std::string path = dir.file(name);
+        doc.writeCompoundFile(path);
         QMXIDLDocument* document = nullptr;
         const QMXDLReader_FileLoadResult r = reader->OpenFile(QMXDLAPIString(path.c_str()), &document);
         EXPECT_EQ(document != nullptr, r == QMXDLReader_FileLoad_OK);
@@ -225,6 +242,25 @@ TEST_F(ArrayForms, PointsAndPairsRestoreTheModelOfSingleFloatsAtEveryGate) {
                 EXPECT_FALSE(body.faces[0].projected.empty());
                 EXPECT_NE(body.faces[0].projected, body.faces[0].stored);
             }
+    }
+}
+
+// The parts of an assembly's components likewise, on both sides of the
+// gates of its records.
+TEST_F(ArrayForms, AssemblyPartsOfPointsRestoreTheModelOfSingleFloats) {
+    for (const int v : {3550, 3551, 4335, 4336, 8000}) {
+        SCOPED_TRACE(v);
+        fixtures::AssemblyDocumentFields f = fixtures::SampleAssembly();
+        f.dlVersion = static_cast<std::uint32_t>(v);
+        for (auto& [id, part] : f.parts)
+            for (auto& body : part.bodies)
+                for (auto& face : body.fields.faces) AddStoredCoordinates(face.fields.record);
+        std::vector<BodySeen> scalars, points;
+        ASSERT_EQ(open(fixtures::AssemblyDocument(f), "forms.kvtasm", &scalars), QMXDLReader_FileLoad_OK);
+        f.arrays = ArrayForm::points;
+        ASSERT_EQ(open(fixtures::AssemblyDocument(f), "forms.kvtasm", &points), QMXDLReader_FileLoad_OK);
+        EXPECT_FALSE(scalars.empty());
+        ExpectSame(points, scalars);
     }
 }
 
