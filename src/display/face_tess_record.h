@@ -4,12 +4,11 @@
 //
 // The strips are checked when they are read: the strip count is covered by
 // the strip lengths, no length is negative, and the vertex and normal arrays
-// each hold three floats for every vertex the strips use. The arrays may be
-// stored with elements of any whole number of their scalars (a vertex array
-// of single floats or of three-float points); every count below is of
-// scalars. getVertexCount is
+// each hold three floats for every vertex the strips use. getVertexCount is
 // that checked sum, so readers index the arrays by it without trusting the
-// file again.
+// file again. The arrays may be stored with elements of any whole number of
+// their scalars (a vertex array of single floats or of three-float points);
+// every count below is of scalars.
 #pragma once
 
 #include <array>
