@@ -1,0 +1,304 @@
+// Documents written by another writer (write_documents.py, made from the
+// byte layouts alone) open through the installed reader API and restore what
+// their writer meant, as its expectations file says. Only the installed
+// headers are used, and only the shared library is linked.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/component.h"
+#include "api/component_tree.h"
+#include "api/document.h"
+#include "api/edge_tessellation.h"
+#include "api/face_tessellation.h"
+#include "api/body_tessellation.h"
+#include "api/part.h"
+#include "api/part_tessellation.h"
+#include "api/reader.h"
+#include "document/file_load_result.h"
+
+namespace {
+
+using namespace qmdl;
+
+struct ExpectedFace {
+    bool flag = false;
+    std::vector<int> strips;
+    std::vector<float> vertices;
+    std::vector<float> normals;
+    std::vector<float> uv;  // empty: none stored
+};
+
+struct ExpectedBody {
+    bool flag = false;
+    std::vector<ExpectedFace> faces;
+};
+
+struct ExpectedComponent {
+    std::string name;
+    std::string model;
+    std::string parent;  // "-" for none
+    bool flag = false;
+    int state = -1;
+    std::vector<std::string> children;
+    std::vector<double> transform;
+    std::vector<ExpectedBody> bodies;
+};
+
+struct ExpectedDocument {
+    std::string file;
+    bool wideArrays = false;
+    int result = 0;
+    std::string kind;
+    unsigned version = 0;
+    std::vector<ExpectedBody> bodies;  // a part document's
+    std::vector<ExpectedComponent> components;
+};
+
+template <typename T>
+std::vector<T> ReadValues(std::istringstream& in) {
+    std::vector<T> values;
+    T v;
+    while (in >> v) {
+        values.push_back(v);
+    }
+    return values;
+}
+
+std::vector<ExpectedDocument> ReadExpectations() {
+    std::ifstream file(std::string(QMDL_INTEROP_DIR) + "/expectations.txt");
+    std::vector<ExpectedDocument> documents;
+    std::vector<ExpectedBody>* bodies = nullptr;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "document") {
+            ExpectedDocument d;
+            std::string arrays;
+            in >> d.file >> arrays >> d.result >> d.kind >> d.version;
+            d.wideArrays = arrays == "wide";
+            documents.push_back(d);
+            bodies = &documents.back().bodies;
+        } else if (key == "component") {
+            ExpectedComponent c;
+            int flag = 0;
+            std::size_t children = 0;
+            in >> c.name >> c.model >> c.parent >> flag >> c.state >> children;
+            c.flag = flag != 0;
+            c.children = ReadValues<std::string>(in);
+            EXPECT_EQ(c.children.size(), children) << line;
+            documents.back().components.push_back(c);
+            bodies = &documents.back().components.back().bodies;
+        } else if (key == "transform") {
+            documents.back().components.back().transform = ReadValues<double>(in);
+        } else if (key == "body") {
+            ExpectedBody b;
+            int flag = 0;
+            std::size_t faces = 0;
+            in >> flag >> faces;
+            b.flag = flag != 0;
+            bodies->push_back(b);
+        } else if (key == "face") {
+            ExpectedFace f;
+            int flag = 0;
+            std::string strips;
+            in >> flag >> strips;
+            f.flag = flag != 0;
+            f.strips = ReadValues<int>(in);
+            bodies->back().faces.push_back(f);
+        } else if (key == "vertices") {
+            bodies->back().faces.back().vertices = ReadValues<float>(in);
+        } else if (key == "normals") {
+            bodies->back().faces.back().normals = ReadValues<float>(in);
+        } else if (key == "uv") {
+            bodies->back().faces.back().uv = ReadValues<float>(in);
+        }
+    }
+    return documents;
+}
+
+std::string Text(const QMXDLAPIString& s) { return static_cast<const char*>(s); }
+
+void ExpectFloats(const float* actual, const std::vector<float>& expected, const char* what) {
+    ASSERT_NE(actual, nullptr) << what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i], expected[i]) << what << " [" << i << "]";
+    }
+}
+
+void ExpectTessellation(QMXIDLPart* part, const std::vector<ExpectedBody>& bodies) {
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetTessDataValue(), -1);
+    QMXIDLPartTessellation* tess = part->GetTessellation();
+    ASSERT_NE(tess, nullptr);
+    ASSERT_EQ(tess->GetBodyCount(), static_cast<int>(bodies.size()));
+    for (int b = 0; b < tess->GetBodyCount(); ++b) {
+        SCOPED_TRACE("body " + std::to_string(b));
+        QMXIDLBodyTessellation* body = tess->GetBody(b);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->HasBodyFlag(), bodies[b].flag);
+        // No face stores edge codes.
+        EXPECT_EQ(body->GetEdgeCount(), 0);
+        ASSERT_EQ(body->GetFaceCount(), static_cast<int>(bodies[b].faces.size()));
+        for (int f = 0; f < body->GetFaceCount(); ++f) {
+            SCOPED_TRACE("face " + std::to_string(f));
+            const ExpectedFace& want = bodies[b].faces[f];
+            QMXIDLFaceTessellation* face = body->GetFace(f);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->HasFaceFlag(), want.flag);
+            ASSERT_EQ(face->GetStripCount(), static_cast<int>(want.strips.size()));
+            int total = 0;
+            for (int s = 0; s < face->GetStripCount(); ++s) {
+                EXPECT_EQ(face->GetStripLengths()[s], want.strips[s]);
+                total += want.strips[s];
+            }
+            ASSERT_EQ(face->GetVertexCount(), total);
+            ASSERT_EQ(want.vertices.size(), static_cast<std::size_t>(3 * total));
+            ExpectFloats(face->GetVertices(), want.vertices, "vertices");
+            ExpectFloats(face->GetNormals(), want.normals, "normals");
+            for (int k = 0; k < total; ++k) {
+                EXPECT_EQ(face->GetVertexOffsets()[k], 3 * k);
+            }
+            float* uv = face->GetTextureCoordinates(nullptr, false);
+            if (want.uv.empty()) {
+                EXPECT_EQ(uv, nullptr);
+            } else {
+                ExpectFloats(uv, want.uv, "texture coordinates");
+            }
+        }
+    }
+}
+
+// Scaling turns metres into millimetres once per document.
+void ExpectScalingOnce(QMXIDLPart* part, const std::vector<ExpectedBody>& bodies) {
+    QMXIDLPartTessellation* tess = part->GetTessellation();
+    for (int b = 0; b < tess->GetBodyCount(); ++b) {
+        for (int f = 0; f < tess->GetBody(b)->GetFaceCount(); ++f) {
+            QMXIDLFaceTessellation* face = tess->GetBody(b)->GetFace(f);
+            face->ScaleToMillimetres();
+            face->ScaleToMillimetres();
+            std::vector<float> scaled;
+            for (float v : bodies[b].faces[f].vertices) {
+                scaled.push_back(v * 1000.0f);
+            }
+            ExpectFloats(face->GetVertices(), scaled, "scaled vertices");
+            ExpectFloats(face->GetNormals(), bodies[b].faces[f].normals, "normals after scaling");
+        }
+    }
+}
+
+std::string ShortName(const std::string& name) {
+    std::string s = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    return s.substr(0, s.find('@'));
+}
+
+std::string BaseName(const std::string& file) { return file.substr(0, file.rfind('.')); }
+
+void ExpectAssembly(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
+    EXPECT_EQ(tree->GetPart(), nullptr);
+    auto* ours = dynamic_cast<QMXDLComponentTree*>(tree);
+    ASSERT_NE(ours, nullptr);
+    const std::vector<QMXDLComponent*>& roots = ours->getRoots();
+    ASSERT_EQ(roots.size(), want.components.size());
+    EXPECT_EQ(tree->GetRootComponent(), roots[0]);
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const ExpectedComponent& c = want.components[i];
+        SCOPED_TRACE("component " + c.name);
+        QMXIDLComponent* comp = roots[i];
+        EXPECT_EQ(Text(comp->GetFullName()), c.name);
+        EXPECT_EQ(Text(comp->GetName()), ShortName(c.name));
+        EXPECT_EQ(Text(comp->GetConfigurationName()), c.model);
+        EXPECT_EQ(comp->IsFlagSet(), c.flag);
+        EXPECT_EQ(comp->GetStateValue(), c.state);
+        if (c.parent == "-") {
+            EXPECT_EQ(comp->GetParent(), nullptr);
+        } else {
+            ASSERT_NE(comp->GetParent(), nullptr);
+            EXPECT_EQ(Text(comp->GetParent()->GetFullName()), c.parent);
+        }
+        ASSERT_EQ(comp->GetChildCount(), static_cast<int>(c.children.size()));
+        for (int k = 0; k < comp->GetChildCount(); ++k) {
+            EXPECT_EQ(Text(comp->GetChild(k)->GetFullName()), c.children[k]);
+        }
+        float m[16];
+        comp->GetTransform(m, false);
+        ASSERT_EQ(c.transform.size(), 16u);
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_NEAR(m[k], c.transform[k], 1e-6) << "transform [" << k << "]";
+        }
+        comp->GetTransform(m, true);
+        for (int k = 12; k < 15; ++k) {
+            EXPECT_NEAR(m[k], c.transform[k] * 1000.0, 1e-3) << "millimetres [" << k << "]";
+        }
+        QMXIDLPart* part = comp->GetPart();
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(Text(part->GetName()), c.model);
+        ExpectTessellation(part, c.bodies);
+        // Components that show the same part share its one restored copy.
+        for (std::size_t j = 0; j < i; ++j) {
+            if (want.components[j].model == c.model) {
+                EXPECT_EQ(roots[j]->GetPart()->GetTessellation()->GetBody(0)->GetFace(0)->GetVertices(),
+                          part->GetTessellation()->GetBody(0)->GetFace(0)->GetVertices());
+            }
+        }
+    }
+}
+
+void ExpectDocument(const ExpectedDocument& want) {
+    SCOPED_TRACE(want.file);
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    ASSERT_NE(reader, nullptr);
+    QMXIDLDocument* doc = nullptr;
+    const std::string path = std::string(QMDL_INTEROP_DIR) + "/" + want.file;
+    const int result = reader->OpenFile(QMXDLAPIString(path.c_str()), &doc);
+    EXPECT_EQ(result, want.result);
+    if (result == QMXDLReader_FileLoad_OK && want.result == QMXDLReader_FileLoad_OK) {
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetVersion(), want.version);
+        EXPECT_EQ(Text(doc->GetName()), BaseName(want.file));
+        QMXIDLComponentTree* tree = doc->GetComponentTree();
+        ASSERT_NE(tree, nullptr);
+        if (want.kind == "part") {
+            EXPECT_TRUE(doc->IsPart());
+            EXPECT_EQ(tree->GetRootComponent(), nullptr);
+            QMXIDLPart* part = tree->GetPart();
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(Text(part->GetName()), BaseName(want.file));
+            ExpectTessellation(part, want.bodies);
+            ExpectScalingOnce(part, want.bodies);
+        } else {
+            EXPECT_TRUE(doc->IsAssembly());
+            ExpectAssembly(tree, want);
+        }
+    }
+    QMXIDLReader::DestroyDLReader(reader);
+}
+
+void ExpectDocuments(bool wideArrays) {
+    const std::vector<ExpectedDocument> documents = ReadExpectations();
+    int read = 0;
+    for (const ExpectedDocument& d : documents) {
+        if (d.wideArrays == wideArrays) {
+            ExpectDocument(d);
+            ++read;
+        }
+    }
+    EXPECT_GT(read, 10);
+}
+
+// Arrays of 4-byte elements: strip lengths and floats one by one.
+TEST(InteropDocuments, NarrowArrayElementsRestoreAsWritten) { ExpectDocuments(false); }
+
+// Vertices and normals as 12-byte points, texture coordinates as 8-byte
+// u, v pairs. Disabled until the reader takes every element size whose
+// elements are whole scalars.
+TEST(InteropDocuments, DISABLED_WideArrayElementsRestoreAsWritten) { ExpectDocuments(true); }
+
+}  // namespace

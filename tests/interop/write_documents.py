@@ -1,0 +1,970 @@
+#!/usr/bin/env python3
+"""Writes part and assembly documents the way another program would, from
+the documents' byte layouts alone, and an expectations file that says what a
+reader must restore from each.
+
+Nothing here comes from the library: the archive writer, the records, the
+block-compressed stream, the compound file (the published format, version 3)
+and the zip container are written out below. The test host
+(tests/interop/interop_test.cpp) opens every document through the installed
+reader API and compares what it restores with the expectations.
+
+usage: write_documents.py <output folder>
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+
+# --- archive object stream -------------------------------------------------
+
+class Archive:
+    """Little-endian primitives, counts, strings, time values and the class
+    and object tags with their one shared index numbering."""
+
+    def __init__(self):
+        self.out = bytearray()
+        self.next_index = 1
+        self.class_index = {}
+
+    def byte(self, v): self.out += struct.pack('<B', v)
+    def word(self, v): self.out += struct.pack('<H', v)
+    def dword(self, v): self.out += struct.pack('<I', v & 0xFFFFFFFF)
+    def long(self, v): self.out += struct.pack('<i', v)
+    def double(self, v): self.out += struct.pack('<d', v)
+    def floats(self, vs): self.out += struct.pack('<%df' % len(vs), *vs)
+    def raw(self, b): self.out += b
+
+    def count(self, n):
+        if n < 0xFFFF:
+            self.word(n)
+        else:
+            self.word(0xFFFF)
+            self.dword(n)
+
+    def string(self, text, wide=True):
+        """The shortest form: wide text behind FF FE FF, narrow (ASCII) text
+        with its length alone."""
+        if wide:
+            self.byte(0xFF)
+            self.word(0xFFFE)
+            data = text.encode('utf-16-le')
+            n = len(text)
+        else:
+            data = text.encode('ascii')
+            n = len(data)
+        if n < 0xFF:
+            self.byte(n)
+        elif n < 0xFFFE:
+            self.byte(0xFF)
+            self.word(n)
+        else:
+            self.byte(0xFF)
+            self.word(0xFFFF)
+            self.dword(n)
+        self.raw(data)
+
+    def time(self, seconds):
+        self.dword(0x8000000A)
+        self.out += struct.pack('<q', seconds)
+
+    def null(self):
+        self.word(0)
+
+    def ref(self, index):
+        """An object written before."""
+        if index < 0x7FFF:
+            self.word(index)
+        else:
+            self.word(0x7FFF)
+            self.dword(index)
+
+    def new_object(self, class_name, schema=1):
+        """The class tag of a new object; returns the object's index. The
+        caller then writes the object's fields."""
+        if class_name in self.class_index:
+            ci = self.class_index[class_name]
+            if ci < 0x7FFF:
+                self.word(0x8000 | ci)
+            else:
+                self.word(0x7FFF)
+                self.dword(0x80000000 | ci)
+        else:
+            self.word(0xFFFF)
+            self.word(schema & 0xFFFF)
+            name = class_name.encode('ascii')
+            self.word(len(name))
+            self.raw(name)
+            self.class_index[class_name] = self.next_index
+            self.next_index += 1
+        index = self.next_index
+        self.next_index += 1
+        return index
+
+    def bytes(self):
+        return bytes(self.out)
+
+
+# --- geometry ----------------------------------------------------------------
+
+IDENTITY = ((1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0))
+
+
+def write_xform(ar, matrix=IDENTITY, translation=(0.0, 0.0, 0.0), scale=1.0, has_matrix=True):
+    ar.byte(1 if has_matrix else 0)
+    if has_matrix:
+        for row in matrix:
+            for v in row:
+                ar.double(v)
+    for v in translation:
+        ar.double(v)
+    ar.double(scale)
+    ar.byte(0)
+
+
+def write_box(ar, low, high):
+    centre = [(a + b) / 2 for a, b in zip(low, high)]
+    radius = math.dist(low, high) / 2
+    for v in centre + list(high) + list(low) + [radius]:
+        ar.double(v)
+
+
+def row_matrix(matrix, translation, scale=1.0):
+    """The 4 x 4 row-vector matrix of a transform: p' = [p, 1] x A."""
+    a = [[matrix[i][j] * scale for j in range(3)] + [0.0] for i in range(3)]
+    a.append(list(translation) + [1.0])
+    return a
+
+
+def mat_mul(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(4)) for j in range(4)] for i in range(4)]
+
+
+def rigid_inverse(matrix, translation):
+    t = [[matrix[j][i] for j in range(3)] for i in range(3)]
+    tt = [-sum(translation[k] * t[k][j] for k in range(3)) for j in range(3)]
+    return row_matrix(t, tt)
+
+
+def gl_data(a):
+    """Column-major for column vectors, which is A row by row."""
+    return [a[i][j] for i in range(4) for j in range(4)]
+
+
+ROT_Z_90 = ((0.0, 1.0, 0.0), (-1.0, 0.0, 0.0), (0.0, 0.0, 1.0))
+
+
+# --- dynamic arrays ----------------------------------------------------------
+
+def write_array(ar, element_size, data, step=16, mode=1):
+    """data: the element bytes; None writes no array."""
+    if data is None:
+        ar.dword(0)
+        return
+    assert len(data) % element_size == 0
+    ar.dword(element_size)
+    ar.dword(step)
+    ar.dword(mode)
+    ar.dword(len(data) // element_size)
+    ar.raw(data)
+
+
+def int_bytes(values): return struct.pack('<%di' % len(values), *values)
+def float_bytes(values): return struct.pack('<%df' % len(values), *values)
+
+
+# --- a face, a body, a part --------------------------------------------------
+
+class Face:
+    def __init__(self, strips, vertices, normals, uv=None, flag=0, analytic=None):
+        self.strips = strips          # strip lengths
+        self.vertices = vertices      # flat x, y, z
+        self.normals = normals
+        self.uv = uv                  # flat u, v or None
+        self.flag = flag
+        self.analytic = analytic      # 'plane' or 'cylinder' or None
+
+
+def f32(v):
+    return struct.unpack('<f', struct.pack('<f', v))[0]
+
+
+def square_face(z, flag=0, uv=True, analytic=None):
+    verts = [0, 0, z, 1, 0, z, 0, 1, z, 1, 1, z]
+    norms = [0, 0, 1] * 4
+    return Face([4], [float(v) for v in verts], [float(v) for v in norms],
+                [0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 1.0, 1.0] if uv else None, flag, analytic)
+
+
+def fan_face():
+    """Two strips, a triangle and a quad, with odd coordinates."""
+    verts = [0.5, 0.25, 0.125, 1.5, 0.25, 0.125, 0.5, 1.75, 0.125,
+             2.0, 0.0, -1.0, 3.0, 0.0, -1.0, 2.0, 1.0, -1.0, 3.0, 1.0, -1.0]
+    norms = [0.0, 0.0, -1.0] * 7
+    uv = [0.1 * i for i in range(14)]
+    return Face([3, 4], verts, norms, uv, 1, 'cylinder')
+
+
+def write_analytic(ar, kind):
+    """A surface record with one curve record in its edge list."""
+    if kind == 'plane':
+        ar.new_object('gcFCPlane_c')
+    else:
+        ar.new_object('gcFCCylinder_c')
+    ar.count(1)  # edges, an object list
+    ar.new_object('gcFCLine_c')
+    for v in (0.0, 0.0, 0.0, 1.0, 0.0, 0.0):  # start, end
+        ar.double(v)
+    ar.long(7)
+    write_box(ar, (0.0, 0.0, 0.0), (1.0, 0.0, 0.0))
+    ar.long(0)
+    for v in (0.0, 0.0, 0.0, 1.0, 0.0, 0.0):  # point, direction
+        ar.double(v)
+    if kind == 'plane':
+        for v in (0.0, 0.0, 0.0, 0.0, 0.0, 1.0):
+            ar.double(v)
+    else:
+        for v in (0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, 0.0):
+            ar.double(v)
+
+
+def write_face_record(ar, v, face, wide, step, mode):
+    n = len(face.vertices) // 3
+    ar.long(0)                                        # value1
+    ar.long(len(face.strips))
+    write_array(ar, 4, int_bytes(face.strips), step, mode)
+    esize = 12 if wide else 4
+    write_array(ar, esize, float_bytes(face.vertices), step, mode)
+    write_array(ar, esize, float_bytes(face.normals), step, mode)
+    if v >= 990:
+        write_array(ar, 4, None)                      # vertexCodes
+        write_array(ar, 4, None)                      # codeCounts
+        if v >= 1332:
+            write_array(ar, 1, b'\x05\x06')           # byteFlags
+    if 1254 <= v < 2673:
+        write_array(ar, 4, int_bytes([9]))            # legacy arrays
+        write_array(ar, 4, None)
+    if v >= 817:
+        ar.long(1)                                    # samples as floats
+        ar.long(2)
+        ar.floats([0.25, 0.75])
+    else:
+        write_array(ar, 20, None)
+    ar.long(0)                                        # value2
+    ar.long(0)                                        # value3
+    write_box(ar, face.vertices[0:3], face.vertices[-3:])
+    if v < 4458:
+        ar.double(0.5)
+    if 1182 <= v < 2012:
+        ar.long(3)                                    # read and dropped
+    if v >= 1254:
+        ar.long(face.flag)
+    if 1276 <= v < 3182:
+        write_array(ar, 8, b'\x01' * 16)              # read and dropped
+    if v >= 1674:
+        ar.long(0)
+    if v >= 2090:
+        ar.dword(0x11223344)
+    if v >= 2107:
+        ar.long(0)
+        ar.long(1)
+        ar.dword(0)
+        ar.dword(1)
+        ar.dword(2)
+        ar.dword(3)
+    if v >= 2305:
+        if face.uv is not None:
+            ar.long(1)
+            write_array(ar, 8 if wide else 4, float_bytes(face.uv), step, mode)
+        else:
+            ar.long(0)
+        ar.long(1)                                    # arrays B and C
+        write_array(ar, 4, int_bytes([1, 2]))
+        write_array(ar, 4, None)
+    if v >= 4249:
+        ar.long(0)
+    if v >= 2407:
+        ar.long(1)                                    # a sub-record with axes
+        ar.long(1)
+        ar.long(2)
+        write_array(ar, 4, None)
+        write_array(ar, 4, int_bytes([4]))
+        ar.long(3)
+        write_array(ar, 4, None)
+        write_array(ar, 4, None)
+        write_array(ar, 4, None)
+        if v >= 2418:
+            ar.long(1)
+            for d in (1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0):
+                ar.double(d)
+    if 2597 <= v < 3196:
+        if face.analytic:
+            write_analytic(ar, face.analytic)
+        else:
+            ar.null()
+    if v >= 7204:
+        write_array(ar, 4, None)
+    del n
+
+
+def write_face(ar, v, face, wide, step, mode):
+    ar.new_object('uoTempFaceTessData_c')
+    write_face_record(ar, v, face, wide, step, mode)
+    if v >= 4271:
+        ar.long(0)
+    else:
+        ar.null()
+    if v >= 4056:
+        ar.long(0)
+    if v >= 4477:
+        ar.long(-1)
+    if v >= 4611:
+        ar.long(1)
+        ar.long(-1)
+        ar.long(0)
+    if v >= 5121:
+        ar.long(0)
+
+
+def write_body(ar, v, body, wide, step, mode):
+    ar.new_object('uoTempBodyTessData_c')
+    ar.count(len(body['faces']))
+    for face in body['faces']:
+        write_face(ar, v, face, wide, step, mode)
+    if v >= 1287:
+        ar.long(body['flag'])
+    if v >= 2091:
+        ar.long(-1)
+    if v >= 2131:
+        ar.long(0)
+    if 2891 <= v < 4271:
+        ar.null()
+    elif v >= 4271:
+        ar.long(0)
+    if v >= 4056:
+        ar.long(0)
+
+
+def write_part_tess(ar, v, bodies, wide, step, mode):
+    """The part tessellation's own fields, after its class tag if any."""
+    ar.count(len(bodies))
+    for body in bodies:
+        write_body(ar, v, body, wide, step, mode)
+    if 998 <= v < 4271:
+        ar.null()
+    elif v >= 4271:
+        ar.long(0)
+    if v >= 1271:
+        ar.time(1700000000)
+    if v >= 2131:
+        ar.long(2)
+        ar.raw(int_bytes([1, 2, 3, 4]))
+    if v >= 4056:
+        ar.long(0)
+    if v >= 4336:
+        ar.long(5)
+    if v >= 4862:
+        ar.long(0)
+
+
+# --- display lists -----------------------------------------------------------
+
+def write_oriented_point(ar):
+    for d in (1.0, 2.0, 3.0, 0.0, 0.0, 1.0, 0.5):
+        ar.double(d)
+    ar.dword(9)
+
+
+def write_display_lists_head(ar, v):
+    ar.dword(1)                                       # present
+    ar.dword(0)                                       # no sets
+    write_box(ar, (0.0, 0.0, -1.0), (3.0, 1.75, 1.0))
+    if v >= 4043:
+        ar.double(1.0)
+    ar.null()                                         # user model environment
+    if v >= 767:
+        ar.null()                                     # line-font manager
+    if v >= 3229:
+        write_xform(ar)
+    if v >= 7144:                                     # list A, one record
+        ar.dword(1)
+        ar.string('A1')
+        write_xform(ar)
+        write_xform(ar)
+        ar.string('text')
+        if v >= 7157:
+            ar.dword(1)
+            write_oriented_point(ar)
+    if v >= 7191:                                     # list B, one record with a picture
+        ar.dword(1)
+        ar.string('B1')
+        write_xform(ar)
+        write_xform(ar)
+        ar.string('')
+        if v >= 7199:
+            ar.long(2)
+            ar.long(2)
+            ar.long(4)
+            ar.word(1)
+            ar.word(16)
+            ar.raw(bytes(range(8)))
+        if v >= 7235:
+            ar.string('tag')
+            ar.dword(0)
+    if v >= 7226:                                     # list C, one record
+        ar.dword(1)
+        ar.string('C1')
+        ar.dword(1)
+        ar.dword(2)
+        ar.dword(3)
+        if v >= 7233:
+            ar.dword(4)
+        ar.string('tag2')
+        write_xform(ar)
+        write_xform(ar)
+        ar.string('')
+        ar.dword(0)
+    ar.dword(1)                                       # has model
+    ar.dword(0)                                       # no object array
+    ar.null()                                         # visual properties
+
+
+def write_display_lists_tail(ar, v):
+    if v >= 1900:
+        ar.dword(0)                                   # textured planes
+    if v >= 4590:
+        ar.dword(0)
+    if v >= 3935:
+        ar.dword(0)                                   # no scene
+
+
+def part_display_lists(v, bodies, wide, step=16, mode=1):
+    ar = Archive()
+    write_display_lists_head(ar, v)
+    write_part_tess(ar, v, bodies, wide, step, mode)
+    write_display_lists_tail(ar, v)
+    return ar.bytes()
+
+
+def write_component_header(ar, v, comp):
+    ar.string(comp['name'])
+    write_xform(ar, comp['matrix'], comp['translation'])
+    write_box(ar, (0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
+    ar.null()                                         # visual properties
+    ar.string('Default')
+    ar.dword(0)                                       # flag1
+    ar.long(101)
+    ar.time(1600000000)
+    ar.string(comp['model'])
+    ar.string('')
+    if v >= 1897:
+        ar.dword(0)
+    if v >= 2149:
+        ar.dword(2)
+        ar.dword(11)
+        ar.dword(12)
+    if v >= 2725:
+        ar.dword(5)                                   # kind other than 6
+        ar.dword(0)
+        ar.dword(1)
+    if v >= 2971:
+        ar.double(2.5)
+    if v >= 3531:
+        ar.dword(comp['flag'])
+    if v >= 4819:
+        ar.dword(0)
+    if v >= 4838:
+        ar.dword(1)
+    if v >= 3551:
+        ar.dword(-1)
+        ar.long(1)
+    if v >= 3555:
+        ar.dword(0)
+        ar.dword(0)
+    if v >= 3602:
+        ar.dword(-1)
+    if v >= 4271:
+        ar.dword(-1)
+    if v >= 4366:
+        ar.dword(0)
+    if v >= 4799:
+        ar.string('t3')
+        ar.string('')
+        ar.string('t5')
+    if v >= 4838:
+        ar.dword(1)
+        ar.string('alpha')
+        ar.dword(1)
+        ar.string('key')
+        ar.dword(2)
+        ar.string('x')
+        ar.string('y')
+    if v >= 4841:
+        ar.dword(0)
+    if v >= 6132:
+        ar.dword(1)
+    if v >= 6134:
+        ar.dword(0)
+    if v >= 6206:
+        ar.dword(0)
+
+
+class AssemblyWriter:
+    """Component records with their parts shared by back references."""
+
+    def __init__(self, ar, v, wide):
+        self.ar = ar
+        self.v = v
+        self.wide = wide
+        self.written = {}       # component name -> object index
+        self.parts = {}         # part key -> object index
+
+    def part(self, key, bodies):
+        if key in self.parts:
+            self.ar.ref(self.parts[key])
+            return
+        self.parts[key] = self.ar.new_object('uoTempPartTessData_c')
+        write_part_tess(self.ar, self.v, bodies, self.wide, 16, 1)
+
+    def record(self, comp, parent):
+        ar, v = self.ar, self.v
+        if comp['name'] in self.written:
+            ar.ref(self.written[comp['name']])
+            return
+        self.written[comp['name']] = ar.new_object('uoTempAssemblySHDData_c')
+        write_component_header(ar, v, comp)
+        if comp.get('part'):
+            self.part(comp['part'][0], comp['part'][1])
+        else:
+            ar.null()
+        if v >= 3183:
+            ar.long(0)
+        if v >= 3551:
+            ar.count(len(comp['children']))
+            for child in comp['children']:
+                self.record(child, comp)
+            if parent is None:
+                ar.null()
+            else:
+                ar.ref(self.written[parent['name']])
+        if v >= 3959:
+            ar.long(0)
+        if v >= 4056:
+            ar.long(0)
+        if v >= 4336:
+            ar.long(comp['state'])
+        if v >= 4528:
+            ar.long(2)
+            ar.long(8)
+            ar.long(9)
+
+
+def assembly_display_lists(v, top_records, wide):
+    """top_records: the records in array order; the children of a record
+    are written inside it and appear again in the array as back references."""
+    ar = Archive()
+    write_display_lists_head(ar, v)
+    order = []
+
+    def walk(c):
+        order.append(c)
+        for ch in c['children']:
+            walk(ch)
+    for c in top_records:
+        walk(c)
+    w = AssemblyWriter(ar, v, wide)
+    ar.count(len(order))
+    parents = {}
+    for c in order:
+        for ch in c['children']:
+            parents[ch['name']] = c
+    for c in order:
+        w.record(c, parents.get(c['name']))
+    write_display_lists_tail(ar, v)
+    return ar.bytes(), order, parents
+
+
+# --- save history and configuration header -----------------------------------
+
+def history_stream(file_version, saves):
+    ar = Archive()
+    ar.new_object('moVersionHistory_c')
+    ar.long(len(saves))
+    for version, codes in saves:
+        ar.word(0)                                    # stamp: kind, values, time, text
+        ar.word(1)
+        ar.word(2)
+        ar.time(1500000000)
+        ar.string('saved')
+        ar.long(version)
+        if version < 376:
+            if version >= 373:
+                ar.long(codes[0])
+        else:
+            ar.new_object('moDateCodeHistory_c')
+            ar.long(len(codes))
+            for c in codes:
+                ar.long(c)
+    current = saves[-1][0]
+    if current >= 793:
+        ar.dword(0)
+        ar.long(-1)
+    if current >= 1116:
+        ar.dword(7)
+    if current >= 1132:
+        ar.word(0)
+        ar.dword(0)
+        ar.dword(0)
+    del file_version
+    return ar.bytes()
+
+
+def config_stream(v):
+    ar = Archive()
+    ar.new_object('dmConfigMgrHeader_c')
+    ar.count(2)
+    for state, name in ((2, 'Other'), (1, 'Default')):
+        ar.new_object('dmConfigHeader_c')
+        ar.dword(state)
+        ar.string(name)
+        ar.dword(0)
+        if v >= 1341:
+            ar.long(0)
+        if v >= 2037:
+            ar.string('t2')
+            ar.dword(-1)
+        if v >= 2136:
+            ar.dword(0)
+        if v >= 2610:
+            ar.string('')
+            ar.string('')
+        if v >= 3928:
+            ar.dword(0)
+    return ar.bytes()
+
+
+# --- block-compressed stream ---------------------------------------------------
+
+ZLB_SIGNATURE = bytes.fromhex('231DD571DA8148A2A85898B21B89EF99')
+
+
+def zlb(data):
+    out = bytearray(ZLB_SIGNATURE)
+    for i in range(0, len(data), 0x100000):
+        piece = data[i:i + 0x100000]
+        packed = zlib.compress(piece, 9)
+        out += struct.pack('<II', len(piece), len(packed)) + packed
+    out += b'\0' * 8
+    return bytes(out)
+
+
+# --- compound file (published format, version 3, 512-byte sectors) ------------
+
+FREE, END, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+NOSTREAM = 0xFFFFFFFF
+
+
+def cfb_key(name):
+    return (len(name), name.upper())
+
+
+def compound_file(tree):
+    """tree: dict name -> bytes (a stream) or dict (a storage)."""
+    entries = []   # [name, type, children(list of idx), data]
+
+    def add(name, kind, node):
+        idx = len(entries)
+        entries.append({'name': name, 'type': kind, 'kids': [], 'data': None,
+                        'left': NOSTREAM, 'right': NOSTREAM, 'child': NOSTREAM,
+                        'start': END, 'size': 0})
+        if kind == 2:
+            entries[idx]['data'] = node
+        else:
+            for k in sorted(node, key=cfb_key):
+                v = node[k]
+                entries[idx]['kids'].append(add(k, 2 if isinstance(v, (bytes, bytearray)) else 1, v))
+        return idx
+
+    add('Root Entry', 5, tree)
+
+    def balance(kids):
+        if not kids:
+            return NOSTREAM
+        m = len(kids) // 2
+        e = entries[kids[m]]
+        e['left'] = balance(kids[:m])
+        e['right'] = balance(kids[m + 1:])
+        return kids[m]
+
+    for e in entries:
+        if e['type'] != 2:
+            e['child'] = balance(e['kids'])
+            e['start'] = 0
+
+    # Small streams go to the mini stream, in 64-byte mini sectors.
+    mini = bytearray()
+    minifat = []
+    big = []
+    for i, e in enumerate(entries):
+        if e['type'] != 2:
+            continue
+        d = e['data']
+        e['size'] = len(d)
+        if len(d) == 0:
+            e['start'] = END
+        elif len(d) < 4096:
+            first = len(mini) // 64
+            n = (len(d) + 63) // 64
+            e['start'] = first
+            minifat += [first + k + 1 for k in range(n - 1)] + [END]
+            mini += d + b'\0' * (n * 64 - len(d))
+        else:
+            big.append(i)
+
+    def sectors(n): return (n + 511) // 512
+    n_dir = sectors(len(entries) * 128)
+    n_minifat = sectors(len(minifat) * 4)
+    n_mini = sectors(len(mini))
+    n_big = sum(sectors(len(entries[i]['data'])) for i in big)
+    n_fat = 1
+    while n_fat * 128 < n_fat + n_dir + n_minifat + n_mini + n_big:
+        n_fat += 1
+    assert n_fat <= 109
+
+    fat = [FATSECT] * n_fat
+    body = bytearray()
+
+    def place(data):
+        start = n_fat + len(body) // 512
+        n = sectors(len(data))
+        if n == 0:
+            return END
+        fat.extend([start + k + 1 for k in range(n - 1)] + [END])
+        body.extend(data + b'\0' * (n * 512 - len(data)))
+        return start
+
+    dir_start_pos = len(body)
+    body.extend(b'\0' * (n_dir * 512))
+    fat.extend([n_fat + k + 1 for k in range(n_dir - 1)] + [END])
+    dir_start = n_fat
+    minifat_start = place(b''.join(struct.pack('<I', x) for x in minifat)) if minifat else END
+    entries[0]['start'] = place(bytes(mini)) if mini else END
+    entries[0]['size'] = len(mini)
+    for i in big:
+        entries[i]['start'] = place(entries[i]['data'])
+
+    directory = bytearray()
+    for e in entries:
+        name = e['name'].encode('utf-16-le') + b'\0\0'
+        assert len(name) <= 64
+        directory += name + b'\0' * (64 - len(name))
+        directory += struct.pack('<HBB', len(name), e['type'], 1)
+        directory += struct.pack('<III', e['left'], e['right'], e['child'])
+        directory += b'\0' * 16 + b'\0' * 4 + b'\0' * 16
+        directory += struct.pack('<IQ', e['start'], e['size'])
+    directory += b'\0' * (n_dir * 512 - len(directory))
+    for k in range(len(entries), n_dir * 4):       # unused entries
+        off = k * 128
+        directory[off + 68:off + 80] = struct.pack('<III', NOSTREAM, NOSTREAM, NOSTREAM)
+    body[dir_start_pos:dir_start_pos + len(directory)] = directory
+
+    fat += [FREE] * (n_fat * 128 - len(fat))
+    header = bytearray()
+    header += bytes.fromhex('D0CF11E0A1B11AE1') + b'\0' * 16
+    header += struct.pack('<HHHHH', 0x3E, 3, 0xFFFE, 9, 6) + b'\0' * 6
+    header += struct.pack('<IIIIIIIII', 0, n_fat, dir_start, 0, 4096, minifat_start,
+                          n_minifat, END, 0)
+    difat = list(range(n_fat)) + [FREE] * (109 - n_fat)
+    header += b''.join(struct.pack('<I', x) for x in difat)
+    assert len(header) == 512
+    return bytes(header) + b''.join(struct.pack('<I', x) for x in fat) + bytes(body)
+
+
+# --- zip container -------------------------------------------------------------
+
+# The container's record signatures are the library's own choice, one triple
+# per container signature in its table. These are one entry of it, as a
+# container that the library wrote carries them (file bytes, in order).
+CONTAINER_SIGNATURE = bytes.fromhex('c230fa62')
+LOCAL_SIG = bytes.fromhex('83e604b2')
+CENTRAL_SIG = bytes.fromhex('976841e8')
+END_SIG = bytes.fromhex('1c84349d')
+
+
+def swap_nibbles(b):
+    return bytes(((x & 0x0F) << 4) | (x >> 4) for x in b)
+
+
+def zip_container(entries):
+    """entries: list of (full name with '/', bytes)."""
+    out = bytearray()
+    central = bytearray()
+    dos_time, dos_date = 0, (2020 - 1980) << 9 | 1 << 5 | 1
+    for name, data in entries:
+        encoded = swap_nibbles(name.encode('utf-8'))
+        packer = zlib.compressobj(1, zlib.DEFLATED, -15, 8)
+        packed = packer.compress(data) + packer.flush()
+        crc = zlib.crc32(data) & 0xFFFFFFFF
+        offset = len(out)
+        out += LOCAL_SIG + struct.pack('<HHHHHIIIHH', 20, 6, 8, dos_time, dos_date, crc,
+                                        len(packed), len(data), len(encoded), 0)
+        out += encoded + packed
+        central += CENTRAL_SIG + struct.pack('<HHHHHHIIIHHHHHII', 0, 20, 6, 8, dos_time,
+                                              dos_date, crc, len(packed), len(data),
+                                              len(encoded), 0, 0, 0, 0, 0, offset)
+        central += encoded
+    cd_offset = len(out)
+    out += central
+    out += END_SIG + struct.pack('<HHHHIIH', 0, 0, len(entries), len(entries), len(central),
+                                 cd_offset, 0)
+    return CONTAINER_SIGNATURE + struct.pack('>I', 4) + bytes(out)
+
+
+def flatten(tree, prefix=''):
+    items = []
+    for k, v in tree.items():
+        if isinstance(v, dict):
+            items += flatten(v, prefix + k + '/')
+        else:
+            items.append((prefix + k, v))
+    return items
+
+
+# --- the documents ---------------------------------------------------------------
+
+def document_tree(file_version, dl_version, display_lists, compressed, history=True,
+                  extra_root=True, dl_node=True):
+    contents = {}
+    if compressed:
+        contents['DisplayLists__ZLB'] = zlb(display_lists)
+    else:
+        contents['DisplayLists'] = display_lists
+    contents['CMgrHdr2' if file_version >= 2070 else 'CMgrHdr'] = config_stream(file_version)
+    tree = {'Contents': contents}
+    mo = {}
+    if history:
+        mo['History'] = history_stream(file_version, [(3000, [2004100]), (file_version, [2013120])])
+    tree['_MO_VERSION_%d' % file_version] = mo
+    if dl_node:
+        tree['_DL_VERSION_%d' % dl_version] = {}
+    if extra_root:
+        tree['UserTextures'] = {}
+    return tree
+
+
+def fmt(v):
+    return repr(float(f32(v)))
+
+
+def part_expectations(lines, bodies, v):
+    """Flags that a version does not hold keep their defaults (0), and the
+    stored texture coordinates come with the versions that hold them."""
+    lines.append('bodies %d' % len(bodies))
+    for b in bodies:
+        lines.append('body %d %d' % (b['flag'] if v >= 1287 else 0, len(b['faces'])))
+        for f in b['faces']:
+            lines.append('face %d strips %s' % (f.flag if v >= 1254 else 0,
+                                                ' '.join(str(s) for s in f.strips)))
+            lines.append('vertices ' + ' '.join(fmt(x) for x in f.vertices))
+            lines.append('normals ' + ' '.join(fmt(x) for x in f.normals))
+            uv = f.uv if v >= 2305 else None
+            lines.append('uv ' + (' '.join(fmt(x) for x in uv) if uv else '-'))
+
+
+def part_bodies(v):
+    return [{'flag': 1, 'faces': [square_face(0.0), square_face(1.0, flag=1, analytic='plane')]},
+            {'flag': 0, 'faces': [fan_face(), square_face(-2.0, uv=False)]}]
+
+
+def main():
+    out_dir = sys.argv[1]
+    os.makedirs(out_dir, exist_ok=True)
+    expect = []
+    # Versions on both sides of the face record's gates (and those of the
+    # body, the part and the display lists around it).
+    part_versions = [800, 1300, 2100, 2500, 3000, 4300, 4400, 5000, 8000]
+    for wide in (False, True):
+        for v in part_versions:
+            for form in ('cfb', 'cfb-zlb', 'zip', 'zip-zlb'):
+                name = 'part-%d-%s-%s.kvtprt' % (v, 'wide' if wide else 'narrow', form)
+                bodies = part_bodies(v)
+                step, mode = (100, 2) if v % 2 else (16, 1)
+                dl = part_display_lists(v, bodies, wide, step, mode)
+                compressed = form.endswith('zlb')
+                if form.startswith('cfb'):
+                    data = compound_file(document_tree(v, v, dl, compressed))
+                else:
+                    # A zip node exists only through the entries below it, so
+                    # the display-list version node (which holds nothing) is
+                    # left out and the file version stands for it.
+                    data = zip_container(flatten(document_tree(v, v, dl, compressed, dl_node=False)))
+                with open(os.path.join(out_dir, name), 'wb') as fh:
+                    fh.write(data)
+                expect.append('document %s %s 0 part %d' % (name, 'wide' if wide else 'narrow', v))
+                part_expectations(expect, bodies, v)
+                expect.append('end')
+
+    # The display-list version, not the file version, gates the records.
+    name = 'part-file-2100-lists-8000.kvtprt'
+    dl = part_display_lists(8000, part_bodies(8000), False)
+    with open(os.path.join(out_dir, name), 'wb') as fh:
+        fh.write(compound_file(document_tree(2100, 8000, dl, True)))
+    expect.append('document %s narrow 0 part 2100' % name)
+    part_expectations(expect, part_bodies(8000), 8000)
+    expect.append('end')
+
+    # A root of three elements shows no version: the versions read 0 and
+    # the document is too old.
+    name = 'part-three-root-elements.kvtprt'
+    with open(os.path.join(out_dir, name), 'wb') as fh:
+        fh.write(compound_file(document_tree(8000, 8000, dl, False, extra_root=False)))
+    expect.append('document %s narrow 1 none 0' % name)
+    expect.append('end')
+
+    # Assemblies: a top component holding a child, both showing one part
+    # (shared by a back reference), and a second top component of its own part.
+    for wide in (False, True):
+        for v in (3600, 4400, 8000):
+            for form in ('cfb', 'zip-zlb'):
+                bracket = [{'flag': 1, 'faces': [square_face(0.0)]}]
+                plate = [{'flag': 0, 'faces': [fan_face()]}]
+                child = {'name': 'Top/Bracket<2>@Top', 'model': 'bracket', 'flag': 0,
+                         'matrix': IDENTITY, 'translation': (0.25, 0.0, 0.0),
+                         'part': ('bracket', bracket), 'children': [], 'state': 4}
+                top = {'name': 'Bracket<1>@Top', 'model': 'bracket', 'flag': 1,
+                       'matrix': ROT_Z_90, 'translation': (1.0, 2.0, 3.0),
+                       'part': ('bracket', bracket), 'children': [child], 'state': -1}
+                other = {'name': 'Plate<1>', 'model': 'plate', 'flag': 1,
+                         'matrix': IDENTITY, 'translation': (0.0, 0.0, 0.5),
+                         'part': ('plate', plate), 'children': [], 'state': 2}
+                dl, order, parents = assembly_display_lists(v, [top, other], wide)
+                name = 'assembly-%d-%s-%s.kvtasm' % (v, 'wide' if wide else 'narrow', form)
+                tree = document_tree(v, v, dl, form.endswith('zlb'), dl_node=form.startswith('cfb'))
+                data = compound_file(tree) if form.startswith('cfb') else zip_container(flatten(tree))
+                with open(os.path.join(out_dir, name), 'wb') as fh:
+                    fh.write(data)
+                expect.append('document %s %s 0 assembly %d' % (name, 'wide' if wide else 'narrow', v))
+                expect.append('components %d' % len(order))
+                for c in order:
+                    p = parents.get(c['name'])
+                    a = row_matrix(c['matrix'], c['translation'])
+                    if p is not None:
+                        a = mat_mul(a, rigid_inverse(p['matrix'], p['translation']))
+                    flag = c['flag'] if v >= 3531 else 1
+                    state = c['state'] if v >= 4336 else -1
+                    expect.append('component %s %s %s %d %d %d %s' % (
+                        c['name'], c['model'], p['name'] if p else '-', flag, state,
+                        len(c['children']), ' '.join(c2['name'] for c2 in c['children'])))
+                    expect.append('transform ' + ' '.join(repr(x) for x in gl_data(a)))
+                    part_expectations(expect, c['part'][1], v)
+                expect.append('end')
+
+    with open(os.path.join(out_dir, 'expectations.txt'), 'w') as fh:
+        fh.write('\n'.join(expect) + '\n')
+
+
+if __name__ == '__main__':
+    main()
