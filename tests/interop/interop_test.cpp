@@ -34,9 +34,16 @@ struct ExpectedFace {
     std::vector<float> uv;  // empty: none stored
 };
 
+struct ExpectedEdge {
+    int face1 = 0;
+    int face2 = -1;  // -1: none
+    std::vector<int> offsets;
+};
+
 struct ExpectedBody {
     bool flag = false;
     std::vector<ExpectedFace> faces;
+    std::vector<ExpectedEdge> edges;
 };
 
 struct ExpectedComponent {
@@ -119,6 +126,11 @@ std::vector<ExpectedDocument> ReadExpectations() {
             bodies->back().faces.back().normals = ReadValues<float>(in);
         } else if (key == "uv") {
             bodies->back().faces.back().uv = ReadValues<float>(in);
+        } else if (key == "edge") {
+            ExpectedEdge e;
+            in >> e.face1 >> e.face2;
+            e.offsets = ReadValues<int>(in);
+            bodies->back().edges.push_back(e);
         }
     }
     return documents;
@@ -133,6 +145,27 @@ void ExpectFloats(const float* actual, const std::vector<float>& expected, const
     }
 }
 
+void ExpectEdges(QMXIDLBodyTessellation* body, const ExpectedBody& want) {
+    ASSERT_EQ(body->GetEdgeCount(), static_cast<int>(want.edges.size()));
+    for (int e = 0; e < body->GetEdgeCount(); ++e) {
+        SCOPED_TRACE("edge " + std::to_string(e));
+        const ExpectedEdge& w = want.edges[e];
+        QMXIDLEdgeTessellation* edge = body->GetEdge(e);
+        ASSERT_NE(edge, nullptr);
+        EXPECT_EQ(edge->GetFace1(), body->GetFace(w.face1));
+        EXPECT_EQ(edge->GetFace2(), w.face2 < 0 ? nullptr : body->GetFace(w.face2));
+        ASSERT_EQ(edge->GetIndexCount(), static_cast<int>(w.offsets.size()));
+        const std::vector<float>& vertices = want.faces[w.face1].vertices;
+        for (int k = 0; k < edge->GetIndexCount(); ++k) {
+            EXPECT_EQ(edge->GetIndices()[k], w.offsets[k]);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(edge->GetPoints()[3 * k + c], vertices[w.offsets[k] + c]);
+            }
+        }
+    }
+    EXPECT_EQ(body->GetEdge(body->GetEdgeCount()), nullptr);
+}
+
 void ExpectTessellation(QMXIDLPart* part, const std::vector<ExpectedBody>& bodies) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetTessDataValue(), -1);
@@ -144,9 +177,8 @@ void ExpectTessellation(QMXIDLPart* part, const std::vector<ExpectedBody>& bodie
         QMXIDLBodyTessellation* body = tess->GetBody(b);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->HasBodyFlag(), bodies[b].flag);
-        // No face stores edge codes.
-        EXPECT_EQ(body->GetEdgeCount(), 0);
         ASSERT_EQ(body->GetFaceCount(), static_cast<int>(bodies[b].faces.size()));
+        ExpectEdges(body, bodies[b]);
         for (int f = 0; f < body->GetFaceCount(); ++f) {
             SCOPED_TRACE("face " + std::to_string(f));
             const ExpectedFace& want = bodies[b].faces[f];

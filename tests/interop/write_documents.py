@@ -179,8 +179,9 @@ def float_bytes(values): return struct.pack('<%df' % len(values), *values)
 # --- a face, a body, a part --------------------------------------------------
 
 class Face:
-    def __init__(self, strips, vertices, normals, uv=None, flag=0, analytic=None):
+    def __init__(self, strips, vertices, normals, uv=None, flag=0, analytic=None, codes=None):
         self.strips = strips          # strip lengths
+        self.codes = codes            # per strip: its type code, then one code per side
         self.vertices = vertices      # flat x, y, z
         self.normals = normals
         self.uv = uv                  # flat u, v or None
@@ -192,11 +193,17 @@ def f32(v):
     return struct.unpack('<f', struct.pack('<f', v))[0]
 
 
-def square_face(z, flag=0, uv=True, analytic=None):
+TRIANGLE_STRIP, POLYGON = 2024, 2016
+
+
+def square_face(z, flag=0, uv=True, analytic=None, codes=None):
+    """One triangle strip of four vertices; its sides are (0,1), (0,2),
+    (1,2), (1,3), (2,3)."""
     verts = [0, 0, z, 1, 0, z, 0, 1, z, 1, 1, z]
     norms = [0, 0, 1] * 4
     return Face([4], [float(v) for v in verts], [float(v) for v in norms],
-                [0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 1.0, 1.0] if uv else None, flag, analytic)
+                [0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 1.0, 1.0] if uv else None, flag, analytic,
+                [[TRIANGLE_STRIP] + codes] if codes else None)
 
 
 def fan_face():
@@ -205,7 +212,10 @@ def fan_face():
              2.0, 0.0, -1.0, 3.0, 0.0, -1.0, 2.0, 1.0, -1.0, 3.0, 1.0, -1.0]
     norms = [0.0, 0.0, -1.0] * 7
     uv = [0.1 * i for i in range(14)]
-    return Face([3, 4], verts, norms, uv, 1, 'cylinder')
+    # The triangle's sides (0,1) and (1,2) carry code 8; all four sides of
+    # the polygon code 9, the first being its closing side (3,0).
+    return Face([3, 4], verts, norms, uv, 1, 'cylinder',
+                [[TRIANGLE_STRIP, 8, 0, 8], [POLYGON, 9, 9, 9, 9]])
 
 
 def write_analytic(ar, kind):
@@ -240,8 +250,12 @@ def write_face_record(ar, v, face, wide, step, mode):
     write_array(ar, esize, float_bytes(face.vertices), step, mode)
     write_array(ar, esize, float_bytes(face.normals), step, mode)
     if v >= 990:
-        write_array(ar, 4, None)                      # vertexCodes
-        write_array(ar, 4, None)                      # codeCounts
+        if face.codes:
+            write_array(ar, 4, int_bytes([c for run in face.codes for c in run]))
+            write_array(ar, 4, int_bytes([len(run) for run in face.codes]))
+        else:
+            write_array(ar, 4, None)
+            write_array(ar, 4, None)
         if v >= 1332:
             write_array(ar, 1, b'\x05\x06')           # byteFlags
     if 1254 <= v < 2673:
@@ -450,15 +464,17 @@ def part_display_lists(v, bodies, wide, step=16, mode=1):
 
 
 def write_component_header(ar, v, comp):
-    ar.string(comp['name'])
+    # Another writer may store its text narrow: the 4400 documents do.
+    wide = v != 4400
+    ar.string(comp['name'], wide)
     write_xform(ar, comp['matrix'], comp['translation'])
     write_box(ar, (0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
     ar.null()                                         # visual properties
-    ar.string('Default')
+    ar.string('Default', wide)
     ar.dword(0)                                       # flag1
     ar.long(101)
     ar.time(1600000000)
-    ar.string(comp['model'])
+    ar.string(comp['model'], wide)
     ar.string('')
     if v >= 1897:
         ar.dword(0)
@@ -872,11 +888,25 @@ def part_expectations(lines, bodies, v):
             lines.append('normals ' + ' '.join(fmt(x) for x in f.normals))
             uv = f.uv if v >= 2305 else None
             lines.append('uv ' + (' '.join(fmt(x) for x in uv) if uv else '-'))
+        # Edge codes come from 990: each edge as its first face, its second
+        # face (-1 for none) and its vertex offsets.
+        edges = b.get('edges', []) if v >= 990 else []
+        lines.append('edges %d' % len(edges))
+        for e in edges:
+            lines.append('edge ' + ' '.join(str(x) for x in e))
 
 
 def part_bodies(v):
-    return [{'flag': 1, 'faces': [square_face(0.0), square_face(1.0, flag=1, analytic='plane')]},
-            {'flag': 0, 'faces': [fan_face(), square_face(-2.0, uv=False)]}]
+    """Two bodies; the first face's code 1 is met again on the second face,
+    which adds no side of it. A chain of the second body runs from the
+    polygon's closing side round to its start."""
+    return [{'flag': 1,
+             'faces': [square_face(0.0, codes=[1, 2, 0, 3, 4]),
+                       square_face(1.0, flag=1, analytic='plane', codes=[1, 5, 0, 6, 7])],
+             'edges': [(0, 1, 0, 3), (0, -1, 0, 6), (0, -1, 3, 9), (0, -1, 6, 9),
+                       (1, -1, 0, 6), (1, -1, 3, 9), (1, -1, 6, 9)]},
+            {'flag': 0, 'faces': [fan_face(), square_face(-2.0, uv=False)],
+             'edges': [(0, -1, 0, 3, 6), (0, -1, 18, 9, 12, 15, 18)]}]
 
 
 def main():
@@ -930,7 +960,9 @@ def main():
         for v in (3600, 4400, 8000):
             for form in ('cfb', 'zip-zlb'):
                 bracket = [{'flag': 1, 'faces': [square_face(0.0)]}]
-                plate = [{'flag': 0, 'faces': [fan_face()]}]
+                plate = [{'flag': 0, 'faces': [fan_face()]},
+                         {'flag': 0, 'faces': [square_face(0.5)]}]
+                plate[0]['edges'] = [(0, -1, 0, 3, 6), (0, -1, 18, 9, 12, 15, 18)]
                 child = {'name': 'Top/Bracket<2>@Top', 'model': 'bracket', 'flag': 0,
                          'matrix': IDENTITY, 'translation': (0.25, 0.0, 0.0),
                          'part': ('bracket', bracket), 'children': [], 'state': 4}
