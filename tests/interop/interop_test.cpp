@@ -20,14 +20,25 @@
 #include "api/part.h"
 #include "api/part_tessellation.h"
 #include "api/reader.h"
+#include "api/visual_properties.h"
 #include "document/file_load_result.h"
 
 namespace {
 
 using namespace qmdl;
 
+// Visual properties as the reader API shows them.
+struct ExpectedProperties {
+    bool present = false;
+    int key = -1;
+    int red = 0, green = 0, blue = 0;
+    // transparency, ambient, diffuse, specular, shininess, emission
+    float factors[6] = {};
+};
+
 struct ExpectedFace {
     bool flag = false;
+    ExpectedProperties properties;
     std::vector<int> strips;
     std::vector<float> vertices;
     std::vector<float> normals;
@@ -42,8 +53,15 @@ struct ExpectedEdge {
 
 struct ExpectedBody {
     bool flag = false;
+    ExpectedProperties properties;
     std::vector<ExpectedFace> faces;
     std::vector<ExpectedEdge> edges;
+};
+
+struct ExpectedPart {
+    int tessValue = -1;
+    ExpectedProperties properties;
+    std::vector<ExpectedBody> bodies;
 };
 
 struct ExpectedComponent {
@@ -54,7 +72,8 @@ struct ExpectedComponent {
     int state = -1;
     std::vector<std::string> children;
     std::vector<double> transform;
-    std::vector<ExpectedBody> bodies;
+    ExpectedProperties properties;
+    ExpectedPart part;
 };
 
 struct ExpectedDocument {
@@ -63,7 +82,7 @@ struct ExpectedDocument {
     int result = 0;
     std::string kind;
     unsigned version = 0;
-    std::vector<ExpectedBody> bodies;  // a part document's
+    ExpectedPart part;  // a part document's
     std::vector<ExpectedComponent> components;
 };
 
@@ -80,7 +99,7 @@ std::vector<T> ReadValues(std::istringstream& in) {
 std::vector<ExpectedDocument> ReadExpectations() {
     std::ifstream file(std::string(QMDL_INTEROP_DIR) + "/expectations.txt");
     std::vector<ExpectedDocument> documents;
-    std::vector<ExpectedBody>* bodies = nullptr;
+    ExpectedPart* part = nullptr;
     std::string line;
     while (std::getline(file, line)) {
         std::istringstream in(line);
@@ -92,7 +111,7 @@ std::vector<ExpectedDocument> ReadExpectations() {
             in >> d.file >> arrays >> d.result >> d.kind >> d.version;
             d.wideArrays = arrays == "wide";
             documents.push_back(d);
-            bodies = &documents.back().bodies;
+            part = &documents.back().part;
         } else if (key == "component") {
             ExpectedComponent c;
             int flag = 0;
@@ -102,7 +121,7 @@ std::vector<ExpectedDocument> ReadExpectations() {
             c.children = ReadValues<std::string>(in);
             EXPECT_EQ(c.children.size(), children) << line;
             documents.back().components.push_back(c);
-            bodies = &documents.back().components.back().bodies;
+            part = &documents.back().components.back().part;
         } else if (key == "transform") {
             documents.back().components.back().transform = ReadValues<double>(in);
         } else if (key == "body") {
@@ -111,7 +130,7 @@ std::vector<ExpectedDocument> ReadExpectations() {
             std::size_t faces = 0;
             in >> flag >> faces;
             b.flag = flag != 0;
-            bodies->push_back(b);
+            part->bodies.push_back(b);
         } else if (key == "face") {
             ExpectedFace f;
             int flag = 0;
@@ -119,18 +138,40 @@ std::vector<ExpectedDocument> ReadExpectations() {
             in >> flag >> strips;
             f.flag = flag != 0;
             f.strips = ReadValues<int>(in);
-            bodies->back().faces.push_back(f);
+            part->bodies.back().faces.push_back(f);
         } else if (key == "vertices") {
-            bodies->back().faces.back().vertices = ReadValues<float>(in);
+            part->bodies.back().faces.back().vertices = ReadValues<float>(in);
         } else if (key == "normals") {
-            bodies->back().faces.back().normals = ReadValues<float>(in);
+            part->bodies.back().faces.back().normals = ReadValues<float>(in);
         } else if (key == "uv") {
-            bodies->back().faces.back().uv = ReadValues<float>(in);
+            part->bodies.back().faces.back().uv = ReadValues<float>(in);
         } else if (key == "edge") {
             ExpectedEdge e;
             in >> e.face1 >> e.face2;
             e.offsets = ReadValues<int>(in);
-            bodies->back().edges.push_back(e);
+            part->bodies.back().edges.push_back(e);
+        } else if (key == "tessvalue") {
+            in >> part->tessValue;
+        } else if (key == "vp") {
+            ExpectedProperties v;
+            std::string where, values;
+            in >> where >> v.key;
+            std::getline(in, values);
+            std::istringstream numbers(values);
+            float ambient = 0, diffuse = 0, specular = 0, shininess = 0, transparency = 0, emission = 0;
+            v.present = static_cast<bool>(numbers >> v.red >> v.green >> v.blue >> ambient >> diffuse >>
+                                          specular >> shininess >> transparency >> emission);
+            const float factors[6] = {transparency, ambient, diffuse, specular, shininess, emission};
+            std::copy(factors, factors + 6, v.factors);
+            if (where == "part") {
+                part->properties = v;
+            } else if (where == "body") {
+                part->bodies.back().properties = v;
+            } else if (where == "face") {
+                part->bodies.back().faces.back().properties = v;
+            } else {
+                documents.back().components.back().properties = v;
+            }
         }
     }
     return documents;
@@ -143,6 +184,25 @@ void ExpectFloats(const float* actual, const std::vector<float>& expected, const
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(actual[i], expected[i]) << what << " [" << i << "]";
     }
+}
+
+void ExpectProperties(QMXIDLVisualProperties* actual, const ExpectedProperties& want, const char* what) {
+    SCOPED_TRACE(what);
+    if (!want.present) {
+        EXPECT_EQ(actual, nullptr);
+        return;
+    }
+    ASSERT_NE(actual, nullptr);
+    const QMXDLAPIColor color = actual->GetColor();
+    EXPECT_EQ(color.red, want.red);
+    EXPECT_EQ(color.green, want.green);
+    EXPECT_EQ(color.blue, want.blue);
+    EXPECT_EQ(actual->GetTransparency(), want.factors[0]);
+    EXPECT_EQ(actual->GetAmbient(), want.factors[1]);
+    EXPECT_EQ(actual->GetDiffuse(), want.factors[2]);
+    EXPECT_EQ(actual->GetSpecular(), want.factors[3]);
+    EXPECT_EQ(actual->GetShininess(), want.factors[4]);
+    EXPECT_EQ(actual->GetEmission(), want.factors[5]);
 }
 
 void ExpectEdges(QMXIDLBodyTessellation* body, const ExpectedBody& want) {
@@ -166,9 +226,11 @@ void ExpectEdges(QMXIDLBodyTessellation* body, const ExpectedBody& want) {
     EXPECT_EQ(body->GetEdge(body->GetEdgeCount()), nullptr);
 }
 
-void ExpectTessellation(QMXIDLPart* part, const std::vector<ExpectedBody>& bodies) {
+void ExpectTessellation(QMXIDLPart* part, const ExpectedPart& want) {
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(part->GetTessDataValue(), -1);
+    EXPECT_EQ(part->GetTessDataValue(), want.tessValue);
+    ExpectProperties(part->GetVisualProperties(want.properties.key), want.properties, "part");
+    const std::vector<ExpectedBody>& bodies = want.bodies;
     QMXIDLPartTessellation* tess = part->GetTessellation();
     ASSERT_NE(tess, nullptr);
     ASSERT_EQ(tess->GetBodyCount(), static_cast<int>(bodies.size()));
@@ -177,6 +239,7 @@ void ExpectTessellation(QMXIDLPart* part, const std::vector<ExpectedBody>& bodie
         QMXIDLBodyTessellation* body = tess->GetBody(b);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->HasBodyFlag(), bodies[b].flag);
+        ExpectProperties(body->GetVisualProperties(bodies[b].properties.key), bodies[b].properties, "body");
         ASSERT_EQ(body->GetFaceCount(), static_cast<int>(bodies[b].faces.size()));
         ExpectEdges(body, bodies[b]);
         for (int f = 0; f < body->GetFaceCount(); ++f) {
@@ -185,6 +248,7 @@ void ExpectTessellation(QMXIDLPart* part, const std::vector<ExpectedBody>& bodie
             QMXIDLFaceTessellation* face = body->GetFace(f);
             ASSERT_NE(face, nullptr);
             EXPECT_EQ(face->HasFaceFlag(), want.flag);
+            ExpectProperties(face->GetVisualProperties(want.properties.key), want.properties, "face");
             ASSERT_EQ(face->GetStripCount(), static_cast<int>(want.strips.size()));
             int total = 0;
             for (int s = 0; s < face->GetStripCount(); ++s) {
@@ -272,7 +336,8 @@ void ExpectAssembly(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
         QMXIDLPart* part = comp->GetPart();
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(Text(part->GetName()), c.model);
-        ExpectTessellation(part, c.bodies);
+        ExpectTessellation(part, c.part);
+        ExpectProperties(comp->GetVisualProperties(), c.properties, "component");
         // Components that show the same part share its one restored copy.
         for (std::size_t j = 0; j < i; ++j) {
             if (want.components[j].model == c.model) {
@@ -303,8 +368,8 @@ void ExpectDocument(const ExpectedDocument& want) {
             QMXIDLPart* part = tree->GetPart();
             ASSERT_NE(part, nullptr);
             EXPECT_EQ(Text(part->GetName()), BaseName(want.file));
-            ExpectTessellation(part, want.bodies);
-            ExpectScalingOnce(part, want.bodies);
+            ExpectTessellation(part, want.part);
+            ExpectScalingOnce(part, want.part.bodies);
         } else {
             EXPECT_TRUE(doc->IsAssembly());
             ExpectAssembly(tree, want);

@@ -176,10 +176,106 @@ def int_bytes(values): return struct.pack('<%di' % len(values), *values)
 def float_bytes(values): return struct.pack('<%df' % len(values), *values)
 
 
+# --- visual properties and their material ------------------------------------
+
+class VisProps:
+    """A face colour (0x00BBGGRR) and a material of six factors."""
+
+    def __init__(self, color, factors, addin_only=False):
+        self.color = color
+        self.factors = factors        # ambient, diffuse, specular, shininess, transparency, emission
+        self.addin_only = addin_only  # valid only for an add-in, not for light-weight rendering
+
+    def restored_factors(self):
+        """A negative factor resets the whole material to its defaults."""
+        if min(self.factors) < 0.0:
+            return (1.0, 1.0, 1.0, 0.3125, 0.0, 0.0)
+        return self.factors
+
+    def seen(self, v):
+        """Whether the reader API hands the properties out at version v."""
+        return not (self.addin_only and v >= 2900)
+
+
+def write_material(ar, v, factors):
+    ar.string('Steel')
+    ar.string('Metal|Steel|3')
+    for f in factors[:4]:
+        ar.double(f)
+    if v >= 371:
+        ar.double(factors[4])
+        ar.double(factors[5])
+    if v >= 2360:
+        ar.long(0)                                    # no texture
+    if v >= 2389:
+        for switch in (1, 0, 1, 1, 1):
+            ar.long(switch)
+    if v >= 2566:
+        ar.string('metals')
+    if v >= 3508:
+        ar.long(1)
+    if v >= 3870:
+        ar.long(0)                                    # no appearance
+    ar.dword(2)                                       # user values: a number and a text
+    ar.dword(0)
+    ar.dword(42)
+    ar.dword(2)
+    ar.string('finish')
+
+
+def write_visprops(ar, v, vp):
+    """A new object the first time, a back reference afterwards."""
+    if vp is None:
+        ar.null()
+        return
+    seen = ar.__dict__.setdefault('objects', {})
+    if id(vp) in seen:
+        ar.ref(seen[id(vp)])
+        return
+    seen[id(vp)] = ar.new_object('moVisualProperties_c')
+    ar.dword(vp.color)
+    if v >= 212:
+        ar.dword(0x000000FF)                          # wire colour
+    ar.dword(0x00C0C0C0)                              # hidden-line colour
+    write_material(ar, v, vp.factors)
+    if v >= 2860:
+        ar.string('t1')
+        ar.long(1 if vp.addin_only else 0)
+    if v >= 2900:
+        ar.long(0 if vp.addin_only else 1)
+    if v >= 2902:
+        ar.string('t2')
+    if v >= 3506:
+        ar.long(0)
+    if 3669 <= v < 4178:
+        ar.long(0)
+    elif v >= 4178:
+        ar.long(0)
+    if v >= 5196:
+        ar.long(-1)
+
+
+def write_visprops_map(ar, v, entries):
+    """entries: (key, properties) pairs, from 4271; below it one object."""
+    ar.long(len(entries))
+    for key, vp in entries:
+        ar.long(key)
+        write_visprops(ar, v, vp)
+
+
+def vp_expectation(where, key, vp, v):
+    if vp is None or not vp.seen(v):
+        return 'vp %s %d none' % (where, key)
+    c = vp.color
+    return 'vp %s %d %d %d %d %s' % (where, key, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF,
+                                     ' '.join(repr(f) for f in vp.restored_factors()))
+
+
 # --- a face, a body, a part --------------------------------------------------
 
 class Face:
     def __init__(self, strips, vertices, normals, uv=None, flag=0, analytic=None, codes=None):
+        self.vizprops = []            # (display-state key, VisProps) pairs
         self.strips = strips          # strip lengths
         self.codes = codes            # per strip: its type code, then one code per side
         self.vertices = vertices      # flat x, y, z
@@ -328,9 +424,9 @@ def write_face(ar, v, face, wide, step, mode):
     ar.new_object('uoTempFaceTessData_c')
     write_face_record(ar, v, face, wide, step, mode)
     if v >= 4271:
-        ar.long(0)
+        write_visprops_map(ar, v, face.vizprops)
     else:
-        ar.null()
+        write_visprops(ar, v, face.vizprops[0][1] if face.vizprops else None)
     if v >= 4056:
         ar.long(0)
     if v >= 4477:
@@ -354,23 +450,35 @@ def write_body(ar, v, body, wide, step, mode):
         ar.long(-1)
     if v >= 2131:
         ar.long(0)
+    props = body.get('vizprops', [])
     if 2891 <= v < 4271:
-        ar.null()
-    elif v >= 4271:
-        ar.long(0)
+        write_visprops(ar, v, props[0][1] if props else None)
+    elif 4271 <= v < 4342:
+        write_visprops_map(ar, v, props)
+    elif v >= 4342:
+        ar.long(len(props))
+        for key, vp in props:
+            ar.long(key)
+            ar.new_object('uoBodyPropInfo_c')
+            write_visprops(ar, v, vp)
+            ar.long(1)
+            ar.long(3)
+            ar.long(1)
+            ar.long(1)
     if v >= 4056:
         ar.long(0)
 
 
-def write_part_tess(ar, v, bodies, wide, step, mode):
-    """The part tessellation's own fields, after its class tag if any."""
+def write_part_tess(ar, v, bodies, wide, step, mode, states=()):
+    """The part tessellation's own fields, after its class tag if any;
+    states: its (display-state key, VisProps) pairs."""
     ar.count(len(bodies))
     for body in bodies:
         write_body(ar, v, body, wide, step, mode)
     if 998 <= v < 4271:
-        ar.null()
+        write_visprops(ar, v, states[0][1] if states else None)
     elif v >= 4271:
-        ar.long(0)
+        write_visprops_map(ar, v, states)
     if v >= 1271:
         ar.time(1700000000)
     if v >= 2131:
@@ -379,7 +487,7 @@ def write_part_tess(ar, v, bodies, wide, step, mode):
     if v >= 4056:
         ar.long(0)
     if v >= 4336:
-        ar.long(5)
+        ar.long(PART_STATE_KEY)
     if v >= 4862:
         ar.long(0)
 
@@ -458,7 +566,7 @@ def write_display_lists_tail(ar, v):
 def part_display_lists(v, bodies, wide, step=16, mode=1):
     ar = Archive()
     write_display_lists_head(ar, v)
-    write_part_tess(ar, v, bodies, wide, step, mode)
+    write_part_tess(ar, v, bodies, wide, step, mode, PART_STATES)
     write_display_lists_tail(ar, v)
     return ar.bytes()
 
@@ -469,7 +577,7 @@ def write_component_header(ar, v, comp):
     ar.string(comp['name'], wide)
     write_xform(ar, comp['matrix'], comp['translation'])
     write_box(ar, (0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
-    ar.null()                                         # visual properties
+    write_visprops(ar, v, comp.get('vizprops'))
     ar.string('Default', wide)
     ar.dword(0)                                       # flag1
     ar.long(101)
@@ -543,7 +651,7 @@ class AssemblyWriter:
             self.ar.ref(self.parts[key])
             return
         self.parts[key] = self.ar.new_object('uoTempPartTessData_c')
-        write_part_tess(self.ar, self.v, bodies, self.wide, 16, 1)
+        write_part_tess(self.ar, self.v, bodies, self.wide, 16, 1, PART_STATES)
 
     def record(self, comp, parent):
         ar, v = self.ar, self.v
@@ -875,15 +983,48 @@ def fmt(v):
     return repr(float(f32(v)))
 
 
+# The model's properties in two display states; its state key is kept only
+# where there are two.
+VP_A = VisProps(0x00332211, (0.5, 0.75, 0.25, 0.125, 0.0, 0.0))
+VP_B = VisProps(0x00665544, (1.0, 0.5, 0.5, 0.5, 0.25, 0.125))
+PART_STATES = [(0, VP_A), (1, VP_B)]
+PART_STATE_KEY = 1
+# A body's, shared with its first face by a back reference.
+VP_C = VisProps(0x000000FF, (0.25, 0.25, 0.25, 0.25, 0.5, 0.0))
+# The only entry of a face's map, under key 3: lookups ask for -1 and find
+# nothing.
+VP_D = VisProps(0x0000FF00, (0.5, 0.5, 0.5, 0.5, 0.5, 0.5))
+# Kept for an add-in only: not handed out.
+VP_E = VisProps(0x00FF0000, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0), addin_only=True)
+# A negative factor: the material is reset, the colour stays.
+VP_F = VisProps(0x00808080, (0.5, 0.5, 0.5, 0.5, -0.5, 0.0))
+VP_G = VisProps(0x00102030, (0.75, 0.75, 0.75, 0.75, 0.0, 0.25))
+VP_H = VisProps(0x00405060, (0.125, 0.25, 0.375, 0.5, 0.625, 0.75))
+
+
+def lookup(entries, key, v, single_from=4271):
+    """What a key finds: from single_from a map (one entry: -1 is asked);
+    below it one object under -1."""
+    if v < single_from:
+        entries = [(-1, entries[0][1])] if entries else []
+    table = dict(entries)
+    return table.get(-1 if len(table) == 1 else key)
+
+
 def part_expectations(lines, bodies, v):
     """Flags that a version does not hold keep their defaults (0), and the
     stored texture coordinates come with the versions that hold them."""
+    lines.append('tessvalue %d' % (PART_STATE_KEY if v >= 4336 else -1))
+    lines.append(vp_expectation('part', 1, lookup(PART_STATES, 1, v) if v >= 998 else None, v))
     lines.append('bodies %d' % len(bodies))
     for b in bodies:
         lines.append('body %d %d' % (b['flag'] if v >= 1287 else 0, len(b['faces'])))
+        props = b.get('vizprops', [])
+        lines.append(vp_expectation('body', -1, lookup(props, -1, v) if v >= 2891 else None, v))
         for f in b['faces']:
             lines.append('face %d strips %s' % (f.flag if v >= 1254 else 0,
                                                 ' '.join(str(s) for s in f.strips)))
+            lines.append(vp_expectation('face', -1, lookup(f.vizprops, -1, v), v))
             lines.append('vertices ' + ' '.join(fmt(x) for x in f.vertices))
             lines.append('normals ' + ' '.join(fmt(x) for x in f.normals))
             uv = f.uv if v >= 2305 else None
@@ -900,12 +1041,16 @@ def part_bodies(v):
     """Two bodies; the first face's code 1 is met again on the second face,
     which adds no side of it. A chain of the second body runs from the
     polygon's closing side round to its start."""
-    return [{'flag': 1,
-             'faces': [square_face(0.0, codes=[1, 2, 0, 3, 4]),
-                       square_face(1.0, flag=1, analytic='plane', codes=[1, 5, 0, 6, 7])],
+    faces = [square_face(0.0, codes=[1, 2, 0, 3, 4]),
+             square_face(1.0, flag=1, analytic='plane', codes=[1, 5, 0, 6, 7]),
+             fan_face(), square_face(-2.0, uv=False)]
+    for face, props in zip(faces, ([(-1, VP_C)], [(3, VP_D)], [(-1, VP_E)], [(-1, VP_F)])):
+        face.vizprops = props
+    return [{'flag': 1, 'vizprops': [(-1, VP_C)],
+             'faces': faces[:2],
              'edges': [(0, 1, 0, 3), (0, -1, 0, 6), (0, -1, 3, 9), (0, -1, 6, 9),
                        (1, -1, 0, 6), (1, -1, 3, 9), (1, -1, 6, 9)]},
-            {'flag': 0, 'faces': [fan_face(), square_face(-2.0, uv=False)],
+            {'flag': 0, 'faces': faces[2:],
              'edges': [(0, -1, 0, 3, 6), (0, -1, 18, 9, 12, 15, 18)]}]
 
 
@@ -971,7 +1116,8 @@ def main():
                        'part': ('bracket', bracket), 'children': [child], 'state': -1}
                 other = {'name': 'Plate<1>', 'model': 'plate', 'flag': 1,
                          'matrix': IDENTITY, 'translation': (0.0, 0.0, 0.5),
-                         'part': ('plate', plate), 'children': [], 'state': 2}
+                         'part': ('plate', plate), 'children': [], 'state': 2,
+                         'vizprops': VP_H}
                 dl, order, parents = assembly_display_lists(v, [top, other], wide)
                 name = 'assembly-%d-%s-%s.kvtasm' % (v, 'wide' if wide else 'narrow', form)
                 tree = document_tree(v, v, dl, form.endswith('zlb'), dl_node=form.startswith('cfb'))
@@ -991,6 +1137,7 @@ def main():
                         c['name'], c['model'], p['name'] if p else '-', flag, state,
                         len(c['children']), ' '.join(c2['name'] for c2 in c['children'])))
                     expect.append('transform ' + ' '.join(repr(x) for x in gl_data(a)))
+                    expect.append(vp_expectation('component', 0, c.get('vizprops'), v))
                     part_expectations(expect, c['part'][1], v)
                 expect.append('end')
 
