@@ -118,6 +118,9 @@ std::vector<ExpectedDocument> ReadExpectations() {
             std::size_t children = 0;
             in >> c.name >> c.model >> c.parent >> flag >> c.state >> children;
             c.flag = flag != 0;
+            if (c.model == "-") {
+                c.model.clear();
+            }
             c.children = ReadValues<std::string>(in);
             EXPECT_EQ(c.children.size(), children) << line;
             documents.back().components.push_back(c);
@@ -340,7 +343,7 @@ void ExpectAssembly(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
         ExpectProperties(comp->GetVisualProperties(), c.properties, "component");
         // Components that show the same part share its one restored copy.
         for (std::size_t j = 0; j < i; ++j) {
-            if (want.components[j].model == c.model) {
+            if (!c.model.empty() && want.components[j].model == c.model) {
                 EXPECT_EQ(roots[j]->GetPart()->GetTessellation()->GetBody(0)->GetFace(0)->GetVertices(),
                           part->GetTessellation()->GetBody(0)->GetFace(0)->GetVertices());
             }

@@ -578,6 +578,8 @@ def write_component_header(ar, v, comp):
     write_xform(ar, comp['matrix'], comp['translation'])
     write_box(ar, (0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
     write_visprops(ar, v, comp.get('vizprops'))
+    if v < 931:
+        return                                        # the legacy header ends here
     ar.string('Default', wide)
     ar.dword(0)                                       # flag1
     ar.long(101)
@@ -1102,7 +1104,7 @@ def main():
     # Assemblies: a top component holding a child, both showing one part
     # (shared by a back reference), and a second top component of its own part.
     for wide in (False, True):
-        for v in (3600, 4400, 8000):
+        for v in (900, 3000, 3600, 4400, 8000):
             for form in ('cfb', 'zip-zlb'):
                 bracket = [{'flag': 1, 'faces': [square_face(0.0)]}]
                 plate = [{'flag': 0, 'faces': [fan_face()]},
@@ -1113,8 +1115,10 @@ def main():
                          'part': ('bracket', bracket), 'children': [], 'state': 4}
                 top = {'name': 'Bracket<1>@Top', 'model': 'bracket', 'flag': 1,
                        'matrix': ROT_Z_90, 'translation': (1.0, 2.0, 3.0),
-                       'part': ('bracket', bracket), 'children': [child], 'state': -1}
-                other = {'name': 'Plate<1>', 'model': 'plate', 'flag': 1,
+                       'part': ('bracket', bracket), 'children': [child], 'state': -1,
+                       'vizprops': VP_G}
+                # A name of 300 characters: its length takes the WORD form.
+                other = {'name': 'Plate' + 'x' * 292 + '<1>', 'model': 'plate', 'flag': 1,
                          'matrix': IDENTITY, 'translation': (0.0, 0.0, 0.5),
                          'part': ('plate', plate), 'children': [], 'state': 2,
                          'vizprops': VP_H}
@@ -1127,15 +1131,19 @@ def main():
                 expect.append('document %s %s 0 assembly %d' % (name, 'wide' if wide else 'narrow', v))
                 expect.append('components %d' % len(order))
                 for c in order:
-                    p = parents.get(c['name'])
+                    # Parents and children are stored from 3551; the legacy
+                    # header (below 931) has no model string.
+                    p = parents.get(c['name']) if v >= 3551 else None
+                    children = c['children'] if v >= 3551 else []
+                    model = c['model'] if v >= 931 else '-'
                     a = row_matrix(c['matrix'], c['translation'])
                     if p is not None:
                         a = mat_mul(a, rigid_inverse(p['matrix'], p['translation']))
                     flag = c['flag'] if v >= 3531 else 1
                     state = c['state'] if v >= 4336 else -1
                     expect.append('component %s %s %s %d %d %d %s' % (
-                        c['name'], c['model'], p['name'] if p else '-', flag, state,
-                        len(c['children']), ' '.join(c2['name'] for c2 in c['children'])))
+                        c['name'], model, p['name'] if p else '-', flag, state,
+                        len(children), ' '.join(c2['name'] for c2 in children)))
                     expect.append('transform ' + ' '.join(repr(x) for x in gl_data(a)))
                     expect.append(vp_expectation('component', 0, c.get('vizprops'), v))
                     part_expectations(expect, c['part'][1], v)
