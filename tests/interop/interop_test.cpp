@@ -351,6 +351,34 @@ void ExpectAssembly(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
     }
 }
 
+// The installed header promises one scaling per document: a part that two
+// components show (one record, two face objects) turns into millimetres once.
+void ExpectSharedPartsScaledOnce(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
+    const std::vector<QMXDLComponent*>& roots = dynamic_cast<QMXDLComponentTree*>(tree)->getRoots();
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        QMXIDLPartTessellation* tess = roots[i]->GetPart()->GetTessellation();
+        for (int b = 0; b < tess->GetBodyCount(); ++b) {
+            for (int f = 0; f < tess->GetBody(b)->GetFaceCount(); ++f) {
+                tess->GetBody(b)->GetFace(f)->ScaleToMillimetres();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        SCOPED_TRACE("scaled component " + std::to_string(i));
+        const std::vector<ExpectedBody>& bodies = want.components[i].part.bodies;
+        QMXIDLPartTessellation* tess = roots[i]->GetPart()->GetTessellation();
+        for (int b = 0; b < tess->GetBodyCount(); ++b) {
+            for (int f = 0; f < tess->GetBody(b)->GetFaceCount(); ++f) {
+                std::vector<float> scaled;
+                for (float v : bodies[b].faces[f].vertices) {
+                    scaled.push_back(v * 1000.0f);
+                }
+                ExpectFloats(tess->GetBody(b)->GetFace(f)->GetVertices(), scaled, "vertices");
+            }
+        }
+    }
+}
+
 void ExpectDocument(const ExpectedDocument& want) {
     SCOPED_TRACE(want.file);
     QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
@@ -376,6 +404,9 @@ void ExpectDocument(const ExpectedDocument& want) {
         } else {
             EXPECT_TRUE(doc->IsAssembly());
             ExpectAssembly(tree, want);
+            if (!::testing::Test::HasFailure()) {
+                ExpectSharedPartsScaledOnce(tree, want);
+            }
         }
     }
     QMXIDLReader::DestroyDLReader(reader);

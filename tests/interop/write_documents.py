@@ -67,7 +67,13 @@ class Archive:
             self.dword(n)
         self.raw(data)
 
+    # A writer may store a time that fits in 32 bits as the DWORD alone.
+    short_times = False
+
     def time(self, seconds):
+        if self.short_times:
+            self.long(seconds)
+            return
         self.dword(0x8000000A)
         self.out += struct.pack('<q', seconds)
 
@@ -550,7 +556,12 @@ def write_display_lists_head(ar, v):
         ar.string('')
         ar.dword(0)
     ar.dword(1)                                       # has model
-    ar.dword(0)                                       # no object array
+    if v == 8000:                                     # an object array of 70000 nulls:
+        ar.dword(1)                                   # its count takes the DWORD form
+        ar.count(70000)
+        ar.raw(b'\0\0' * 70000)
+    else:
+        ar.dword(0)                                   # no object array
     ar.null()                                         # visual properties
 
 
@@ -565,6 +576,7 @@ def write_display_lists_tail(ar, v):
 
 def part_display_lists(v, bodies, wide, step=16, mode=1):
     ar = Archive()
+    ar.short_times = v == 5000
     write_display_lists_head(ar, v)
     write_part_tess(ar, v, bodies, wide, step, mode, PART_STATES)
     write_display_lists_tail(ar, v)
@@ -692,6 +704,7 @@ def assembly_display_lists(v, top_records, wide):
     """top_records: the records in array order; the children of a record
     are written inside it and appear again in the array as back references."""
     ar = Archive()
+    ar.short_times = v == 5000
     write_display_lists_head(ar, v)
     order = []
 
@@ -978,6 +991,16 @@ def document_tree(file_version, dl_version, display_lists, compressed, history=T
         tree['_DL_VERSION_%d' % dl_version] = {}
     if extra_root:
         tree['UserTextures'] = {}
+    if file_version == 8000 and extra_root:
+        # Three texture names, of which only the first and the last are stored.
+        ar = Archive()
+        ar.dword(3)
+        for n in ('wood', 'stone', 'glass'):
+            ar.string(n)
+        tree['UserTextures'] = {'TextureNameMap': ar.bytes(), 'Texture_0': b'\x89PNG' + bytes(60),
+                                'Texture_2': bytes(range(256)) * 20}
+    if file_version == 5000:
+        tree['AuxiliaryHeader'] = b'aux'              # marks the history with code 999
     return tree
 
 
