@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,6 +88,39 @@ struct ExpectedDocument {
     std::vector<ExpectedComponent> components;
 };
 
+// The writer's poorly compressing floats, made again: "generated SEED" for
+// n values.
+std::vector<float> Generated(unsigned seed, std::size_t n) {
+    std::uint64_t x = seed;
+    std::vector<float> out;
+    for (std::size_t k = 0; k < n; ++k) {
+        x = (1103515245u * x + 12345u) % (std::uint64_t{1} << 31);
+        out.push_back(static_cast<float>(static_cast<double>(x >> 8) / double(1 << 23) - 0.5));
+    }
+    return out;
+}
+
+// A list of floats, or "generated SEED" for 3 x vertices values.
+std::vector<float> ReadFloats(std::istringstream& in, const std::vector<int>& strips) {
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w) {
+        words.push_back(w);
+    }
+    if (words.size() == 2 && words[0] == "generated") {
+        std::size_t vertices = 0;
+        for (int s : strips) {
+            vertices += static_cast<std::size_t>(s);
+        }
+        return Generated(static_cast<unsigned>(std::stoul(words[1])), 3 * vertices);
+    }
+    std::vector<float> values;
+    for (const std::string& word : words) {
+        values.push_back(std::strtof(word.c_str(), nullptr));
+    }
+    return values;
+}
+
 template <typename T>
 std::vector<T> ReadValues(std::istringstream& in) {
     std::vector<T> values;
@@ -143,9 +178,11 @@ std::vector<ExpectedDocument> ReadExpectations() {
             f.strips = ReadValues<int>(in);
             part->bodies.back().faces.push_back(f);
         } else if (key == "vertices") {
-            part->bodies.back().faces.back().vertices = ReadValues<float>(in);
+            ExpectedFace& f = part->bodies.back().faces.back();
+            f.vertices = ReadFloats(in, f.strips);
         } else if (key == "normals") {
-            part->bodies.back().faces.back().normals = ReadValues<float>(in);
+            ExpectedFace& f = part->bodies.back().faces.back();
+            f.normals = ReadFloats(in, f.strips);
         } else if (key == "uv") {
             part->bodies.back().faces.back().uv = ReadValues<float>(in);
         } else if (key == "edge") {

@@ -320,6 +320,25 @@ def fan_face():
                 [[TRIANGLE_STRIP, 8, 0, 8], [POLYGON, 9, 9, 9, 9]])
 
 
+def generated(seed, n):
+    """n floats that compress poorly, each exact in single precision; the
+    test host makes the same ones."""
+    x = seed
+    out = []
+    for _ in range(n):
+        x = (1103515245 * x + 12345) % (1 << 31)
+        out.append((x >> 8) / float(1 << 23) - 0.5)
+    return out
+
+
+def big_face(n):
+    """Three strips over n vertices: display lists of more than one
+    compressed block and streams of many sectors."""
+    face = Face([n // 3] * 3, generated(1, 3 * n), generated(2, 3 * n))
+    face.generated = (1, 2)
+    return face
+
+
 def write_analytic(ar, kind):
     """A surface record with one curve record in its edge list."""
     if kind == 'plane':
@@ -1050,8 +1069,12 @@ def part_expectations(lines, bodies, v):
             lines.append('face %d strips %s' % (f.flag if v >= 1254 else 0,
                                                 ' '.join(str(s) for s in f.strips)))
             lines.append(vp_expectation('face', -1, lookup(f.vizprops, -1, v), v))
-            lines.append('vertices ' + ' '.join(fmt(x) for x in f.vertices))
-            lines.append('normals ' + ' '.join(fmt(x) for x in f.normals))
+            if getattr(f, 'generated', None):
+                lines.append('vertices generated %d' % f.generated[0])
+                lines.append('normals generated %d' % f.generated[1])
+            else:
+                lines.append('vertices ' + ' '.join(fmt(x) for x in f.vertices))
+                lines.append('normals ' + ' '.join(fmt(x) for x in f.normals))
             uv = f.uv if v >= 2305 else None
             lines.append('uv ' + (' '.join(fmt(x) for x in uv) if uv else '-'))
         # Edge codes come from 990: each edge as its first face, its second
@@ -1107,6 +1130,19 @@ def main():
                 part_expectations(expect, bodies, v)
                 expect.append('end')
 
+    # A face of 90000 vertices: about 2 MiB of display lists.
+    big = [{'flag': 1, 'faces': [big_face(90000)]}]
+    for form in ('cfb', 'cfb-zlb', 'zip-zlb'):
+        name = 'part-big-%s.kvtprt' % form
+        dl = part_display_lists(8000, big, False)
+        tree = document_tree(8000, 8000, dl, form.endswith('zlb'), dl_node=form.startswith('cfb'))
+        data = compound_file(tree) if form.startswith('cfb') else zip_container(flatten(tree))
+        with open(os.path.join(out_dir, name), 'wb') as fh:
+            fh.write(data)
+        expect.append('document %s narrow 0 part 8000' % name)
+        part_expectations(expect, big, 8000)
+        expect.append('end')
+
     # The display-list version, not the file version, gates the records.
     name = 'part-file-2100-lists-8000.kvtprt'
     dl = part_display_lists(8000, part_bodies(8000), False)
@@ -1140,8 +1176,10 @@ def main():
                        'matrix': ROT_Z_90, 'translation': (1.0, 2.0, 3.0),
                        'part': ('bracket', bracket), 'children': [child], 'state': -1,
                        'vizprops': VP_G}
-                # A name of 300 characters: its length takes the WORD form.
-                other = {'name': 'Plate' + 'x' * 292 + '<1>', 'model': 'plate', 'flag': 1,
+                # A name of 300 characters: its length takes the WORD form; of
+                # 70000 at 8000, the DWORD form.
+                other = {'name': 'Plate' + ('y' * 70000 if v == 8000 else 'x' * 292) + '<1>',
+                         'model': 'plate', 'flag': 1,
                          'matrix': IDENTITY, 'translation': (0.0, 0.0, 0.5),
                          'part': ('plate', plate), 'children': [], 'state': 2,
                          'vizprops': VP_H}
