@@ -747,15 +747,32 @@ def assembly_display_lists(v, top_records, wide):
 
 # --- save history and configuration header -----------------------------------
 
+def save_time(i):
+    return 1500000000 + 86400 * i
+
+
+SAVES = [(3000, [2004100]), (None, [1999150, 2013120])]
+
+
+def history_expectation(file_version, dl_version):
+    """The save history as the command-line host prints it: each save's
+    version, time and current date code, and the history code (999 when the
+    root holds an auxiliary header)."""
+    saves = [(v or file_version, codes) for v, codes in SAVES]
+    code = 999 if file_version == 5000 else (7 if file_version >= 1116 else 0)
+    return 'history %d %d %d %d %s' % (file_version, dl_version, len(saves), code, ' '.join(
+        '%d:%d:%d' % (v, save_time(i), codes[-1]) for i, (v, codes) in enumerate(saves)))
+
+
 def history_stream(file_version, saves):
     ar = Archive()
     ar.new_object('moVersionHistory_c')
     ar.long(len(saves))
-    for version, codes in saves:
+    for i, (version, codes) in enumerate(saves):
         ar.word(0)                                    # stamp: kind, values, time, text
         ar.word(1)
         ar.word(2)
-        ar.time(1500000000)
+        ar.time(save_time(i))
         ar.string('saved')
         ar.long(version)
         if version < 376:
@@ -1004,7 +1021,7 @@ def document_tree(file_version, dl_version, display_lists, compressed, history=T
     tree = {'Contents': contents}
     mo = {}
     if history:
-        mo['History'] = history_stream(file_version, [(3000, [2004100]), (file_version, [2013120])])
+        mo['History'] = history_stream(file_version, [(v or file_version, c) for v, c in SAVES])
     tree['_MO_VERSION_%d' % file_version] = mo
     if dl_node:
         tree['_DL_VERSION_%d' % dl_version] = {}
@@ -1127,6 +1144,7 @@ def main():
                 with open(os.path.join(out_dir, name), 'wb') as fh:
                     fh.write(data)
                 expect.append('document %s %s 0 part %d' % (name, 'wide' if wide else 'narrow', v))
+                expect.append(history_expectation(v, v))
                 part_expectations(expect, bodies, v)
                 expect.append('end')
 
@@ -1140,6 +1158,7 @@ def main():
         with open(os.path.join(out_dir, name), 'wb') as fh:
             fh.write(data)
         expect.append('document %s narrow 0 part 8000' % name)
+        expect.append(history_expectation(8000, 8000))
         part_expectations(expect, big, 8000)
         expect.append('end')
 
@@ -1149,6 +1168,7 @@ def main():
     with open(os.path.join(out_dir, name), 'wb') as fh:
         fh.write(compound_file(document_tree(2100, 8000, dl, True)))
     expect.append('document %s narrow 0 part 2100' % name)
+    expect.append(history_expectation(2100, 8000))
     part_expectations(expect, part_bodies(8000), 8000)
     expect.append('end')
 
@@ -1190,6 +1210,7 @@ def main():
                 with open(os.path.join(out_dir, name), 'wb') as fh:
                     fh.write(data)
                 expect.append('document %s %s 0 assembly %d' % (name, 'wide' if wide else 'narrow', v))
+                expect.append(history_expectation(v, v))
                 expect.append('components %d' % len(order))
                 for c in order:
                     # Parents and children are stored from 3551; the legacy
