@@ -836,7 +836,7 @@ def zlb(data):
     return bytes(out)
 
 
-# --- compound file (published format, version 3, 512-byte sectors) ------------
+# --- compound file (the published format) ---------------------------------------
 
 FREE, END, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
 NOSTREAM = 0xFFFFFFFF
@@ -846,9 +846,14 @@ def cfb_key(name):
     return (len(name), name.upper())
 
 
-def compound_file(tree):
-    """tree: dict name -> bytes (a stream) or dict (a storage)."""
-    entries = []   # [name, type, children(list of idx), data]
+def compound_file(tree, sector=512, shape='balanced', fat_at_end=False):
+    """tree: dict name -> bytes (a stream) or dict (a storage).
+
+    sector: 512 (version 3) or 4096 (version 4). shape: each storage's
+    children as a balanced tree, or as a chain of right siblings (both are
+    trees of the format's order). fat_at_end: the allocation table after the
+    data rather than before it (the header's list finds it either way)."""
+    entries = []
 
     def add(name, kind, node):
         idx = len(entries)
@@ -874,9 +879,14 @@ def compound_file(tree):
         e['right'] = balance(kids[m + 1:])
         return kids[m]
 
+    def chain(kids):
+        for a, b in zip(kids, kids[1:]):
+            entries[a]['right'] = b
+        return kids[0] if kids else NOSTREAM
+
     for e in entries:
         if e['type'] != 2:
-            e['child'] = balance(e['kids'])
+            e['child'] = (balance if shape == 'balanced' else chain)(e['kids'])
             e['start'] = 0
 
     # Small streams go to the mini stream, in 64-byte mini sectors.
@@ -899,32 +909,36 @@ def compound_file(tree):
         else:
             big.append(i)
 
-    def sectors(n): return (n + 511) // 512
+    def sectors(n): return (n + sector - 1) // sector
+    per_fat = sector // 4
     n_dir = sectors(len(entries) * 128)
-    n_minifat = sectors(len(minifat) * 4)
-    n_mini = sectors(len(mini))
-    n_big = sum(sectors(len(entries[i]['data'])) for i in big)
+    n_data = (n_dir + sectors(len(minifat) * 4) + sectors(len(mini)) +
+              sum(sectors(len(entries[i]['data'])) for i in big))
     n_fat = 1
-    while n_fat * 128 < n_fat + n_dir + n_minifat + n_mini + n_big:
+    while n_fat * per_fat < n_fat + n_data:
         n_fat += 1
     assert n_fat <= 109
 
-    fat = [FATSECT] * n_fat
+    fat = {}
+    fat_sectors = list(range(n_data, n_data + n_fat)) if fat_at_end else list(range(n_fat))
+    for f in fat_sectors:
+        fat[f] = FATSECT
     body = bytearray()
+    first_data = 0 if fat_at_end else n_fat
 
     def place(data):
-        start = n_fat + len(body) // 512
+        start = first_data + len(body) // sector
         n = sectors(len(data))
         if n == 0:
             return END
-        fat.extend([start + k + 1 for k in range(n - 1)] + [END])
-        body.extend(data + b'\0' * (n * 512 - len(data)))
+        for k in range(n - 1):
+            fat[start + k] = start + k + 1
+        fat[start + n - 1] = END
+        body.extend(data + b'\0' * (n * sector - len(data)))
         return start
 
-    dir_start_pos = len(body)
-    body.extend(b'\0' * (n_dir * 512))
-    fat.extend([n_fat + k + 1 for k in range(n_dir - 1)] + [END])
-    dir_start = n_fat
+    dir_at = len(body)
+    dir_start = place(b'\0' * (n_dir * sector))
     minifat_start = place(b''.join(struct.pack('<I', x) for x in minifat)) if minifat else END
     entries[0]['start'] = place(bytes(mini)) if mini else END
     entries[0]['size'] = len(mini)
@@ -940,22 +954,25 @@ def compound_file(tree):
         directory += struct.pack('<III', e['left'], e['right'], e['child'])
         directory += b'\0' * 16 + b'\0' * 4 + b'\0' * 16
         directory += struct.pack('<IQ', e['start'], e['size'])
-    directory += b'\0' * (n_dir * 512 - len(directory))
-    for k in range(len(entries), n_dir * 4):       # unused entries
+    directory += b'\0' * (n_dir * sector - len(directory))
+    for k in range(len(entries), n_dir * sector // 128):     # unused entries
         off = k * 128
         directory[off + 68:off + 80] = struct.pack('<III', NOSTREAM, NOSTREAM, NOSTREAM)
-    body[dir_start_pos:dir_start_pos + len(directory)] = directory
+    body[dir_at:dir_at + len(directory)] = directory
 
-    fat += [FREE] * (n_fat * 128 - len(fat))
+    table = b''.join(struct.pack('<I', fat.get(k, FREE)) for k in range(n_fat * per_fat))
+    version = 3 if sector == 512 else 4
     header = bytearray()
     header += bytes.fromhex('D0CF11E0A1B11AE1') + b'\0' * 16
-    header += struct.pack('<HHHHH', 0x3E, 3, 0xFFFE, 9, 6) + b'\0' * 6
-    header += struct.pack('<IIIIIIIII', 0, n_fat, dir_start, 0, 4096, minifat_start,
-                          n_minifat, END, 0)
-    difat = list(range(n_fat)) + [FREE] * (109 - n_fat)
-    header += b''.join(struct.pack('<I', x) for x in difat)
+    header += struct.pack('<HHHHH', 0x3E, version, 0xFFFE, 9 if sector == 512 else 12, 6) + b'\0' * 6
+    header += struct.pack('<IIIIIIIII', 0 if sector == 512 else n_dir, n_fat, dir_start, 0, 4096,
+                          minifat_start, sectors(len(minifat) * 4), END, 0)
+    header += b''.join(struct.pack('<I', x) for x in fat_sectors + [FREE] * (109 - n_fat))
     assert len(header) == 512
-    return bytes(header) + b''.join(struct.pack('<I', x) for x in fat) + bytes(body)
+    header += b'\0' * (sector - 512)
+    if fat_at_end:
+        return bytes(header) + bytes(body) + table
+    return bytes(header) + table + bytes(body)
 
 
 # --- zip container -------------------------------------------------------------
@@ -1119,6 +1136,16 @@ def part_bodies(v):
              'edges': [(0, -1, 0, 3, 6), (0, -1, 18, 9, 12, 15, 18)]}]
 
 
+# Other compound-file writers: 4096-byte sectors, siblings as a chain, the
+# allocation table after the data.
+COMPOUND_VARIANTS = {
+    'cfb4': {'sector': 4096},
+    'cfb4-chain-zlb': {'sector': 4096, 'shape': 'chain'},
+    'cfb-chain': {'shape': 'chain'},
+    'cfb-fat-last-zlb': {'fat_at_end': True},
+}
+
+
 def main():
     out_dir = sys.argv[1]
     os.makedirs(out_dir, exist_ok=True)
@@ -1128,13 +1155,15 @@ def main():
     part_versions = [800, 1300, 2100, 2500, 3000, 4300, 4400, 5000, 8000]
     for wide in (False, True):
         for v in part_versions:
-            for form in ('cfb', 'cfb-zlb', 'zip', 'zip-zlb'):
+            for form in ('cfb', 'cfb-zlb', 'zip', 'zip-zlb') + (tuple(COMPOUND_VARIANTS) if v == 8000 else ()):
                 name = 'part-%d-%s-%s.kvtprt' % (v, 'wide' if wide else 'narrow', form)
                 bodies = part_bodies(v)
                 step, mode = (100, 2) if v % 2 else (16, 1)
                 dl = part_display_lists(v, bodies, wide, step, mode)
                 compressed = form.endswith('zlb')
-                if form.startswith('cfb'):
+                if form in COMPOUND_VARIANTS:
+                    data = compound_file(document_tree(v, v, dl, compressed), **COMPOUND_VARIANTS[form])
+                elif form.startswith('cfb'):
                     data = compound_file(document_tree(v, v, dl, compressed))
                 else:
                     # A zip node exists only through the entries below it, so
@@ -1150,11 +1179,14 @@ def main():
 
     # A face of 90000 vertices: about 2 MiB of display lists.
     big = [{'flag': 1, 'faces': [big_face(90000)]}]
-    for form in ('cfb', 'cfb-zlb', 'zip-zlb'):
+    for form in ('cfb', 'cfb-zlb', 'zip-zlb', 'cfb4', 'cfb-fat-last-zlb'):
         name = 'part-big-%s.kvtprt' % form
         dl = part_display_lists(8000, big, False)
         tree = document_tree(8000, 8000, dl, form.endswith('zlb'), dl_node=form.startswith('cfb'))
-        data = compound_file(tree) if form.startswith('cfb') else zip_container(flatten(tree))
+        if form.startswith('cfb'):
+            data = compound_file(tree, **COMPOUND_VARIANTS.get(form, {}))
+        else:
+            data = zip_container(flatten(tree))
         with open(os.path.join(out_dir, name), 'wb') as fh:
             fh.write(data)
         expect.append('document %s narrow 0 part 8000' % name)
