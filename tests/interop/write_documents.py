@@ -575,10 +575,17 @@ def write_display_lists_head(ar, v):
         ar.string('')
         ar.dword(0)
     ar.dword(1)                                       # has model
-    if v == 8000:                                     # an object array of 70000 nulls:
-        ar.dword(1)                                   # its count takes the DWORD form
+    if v == 8000:
+        # An object array of 70000 entries (its count takes the DWORD form):
+        # 33000 empty DWORD arrays, then nulls. Every index from here on is
+        # past 0x7FFF, so tags and back references take their DWORD forms.
+        ar.dword(1)
         ar.count(70000)
-        ar.raw(b'\0\0' * 70000)
+        for _ in range(33000):
+            ar.new_object('su_CDWordArray')
+            ar.count(0)
+        ar.raw(b'\0\0' * (70000 - 33000))
+        assert ar.next_index > 0x7FFF
     else:
         ar.dword(0)                                   # no object array
     ar.null()                                         # visual properties
@@ -990,29 +997,39 @@ def swap_nibbles(b):
     return bytes(((x & 0x0F) << 4) | (x >> 4) for x in b)
 
 
-def zip_container(entries):
-    """entries: list of (full name with '/', bytes)."""
+def zip_container(entries, version=4, stored=False, level=1, extra=b'', comment=b''):
+    """entries: list of (full name with '/', bytes).
+
+    version: the header's; names are plain UTF-8 up to 2, nibble-swapped from
+    3. stored: method 0 instead of deflate. extra: an extra field in every
+    local header (the central records carry none). comment: the archive's."""
     out = bytearray()
     central = bytearray()
     dos_time, dos_date = 0, (2020 - 1980) << 9 | 1 << 5 | 1
+    flag = {1: 6, 2: 4, 8: 2, 9: 2}.get(level, 0) if not stored else 0
     for name, data in entries:
-        encoded = swap_nibbles(name.encode('utf-8'))
-        packer = zlib.compressobj(1, zlib.DEFLATED, -15, 8)
-        packed = packer.compress(data) + packer.flush()
+        encoded = name.encode('utf-8')
+        if version >= 3:
+            encoded = swap_nibbles(encoded)
+        if stored:
+            method, packed = 0, data
+        else:
+            packer = zlib.compressobj(level, zlib.DEFLATED, -15, 8)
+            method, packed = 8, packer.compress(data) + packer.flush()
         crc = zlib.crc32(data) & 0xFFFFFFFF
         offset = len(out)
-        out += LOCAL_SIG + struct.pack('<HHHHHIIIHH', 20, 6, 8, dos_time, dos_date, crc,
-                                        len(packed), len(data), len(encoded), 0)
-        out += encoded + packed
-        central += CENTRAL_SIG + struct.pack('<HHHHHHIIIHHHHHII', 0, 20, 6, 8, dos_time,
+        out += LOCAL_SIG + struct.pack('<HHHHHIIIHH', 20, flag, method, dos_time, dos_date, crc,
+                                        len(packed), len(data), len(encoded), len(extra))
+        out += encoded + extra + packed
+        central += CENTRAL_SIG + struct.pack('<HHHHHHIIIHHHHHII', 0, 20, flag, method, dos_time,
                                               dos_date, crc, len(packed), len(data),
                                               len(encoded), 0, 0, 0, 0, 0, offset)
         central += encoded
     cd_offset = len(out)
     out += central
     out += END_SIG + struct.pack('<HHHHIIH', 0, 0, len(entries), len(entries), len(central),
-                                 cd_offset, 0)
-    return CONTAINER_SIGNATURE + struct.pack('>I', 4) + bytes(out)
+                                 cd_offset, len(comment)) + comment
+    return CONTAINER_SIGNATURE + struct.pack('>I', version) + bytes(out)
 
 
 def flatten(tree, prefix=''):
@@ -1146,6 +1163,16 @@ COMPOUND_VARIANTS = {
 }
 
 
+# Other zip writers: a header of version 2 (plain names) or 3, entries
+# stored or deflated at another level, extra fields, an archive comment.
+ZIP_VARIANTS = {
+    'zip-v2': {'version': 2},
+    'zip-v3-stored-zlb': {'version': 3, 'stored': True},
+    'zip-level9-extras-comment': {'level': 9, 'extra': b'UT\x05\x00\x01\x00\x00\x00\x00',
+                                  'comment': b'written elsewhere'},
+}
+
+
 def main():
     out_dir = sys.argv[1]
     os.makedirs(out_dir, exist_ok=True)
@@ -1155,7 +1182,8 @@ def main():
     part_versions = [800, 1300, 2100, 2500, 3000, 4300, 4400, 5000, 8000]
     for wide in (False, True):
         for v in part_versions:
-            for form in ('cfb', 'cfb-zlb', 'zip', 'zip-zlb') + (tuple(COMPOUND_VARIANTS) if v == 8000 else ()):
+            variants = tuple(COMPOUND_VARIANTS) + tuple(ZIP_VARIANTS) if v == 8000 else ()
+            for form in ('cfb', 'cfb-zlb', 'zip', 'zip-zlb') + variants:
                 name = 'part-%d-%s-%s.kvtprt' % (v, 'wide' if wide else 'narrow', form)
                 bodies = part_bodies(v)
                 step, mode = (100, 2) if v % 2 else (16, 1)
@@ -1169,7 +1197,8 @@ def main():
                     # A zip node exists only through the entries below it, so
                     # the display-list version node (which holds nothing) is
                     # left out and the file version stands for it.
-                    data = zip_container(flatten(document_tree(v, v, dl, compressed, dl_node=False)))
+                    data = zip_container(flatten(document_tree(v, v, dl, compressed, dl_node=False)),
+                                         **ZIP_VARIANTS.get(form, {}))
                 with open(os.path.join(out_dir, name), 'wb') as fh:
                     fh.write(data)
                 expect.append('document %s %s 0 part %d' % (name, 'wide' if wide else 'narrow', v))
