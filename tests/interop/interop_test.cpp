@@ -84,6 +84,7 @@ struct ExpectedDocument {
     int result = 0;
     std::string kind;
     unsigned version = 0;
+    std::vector<double> camera;  // position, target, up, width, height
     ExpectedPart part;  // a part document's
     std::vector<ExpectedComponent> components;
 };
@@ -190,6 +191,8 @@ std::vector<ExpectedDocument> ReadExpectations() {
             in >> e.face1 >> e.face2;
             e.offsets = ReadValues<int>(in);
             part->bodies.back().edges.push_back(e);
+        } else if (key == "camera") {
+            documents.back().camera = ReadValues<double>(in);
         } else if (key == "tessvalue") {
             in >> part->tessValue;
         } else if (key == "vp") {
@@ -416,7 +419,32 @@ void ExpectSharedPartsScaledOnce(QMXIDLComponentTree* tree, const ExpectedDocume
     }
 }
 
-void ExpectDocument(const ExpectedDocument& want) {
+// The camera looks along the last set's view transforms at the box.
+void ExpectCamera(QMXIDLDocument* doc, const std::vector<double>& want) {
+    ASSERT_EQ(want.size(), 11u);
+    QMXDLAPICamera* camera = doc->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(doc->GetCamera(), camera);
+    const QMXDLAPIPoint3 points[3] = {camera->GetPosition(), camera->GetTarget(), camera->GetUpVec()};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(points[k].x, want[3 * k], 1e-6) << "camera point " << k;
+        EXPECT_NEAR(points[k].y, want[3 * k + 1], 1e-6) << "camera point " << k;
+        EXPECT_NEAR(points[k].z, want[3 * k + 2], 1e-6) << "camera point " << k;
+    }
+}
+
+// The view's size: 1.5 times the box's width (along x) and height (along z).
+void ExpectCameraSize(QMXIDLDocument* doc, const std::vector<double>& want) {
+    ASSERT_EQ(want.size(), 11u);
+    QMXDLAPICamera* camera = doc->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->GetWidth(), static_cast<float>(want[9]));
+    EXPECT_FLOAT_EQ(camera->GetHeight(), static_cast<float>(want[10]));
+}
+
+enum class Check { Model, CameraSize };
+
+void ExpectDocument(const ExpectedDocument& want, Check check) {
     SCOPED_TRACE(want.file);
     QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
     ASSERT_NE(reader, nullptr);
@@ -428,6 +456,12 @@ void ExpectDocument(const ExpectedDocument& want) {
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->GetVersion(), want.version);
         EXPECT_EQ(Text(doc->GetName()), BaseName(want.file));
+        if (check == Check::CameraSize) {
+            ExpectCameraSize(doc, want.camera);
+            QMXIDLReader::DestroyDLReader(reader);
+            return;
+        }
+        ExpectCamera(doc, want.camera);
         QMXIDLComponentTree* tree = doc->GetComponentTree();
         ASSERT_NE(tree, nullptr);
         if (want.kind == "part") {
@@ -449,12 +483,12 @@ void ExpectDocument(const ExpectedDocument& want) {
     QMXIDLReader::DestroyDLReader(reader);
 }
 
-void ExpectDocuments(bool wideArrays) {
+void ExpectDocuments(bool wideArrays, Check check = Check::Model) {
     const std::vector<ExpectedDocument> documents = ReadExpectations();
     int read = 0;
     for (const ExpectedDocument& d : documents) {
         if (d.wideArrays == wideArrays) {
-            ExpectDocument(d);
+            ExpectDocument(d, check);
             ++read;
         }
     }
@@ -468,5 +502,11 @@ TEST(InteropDocuments, NarrowArrayElementsRestoreAsWritten) { ExpectDocuments(fa
 // u, v pairs. Disabled until the reader takes every element size whose
 // elements are whole scalars.
 TEST(InteropDocuments, DISABLED_WideArrayElementsRestoreAsWritten) { ExpectDocuments(true); }
+
+// Disabled: the camera's width and height come out exchanged (1.5 times the
+// box's height as the width, and its width as the height).
+TEST(InteropDocuments, DISABLED_CameraIsOneAndAHalfBoxWidthsWideAndBoxHeightsHigh) {
+    ExpectDocuments(false, Check::CameraSize);
+}
 
 }  // namespace

@@ -525,10 +525,44 @@ def write_oriented_point(ar):
     ar.dword(9)
 
 
-def write_display_lists_head(ar, v):
+# The view transforms of the two display-list sets; the last set's give the
+# camera.
+ROT_X_90 = ((1.0, 0.0, 0.0), (0.0, 0.0, 1.0), (0.0, -1.0, 0.0))
+SETS = [(IDENTITY, IDENTITY), (ROT_X_90, ROT_Z_90)]
+BOX = ((0.0, 0.0, -1.0), (3.0, 1.75, 1.0))
+
+
+def write_set(ar, v, transforms, index):
+    ar.dword(0)
+    write_xform(ar, transforms[0])
+    write_xform(ar, transforms[1])
+    if v >= 2999:
+        ar.string('set %d' % index)
+    ar.dword(0)
+    ar.dword(3)                                       # set value
+    if v >= 2375:
+        ar.dword(5)                                   # set flag
+    if index == 0:                                    # the set object, of any class
+        ar.new_object('su_CDWordArray')
+        ar.count(2)
+        ar.dword(7)
+        ar.dword(8)
+    else:
+        ar.null()
+    if v >= 773:                                      # display items of kinds without a record
+        ar.count(2)
+        for kind in (17, 40):
+            ar.dword(0)
+            ar.dword(kind)
+
+
+def write_display_lists_head(ar, v, present=True, has_model=True):
+    if not present:
+        ar.dword(0)
+        return
     ar.dword(1)                                       # present
-    ar.dword(0)                                       # no sets
-    write_box(ar, (0.0, 0.0, -1.0), (3.0, 1.75, 1.0))
+    ar.dword(len(SETS))
+    write_box(ar, *BOX)
     if v >= 4043:
         ar.double(1.0)
     ar.null()                                         # user model environment
@@ -574,6 +608,11 @@ def write_display_lists_head(ar, v):
         write_xform(ar)
         ar.string('')
         ar.dword(0)
+    for i, transforms in enumerate(SETS):
+        write_set(ar, v, transforms, i)
+    if not has_model:
+        ar.dword(0)
+        return
     ar.dword(1)                                       # has model
     if v == 8000:
         # An object array of 70000 entries (its count takes the DWORD form):
@@ -600,13 +639,29 @@ def write_display_lists_tail(ar, v):
         ar.dword(0)                                   # no scene
 
 
-def part_display_lists(v, bodies, wide, step=16, mode=1):
+def part_display_lists(v, bodies, wide, step=16, mode=1, present=True, has_model=True):
     ar = Archive()
     ar.short_times = v == 5000
-    write_display_lists_head(ar, v)
-    write_part_tess(ar, v, bodies, wide, step, mode, PART_STATES)
-    write_display_lists_tail(ar, v)
+    write_display_lists_head(ar, v, present, has_model)
+    if present and has_model:
+        write_part_tess(ar, v, bodies, wide, step, mode, PART_STATES)
+        write_display_lists_tail(ar, v)
     return ar.bytes()
+
+
+def camera_expectation():
+    """The camera: from the box's centre along the z axis of the last set's
+    two transforms composed, at 2.5 diagonals; up is their y axis."""
+    m1, m2 = SETS[-1]
+    m = [[sum(m1[i][k] * m2[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+    low, high = BOX
+    c = [(a + b) / 2 for a, b in zip(low, high)]
+    d = f32(math.dist(low, high))
+    z = [m[r][2] for r in range(3)]
+    y = [m[r][1] for r in range(3)]
+    eye = [c[k] + z[k] * f32(d * 2.5) for k in range(3)]
+    width, height = f32(f32(high[0] - low[0]) * 1.5), f32(f32(high[2] - low[2]) * 1.5)
+    return 'camera ' + ' '.join(repr(f32(x)) for x in eye + c + y + [width, height])
 
 
 def write_component_header(ar, v, comp):
@@ -1202,6 +1257,7 @@ def main():
                 with open(os.path.join(out_dir, name), 'wb') as fh:
                     fh.write(data)
                 expect.append('document %s %s 0 part %d' % (name, 'wide' if wide else 'narrow', v))
+                expect.append(camera_expectation())
                 expect.append(history_expectation(v, v))
                 part_expectations(expect, bodies, v)
                 expect.append('end')
@@ -1219,6 +1275,7 @@ def main():
         with open(os.path.join(out_dir, name), 'wb') as fh:
             fh.write(data)
         expect.append('document %s narrow 0 part 8000' % name)
+        expect.append(camera_expectation())
         expect.append(history_expectation(8000, 8000))
         part_expectations(expect, big, 8000)
         expect.append('end')
@@ -1229,6 +1286,7 @@ def main():
     with open(os.path.join(out_dir, name), 'wb') as fh:
         fh.write(compound_file(document_tree(2100, 8000, dl, True)))
     expect.append('document %s narrow 0 part 2100' % name)
+    expect.append(camera_expectation())
     expect.append(history_expectation(2100, 8000))
     part_expectations(expect, part_bodies(8000), 8000)
     expect.append('end')
@@ -1240,6 +1298,19 @@ def main():
         fh.write(compound_file(document_tree(8000, 8000, dl, False, extra_root=False)))
     expect.append('document %s narrow 1 none 0' % name)
     expect.append('end')
+
+    # Sets but no model: a part without bodies. No display lists at all:
+    # nothing restored.
+    for name, present, result in (('part-sets-only.kvtprt', True, 0), ('part-empty.kvtprt', False, 7)):
+        dl = part_display_lists(8000, [], False, present=present, has_model=False)
+        with open(os.path.join(out_dir, name), 'wb') as fh:
+            fh.write(compound_file(document_tree(8000, 8000, dl, False)))
+        expect.append('document %s narrow %d part 8000' % (name, result))
+        if present:
+            expect.append(camera_expectation())
+            expect.append(history_expectation(8000, 8000))
+            expect += ['tessvalue -1', 'vp part 1 none', 'bodies 0']
+        expect.append('end')
 
     # Assemblies: a top component holding a child, both showing one part
     # (shared by a back reference), and a second top component of its own part.
@@ -1271,6 +1342,7 @@ def main():
                 with open(os.path.join(out_dir, name), 'wb') as fh:
                     fh.write(data)
                 expect.append('document %s %s 0 assembly %d' % (name, 'wide' if wide else 'narrow', v))
+                expect.append(camera_expectation())
                 expect.append(history_expectation(v, v))
                 expect.append('components %d' % len(order))
                 for c in order:
