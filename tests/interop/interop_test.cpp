@@ -45,6 +45,10 @@ struct ExpectedFace {
     std::vector<float> vertices;
     std::vector<float> normals;
     std::vector<float> uv;  // empty: none stored
+    // The coordinates handed out for the face's own properties and for the
+    // model's, [0] plain and [1] transformed; empty: null.
+    std::vector<float> uvOwn[2];
+    std::vector<float> uvModel[2];
 };
 
 struct ExpectedEdge {
@@ -186,6 +190,12 @@ std::vector<ExpectedDocument> ReadExpectations() {
             f.normals = ReadFloats(in, f.strips);
         } else if (key == "uv") {
             part->bodies.back().faces.back().uv = ReadValues<float>(in);
+        } else if (key == "uvfor") {
+            std::string source;
+            int transform = 0;
+            in >> source >> transform;
+            ExpectedFace& f = part->bodies.back().faces.back();
+            (source == "own" ? f.uvOwn : f.uvModel)[transform] = ReadValues<float>(in);
         } else if (key == "edge") {
             ExpectedEdge e;
             in >> e.face1 >> e.face2;
@@ -269,6 +279,18 @@ void ExpectEdges(QMXIDLBodyTessellation* body, const ExpectedBody& want) {
     EXPECT_EQ(body->GetEdge(body->GetEdgeCount()), nullptr);
 }
 
+void ExpectCoordinates(const float* actual, const std::vector<float>& want, const char* what) {
+    SCOPED_TRACE(what);
+    if (want.empty()) {
+        EXPECT_EQ(actual, nullptr);
+        return;
+    }
+    ASSERT_NE(actual, nullptr);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(actual[i], want[i], 1e-5) << "[" << i << "]";
+    }
+}
+
 void ExpectTessellation(QMXIDLPart* part, const ExpectedPart& want) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetTessDataValue(), want.tessValue);
@@ -310,6 +332,14 @@ void ExpectTessellation(QMXIDLPart* part, const ExpectedPart& want) {
                 EXPECT_EQ(uv, nullptr);
             } else {
                 ExpectFloats(uv, want.uv, "texture coordinates");
+            }
+            QMXIDLVisualProperties* own = face->GetVisualProperties(want.properties.key);
+            QMXIDLVisualProperties* model = part->GetVisualProperties(1);
+            for (int transform = 0; transform < 2; ++transform) {
+                ExpectCoordinates(face->GetTextureCoordinates(own, transform != 0), want.uvOwn[transform],
+                                  transform ? "own properties, transformed" : "own properties");
+                ExpectCoordinates(face->GetTextureCoordinates(model, transform != 0), want.uvModel[transform],
+                                  transform ? "model properties, transformed" : "model properties");
             }
         }
     }

@@ -184,26 +184,118 @@ def float_bytes(values): return struct.pack('<%df' % len(values), *values)
 
 # --- visual properties and their material ------------------------------------
 
-class VisProps:
-    """A face colour (0x00BBGGRR) and a material of six factors."""
+class Texture:
+    """How an image lies on a material: the part the texture transform of
+    the reader API reads."""
 
-    def __init__(self, color, factors, addin_only=False):
+    def __init__(self, scale, angle, trans):
+        self.scale = scale            # u, v
+        self.angle = angle            # degrees
+        self.trans = trans            # x, y
+
+
+class Appearance:
+    """A mapping mode with its directions, centre and face width, and the
+    second material colour."""
+
+    def __init__(self, mode, u_dir, v_dir, centre, width, color2):
+        self.mode = mode
+        self.u_dir = u_dir
+        self.v_dir = v_dir
+        self.centre = centre
+        self.width = width
+        self.color2 = color2
+
+
+class VisProps:
+    """A face colour (0x00BBGGRR) and a material of six factors, with a
+    texture and an appearance or not."""
+
+    def __init__(self, color, factors, addin_only=False, texture=None, appearance=None):
         self.color = color
         self.factors = factors        # ambient, diffuse, specular, shininess, transparency, emission
         self.addin_only = addin_only  # valid only for an add-in, not for light-weight rendering
+        self.texture = texture
+        self.appearance = appearance
+
+    def reset(self):
+        return min(self.factors) < 0.0
 
     def restored_factors(self):
         """A negative factor resets the whole material to its defaults."""
-        if min(self.factors) < 0.0:
+        if self.reset():
             return (1.0, 1.0, 1.0, 0.3125, 0.0, 0.0)
         return self.factors
+
+    def restored_texture(self, v):
+        """The reset deletes the texture and the appearance read before it."""
+        return self.texture if v >= 2360 and not self.reset() else None
+
+    def restored_appearance(self, v):
+        return self.appearance if v >= 3870 and not self.reset() else None
 
     def seen(self, v):
         """Whether the reader API hands the properties out at version v."""
         return not (self.addin_only and v >= 2900)
 
 
-def write_material(ar, v, factors):
+def write_texture(ar, v, t):
+    for d in t.scale:
+        ar.double(d)
+    for d in (0.0, 1.0, 0.0, 1.0):                    # ranges
+        ar.double(d)
+    for d in (1.0, 0.0, 0.0, 0.0, 1.0, 0.0):          # directions
+        ar.double(d)
+    ar.double(t.angle)
+    ar.string('C:\\Program\\data\\graphics\\wood.png')
+    ar.word(0xFFFF)                                   # render mode -1
+    ar.long(1)
+    if v >= 3870:
+        ar.double(t.trans[0])
+        ar.double(t.trans[1])
+
+
+def write_appearance(ar, v, a):
+    ar.long(77)                                       # material property id, low and high
+    ar.long(0)
+    ar.string('texture')
+    ar.byte(a.mode)
+    ar.dword(a.color2)
+    ar.floats(list(a.u_dir) + list(a.v_dir) + list(a.centre))
+    ar.floats([a.width])
+    if v >= 4178:
+        ar.long(-1)
+        ar.floats([0.5])
+    if v >= 4258:
+        ar.floats([0.0])
+    if v >= 4288:
+        ar.floats([0.1, 0.2, 0.3])
+        ar.long(0)
+    if v >= 4453:
+        ar.floats([0.0, 0.0])
+        ar.string('D:\\Host\\DATA\\Graphics\\oak.png')
+        ar.dword(0xFFFFFF)
+        ar.floats([0.0, 1.5])
+        ar.string('')
+        ar.floats([0.02, 0.005, 0.0])
+        ar.long(0x41)
+    if v >= 4474:
+        ar.floats([0.0])
+        ar.long(0)
+        ar.floats([1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0])
+    if v >= 4511:
+        ar.floats([1.0, 90.0])
+    if v >= 4525:
+        ar.floats([1.0])
+    if v >= 5142:
+        ar.floats([-1.0, -1.0])
+    if v >= 5154:
+        ar.string('lxp')
+    if v >= 5219:
+        ar.floats([0.0])
+
+
+def write_material(ar, v, factors, texture=None, appearance=None):
     ar.string('Steel')
     ar.string('Metal|Steel|3')
     for f in factors[:4]:
@@ -212,7 +304,9 @@ def write_material(ar, v, factors):
         ar.double(factors[4])
         ar.double(factors[5])
     if v >= 2360:
-        ar.long(0)                                    # no texture
+        ar.long(1 if texture else 0)
+        if texture:
+            write_texture(ar, v, texture)
     if v >= 2389:
         for switch in (1, 0, 1, 1, 1):
             ar.long(switch)
@@ -221,7 +315,9 @@ def write_material(ar, v, factors):
     if v >= 3508:
         ar.long(1)
     if v >= 3870:
-        ar.long(0)                                    # no appearance
+        ar.long(1 if appearance else 0)
+        if appearance:
+            write_appearance(ar, v, appearance)
     ar.dword(2)                                       # user values: a number and a text
     ar.dword(0)
     ar.dword(42)
@@ -243,7 +339,7 @@ def write_visprops(ar, v, vp):
     if v >= 212:
         ar.dword(0x000000FF)                          # wire colour
     ar.dword(0x00C0C0C0)                              # hidden-line colour
-    write_material(ar, v, vp.factors)
+    write_material(ar, v, vp.factors, vp.texture, vp.appearance)
     if v >= 2860:
         ar.string('t1')
         ar.long(1 if vp.addin_only else 0)
@@ -272,7 +368,7 @@ def write_visprops_map(ar, v, entries):
 def vp_expectation(where, key, vp, v):
     if vp is None or not vp.seen(v):
         return 'vp %s %d none' % (where, key)
-    c = vp.color
+    c = vp.restored_appearance(v).color2 if vp.restored_appearance(v) else vp.color
     return 'vp %s %d %d %d %d %s' % (where, key, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF,
                                      ' '.join(repr(f) for f in vp.restored_factors()))
 
@@ -1135,21 +1231,93 @@ def fmt(v):
 
 # The model's properties in two display states; its state key is kept only
 # where there are two.
-VP_A = VisProps(0x00332211, (0.5, 0.75, 0.25, 0.125, 0.0, 0.0))
-VP_B = VisProps(0x00665544, (1.0, 0.5, 0.5, 0.5, 0.25, 0.125))
+# Their mapping modes (0 and 7) project nothing: the stored coordinates stand.
+WOOD = Texture((2.0, 0.5), 90.0, (0.25, -0.5))
+VP_A = VisProps(0x00332211, (0.5, 0.75, 0.25, 0.125, 0.0, 0.0), texture=WOOD,
+                appearance=Appearance(0, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x0000AA00))
+VP_B = VisProps(0x00665544, (1.0, 0.5, 0.5, 0.5, 0.25, 0.125), texture=Texture((1.0, 1.0), 30.0, (0.0, 0.0)),
+                appearance=Appearance(7, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x00BB0000))
 PART_STATES = [(0, VP_A), (1, VP_B)]
 PART_STATE_KEY = 1
 # A body's, shared with its first face by a back reference.
-VP_C = VisProps(0x000000FF, (0.25, 0.25, 0.25, 0.25, 0.5, 0.0))
+# Planar mapping from directions that are not yet unit and square.
+VP_C = VisProps(0x000000FF, (0.25, 0.25, 0.25, 0.25, 0.5, 0.0), texture=WOOD,
+                appearance=Appearance(4, (2, 0, 0), (0.5, 1, 0), (0.5, 0.25, 0), 1.0, 0x00CCDDEE))
 # The only entry of a face's map, under key 3: lookups ask for -1 and find
 # nothing.
-VP_D = VisProps(0x0000FF00, (0.5, 0.5, 0.5, 0.5, 0.5, 0.5))
+VP_D = VisProps(0x0000FF00, (0.5, 0.5, 0.5, 0.5, 0.5, 0.5), texture=WOOD,
+                appearance=Appearance(3, (1, 0, 0), (0, 1, 0), (0.25, 0.5, 0), 1.0, 0x00010203))
 # Kept for an add-in only: not handed out.
 VP_E = VisProps(0x00FF0000, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0), addin_only=True)
 # A negative factor: the material is reset, the colour stays.
-VP_F = VisProps(0x00808080, (0.5, 0.5, 0.5, 0.5, -0.5, 0.0))
+VP_F = VisProps(0x00808080, (0.5, 0.5, 0.5, 0.5, -0.5, 0.0), texture=WOOD,
+                appearance=Appearance(4, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x00040506))
 VP_G = VisProps(0x00102030, (0.75, 0.75, 0.75, 0.75, 0.0, 0.25))
 VP_H = VisProps(0x00405060, (0.125, 0.25, 0.375, 0.5, 0.625, 0.75))
+
+
+def unit(a):
+    n = math.sqrt(sum(x * x for x in a))
+    return [x / n for x in a]
+
+
+def cross(a, b):
+    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+
+def dot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
+BOX_FRAMES = [((1, 0, 0), (0, 1, 0), (0, 0, 1)), ((0, 1, 0), (-1, 0, 0), (0, 0, 1)),
+              ((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((-1, 0, 0), (0, -1, 0), (0, 0, 1)),
+              ((0, -1, 0), (1, 0, 0), (0, 0, 1)), ((0, 0, -1), (1, 0, 0), (0, -1, 0))]
+
+
+def texture_coordinates(face, vp, transform, v):
+    """What the face hands out for these properties (None: null): the
+    appearance's box or planar projection, else the stored coordinates, then
+    the texture's transform when asked for."""
+    stored = face.uv if v >= 2305 else None
+    if vp is None:
+        return stored if not transform else None
+    texture, app = vp.restored_texture(v), vp.restored_appearance(v)
+    if texture is None or app is None:
+        return None
+    n = len(face.vertices) // 3
+    points = [face.vertices[3 * k:3 * k + 3] for k in range(n)]
+    c = [f32(x) for x in app.centre]
+    uv = []
+    if app.mode == 4:
+        u_axis = unit([f32(x) for x in app.u_dir])
+        normal = unit(cross(u_axis, [f32(x) for x in app.v_dir]))
+        v_axis = unit(cross(normal, u_axis))
+        for p in points:
+            d = [a - b for a, b in zip(p, c)]
+            uv += [f32(dot(d, u_axis)), f32(dot(d, v_axis))]
+    elif app.mode == 3:
+        for k, p in enumerate(points):
+            nrm = face.normals[3 * k:3 * k + 3]
+            best = 0
+            for i, frame in enumerate(BOX_FRAMES):
+                if dot(frame[0], nrm) > dot(BOX_FRAMES[best][0], nrm):
+                    best = i
+            d = [a - b for a, b in zip(p, c)]
+            uv += [f32(dot(d, BOX_FRAMES[best][1])), f32(dot(d, BOX_FRAMES[best][2]))]
+    elif stored:
+        uv = list(stored)
+    if not uv:
+        return None
+    if transform:
+        a = texture.angle * 3.1415926535898 / 180.0
+        out = []
+        for k in range(0, len(uv), 2):
+            s_ = f32(uv[k] + texture.trans[0])
+            t_ = f32(uv[k + 1] + texture.trans[1])
+            out += [f32((s_ * math.cos(a) - t_ * math.sin(a)) * texture.scale[0]),
+                    f32((s_ * math.sin(a) + t_ * math.cos(a)) * texture.scale[1])]
+        uv = out
+    return uv
 
 
 def lookup(entries, key, v, single_from=4271):
@@ -1174,7 +1342,17 @@ def part_expectations(lines, bodies, v):
         for f in b['faces']:
             lines.append('face %d strips %s' % (f.flag if v >= 1254 else 0,
                                                 ' '.join(str(s) for s in f.strips)))
-            lines.append(vp_expectation('face', -1, lookup(f.vizprops, -1, v), v))
+            own = lookup(f.vizprops, -1, v)
+            lines.append(vp_expectation('face', -1, own, v))
+            own = own if own is not None and own.seen(v) else None
+            model = lookup(PART_STATES, 1, v) if v >= 998 else None
+            # The coordinates for the face's own properties and for the
+            # model's, plain and transformed.
+            for source, props in (('own', own), ('model', model)):
+                for transform in (0, 1):
+                    uv = texture_coordinates(f, props, transform, v)
+                    lines.append('uvfor %s %d %s' % (source, transform,
+                                                     ' '.join(repr(x) for x in uv) if uv else '-'))
             if getattr(f, 'generated', None):
                 lines.append('vertices generated %d' % f.generated[0])
                 lines.append('normals generated %d' % f.generated[1])
@@ -1234,7 +1412,7 @@ def main():
     expect = []
     # Versions on both sides of the face record's gates (and those of the
     # body, the part and the display lists around it).
-    part_versions = [800, 1300, 2100, 2500, 3000, 4300, 4400, 5000, 8000]
+    part_versions = [800, 1300, 2100, 2500, 3000, 4000, 4300, 4400, 5000, 8000]
     for wide in (False, True):
         for v in part_versions:
             variants = tuple(COMPOUND_VARIANTS) + tuple(ZIP_VARIANTS) if v == 8000 else ()
