@@ -325,6 +325,36 @@ def write_material(ar, v, factors, texture=None, appearance=None):
     ar.string('finish')
 
 
+def write_decals(ar, v, n):
+    """n decals: a planar image with a colour mask over two faces."""
+    ar.long(n)
+    for _ in range(n):
+        ar.byte(4)
+        ar.floats([1, 0, 0, 0, 1, 0, 0.5, 0.5, 0, 2.0])
+        ar.string('mask.png')
+        ar.byte(1)
+        ar.long(0)
+        ar.long(2)
+        ar.dword(0x00FFFFFF)
+        ar.dword(0)
+        write_texture(ar, v, WOOD)
+        write_material(ar, v, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0), WOOD,
+                       Appearance(4, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x00123456))
+        ar.long(2)
+        for face_id in (0, 1):
+            ar.long(face_id)
+            ar.floats([0.1, 0.2, 0.3])
+            if v >= 4828:
+                ar.floats([0.4, 0.5, 0.6])
+                ar.long(9)
+        if v >= 4504:
+            ar.long(1)
+        if v >= 4540:
+            ar.long(3)
+        if v >= 7103:
+            ar.floats([0.0, 0.25])
+
+
 def write_visprops(ar, v, vp):
     """A new object the first time, a back reference afterwards."""
     if vp is None:
@@ -587,7 +617,7 @@ def write_body(ar, v, body, wide, step, mode):
             ar.long(1)
             ar.long(1)
     if v >= 4056:
-        ar.long(0)
+        write_decals(ar, v, 1)
 
 
 def write_part_tess(ar, v, bodies, wide, step, mode, states=()):
@@ -606,7 +636,7 @@ def write_part_tess(ar, v, bodies, wide, step, mode, states=()):
         ar.long(2)
         ar.raw(int_bytes([1, 2, 3, 4]))
     if v >= 4056:
-        ar.long(0)
+        write_decals(ar, v, 2)
     if v >= 4336:
         ar.long(PART_STATE_KEY)
     if v >= 4862:
@@ -868,7 +898,7 @@ class AssemblyWriter:
         if v >= 3959:
             ar.long(0)
         if v >= 4056:
-            ar.long(0)
+            write_decals(ar, v, 1)
         if v >= 4336:
             ar.long(comp['state'])
         if v >= 4528:
