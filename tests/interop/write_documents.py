@@ -682,6 +682,38 @@ def write_set(ar, v, transforms, index):
             ar.dword(kind)
 
 
+def write_splitter(ar, v, rows, columns):
+    for w in (rows, columns, 0, 0, 0, 0, 0, 0):
+        ar.word(w)
+    for pane in range(rows * columns):
+        write_xform(ar, ROT_Z_90 if pane else IDENTITY, (pane, 0.0, 0.0))
+        write_xform(ar)
+        ar.word(pane)
+        if v >= 1117:
+            ar.word(0xFFFF)
+        if v >= 438:
+            ar.double(0.5)
+        if v >= 3035:
+            ar.string('pane %d' % pane)
+
+
+def write_model_environment(ar, v):
+    """The window environment: two panes side by side, then one."""
+    ar.new_object('uiUserModelEnv_c')
+    ar.string('Window 1')
+    write_splitter(ar, v, 1, 2)
+    if v >= 904:
+        ar.dword(1)
+        ar.dword(2)
+    if v >= 1301:
+        write_splitter(ar, v, 1, 1)
+    if v >= 2278:
+        ar.dword(3)
+        ar.dword(4)
+    if v >= 3926:
+        ar.dword(5)
+
+
 def write_display_lists_head(ar, v, present=True, has_model=True):
     if not present:
         ar.dword(0)
@@ -691,7 +723,7 @@ def write_display_lists_head(ar, v, present=True, has_model=True):
     write_box(ar, *BOX)
     if v >= 4043:
         ar.double(1.0)
-    ar.null()                                         # user model environment
+    write_model_environment(ar, v)
     if v >= 767:
         ar.null()                                     # line-font manager
     if v >= 3229:
