@@ -714,6 +714,23 @@ def write_model_environment(ar, v):
         ar.dword(5)
 
 
+def write_line_fonts(ar, v):
+    """Three line fonts; the second leaves its line type to the default of
+    its kind."""
+    ar.new_object('uiLineFontMgr_c')
+    fonts = (('Visible', 'CONTINUOUS', 1, -1.0), ('Hidden', '', 0, -1.0), ('Section', 'HIDDEN', 10, 0.0005))
+    ar.word(len(fonts))
+    for key, name, weight, width in fonts:
+        ar.string(key)
+        ar.new_object('uiLFConfig_c')
+        ar.string(name)
+        ar.word(weight)
+        if v >= 3905:
+            ar.floats([width])
+        if v >= 3231:
+            ar.word(7)
+
+
 def write_display_lists_head(ar, v, present=True, has_model=True):
     if not present:
         ar.dword(0)
@@ -725,7 +742,7 @@ def write_display_lists_head(ar, v, present=True, has_model=True):
         ar.double(1.0)
     write_model_environment(ar, v)
     if v >= 767:
-        ar.null()                                     # line-font manager
+        write_line_fonts(ar, v)
     if v >= 3229:
         write_xform(ar)
     if v >= 7144:                                     # list A, one record
