@@ -16,7 +16,7 @@ import time
 
 
 def expected(folder):
-    """document -> (file version, display-list version, saves, code)."""
+    """document -> [file version, display-list version, saves, code, pictures]."""
     documents = {}
     current = None
     with open(os.path.join(folder, 'expectations.txt')) as fh:
@@ -28,12 +28,14 @@ def expected(folder):
                 fv, dl, n, code = (int(w) for w in words[1:5])
                 saves = [tuple(int(x) for x in w.split(':')) for w in words[5:]]
                 assert len(saves) == n
-                documents[current] = (fv, dl, saves, code)
+                documents[current] = [fv, dl, saves, code, 0]
+            elif words and words[0] == 'pictures':
+                documents[current][4] = int(words[1])
     return documents
 
 
 def check(tool, folder, name, want):
-    fv, dl, saves, code = want
+    fv, dl, saves, code, pictures = want
     out = subprocess.run([tool, os.path.join(folder, name)], capture_output=True, text=True).stdout
     lines = [
         'result: 0 QMXDLReader_FileLoad_OK',
@@ -41,6 +43,7 @@ def check(tool, folder, name, want):
         'display-list version: %d' % dl,
         'save history: %d saves, history code %d' % (len(saves), code),
         'box: low (0, 0, -1), high (3, 1.75, 1)',
+        'pictures: %d' % pictures,
     ]
     for i, (version, stamp, date_code) in enumerate(saves):
         when = time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(stamp))

@@ -805,9 +805,116 @@ def write_display_lists_head(ar, v, present=True, has_model=True):
     ar.null()                                         # visual properties
 
 
+PICTURE_STREAM = 'Picture_0'
+
+
+def write_sketch_picture(ar, v):
+    """A picture of 2 x 1 pixels whose pixels lie in a stream of their own,
+    with the sketch-entity data in front of it."""
+    ar.new_object('moSketchBitmap_c')
+    if v >= 1904:
+        ar.new_object('moNodeName_c')
+        ar.string('Sketch1')
+        ar.raw(int_bytes([1, 2, 3]))
+        if v >= 5179:
+            ar.long(0)
+        if v >= 3197:
+            ar.long(0)
+        ar.dword(0)
+        ar.dword(0)
+        if 2558 <= v < 3451:
+            ar.word(0)
+            ar.dword(0)
+        ar.dword(0)
+        ar.dword(0)
+        ar.dword(0)
+        ar.byte(1)
+        ar.string('entity')
+        ar.long(0)
+        ar.raw(int_bytes([0, 0]))
+        ar.long(0)
+        ar.double(0.5)
+        ar.long(0)
+        ar.new_object('moFolder_c')
+        if v >= 2011:
+            ar.string('folder')
+        if v >= 2024:
+            ar.byte(0)
+        if v >= 2057:                                 # line attributes
+            ar.word(0)
+            ar.word(0)
+            ar.byte(1)
+            ar.dword(0)
+            ar.word(0)
+            ar.word(10)                               # a custom width
+            if v >= 3905:
+                ar.floats([0.0005])
+        if v >= 2342:
+            ar.long(0)
+        if v >= 2461:
+            ar.long(0)
+        if v >= 2603:
+            ar.new_object('moFeatComment_c')
+            ar.string('a comment')
+            if v < 2726:
+                ar.raw(bytes(8))
+                ar.string('dropped')
+        if 2645 <= v < 2665:
+            ar.byte(1)
+            ar.string('dropped')
+        if v >= 2665:
+            ar.dword(0)
+        if v >= 2763:
+            ar.byte(0)
+            ar.byte(0)
+        if v >= 3152:
+            ar.dword(0)
+        if v >= 3158:
+            ar.long(0)
+        if v >= 3938:
+            ar.long(0)
+        if v >= 4557:
+            ar.raw(int_bytes([0, 0]))
+    if v >= 4571:
+        ar.word(0)
+    if v >= 3507:
+        ar.dword(0)
+    ar.new_object('moSketchBitmapData_c')
+    for d in (0.0, 0.0, 0.0, 0.001, 0.002, 0.0):      # origin, pixel sizes x and y, angle
+        ar.double(d)
+    ar.long(2)
+    ar.long(1)
+    if v >= 1828:
+        ar.long(0)
+    ar.string(PICTURE_STREAM)
+    if v >= 6179:
+        ar.long(0)
+    if v >= 2956:
+        ar.long(1)
+    if v >= 2993:
+        ar.long(0)
+        ar.long(0)
+        ar.dword(0)
+        ar.long(1)
+    if v >= 3060:
+        ar.byte(1)                                    # a mask of 2 x 1 bytes
+        ar.raw(b'\x00\x80')
+    ar.long(1)                                        # the picture's placement
+    write_xform(ar, ROT_Z_90, (0.0, 0.0, 0.25))
+
+
+def picture_stream():
+    ar = Archive()
+    ar.count(6)
+    ar.raw(bytes([255, 0, 0, 0, 0, 255]))
+    return ar.bytes()
+
+
 def write_display_lists_tail(ar, v):
-    if v >= 1900:
-        ar.dword(0)                                   # textured planes
+    if v >= 1900:                                     # one textured plane
+        ar.dword(1)
+        write_sketch_picture(ar, v)
+        write_xform(ar)
     if v >= 4590:
         ar.dword(0)
     if v >= 3935:
@@ -991,14 +1098,17 @@ def save_time(i):
 SAVES = [(3000, [2004100]), (None, [1999150, 2013120])]
 
 
-def history_expectation(file_version, dl_version):
+def history_expectation(file_version, dl_version, pictures=None):
     """The save history as the command-line host prints it: each save's
     version, time and current date code, and the history code (999 when the
-    root holds an auxiliary header)."""
+    root holds an auxiliary header); and the number of pictures (one
+    textured plane from 1900)."""
     saves = [(v or file_version, codes) for v, codes in SAVES]
     code = 999 if file_version == 5000 else (7 if file_version >= 1116 else 0)
-    return 'history %d %d %d %d %s' % (file_version, dl_version, len(saves), code, ' '.join(
-        '%d:%d:%d' % (v, save_time(i), codes[-1]) for i, (v, codes) in enumerate(saves)))
+    return 'history %d %d %d %d %s\npictures %d' % (
+        file_version, dl_version, len(saves), code,
+        ' '.join('%d:%d:%d' % (v, save_time(i), codes[-1]) for i, (v, codes) in enumerate(saves)),
+        pictures if pictures is not None else (1 if dl_version >= 1900 else 0))
 
 
 def history_stream(file_version, saves):
@@ -1276,7 +1386,7 @@ def flatten(tree, prefix=''):
 
 def document_tree(file_version, dl_version, display_lists, compressed, history=True,
                   extra_root=True, dl_node=True):
-    contents = {}
+    contents = {PICTURE_STREAM: picture_stream()}
     if compressed:
         contents['DisplayLists__ZLB'] = zlb(display_lists)
     else:
@@ -1565,7 +1675,7 @@ def main():
         expect.append('document %s narrow %d part 8000' % (name, result))
         if present:
             expect.append(camera_expectation())
-            expect.append(history_expectation(8000, 8000))
+            expect.append(history_expectation(8000, 8000, pictures=0))
             expect += ['tessvalue -1', 'vp part 1 none', 'bodies 0']
         expect.append('end')
 
