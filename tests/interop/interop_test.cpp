@@ -79,6 +79,7 @@ struct ExpectedComponent {
     std::vector<std::string> children;
     std::vector<double> transform;
     ExpectedProperties properties;
+    bool hasPart = true;
     ExpectedPart part;
 };
 
@@ -201,6 +202,8 @@ std::vector<ExpectedDocument> ReadExpectations() {
             in >> e.face1 >> e.face2;
             e.offsets = ReadValues<int>(in);
             part->bodies.back().edges.push_back(e);
+        } else if (key == "nopart") {
+            documents.back().components.back().hasPart = false;
         } else if (key == "camera") {
             documents.back().camera = ReadValues<double>(in);
         } else if (key == "tessvalue") {
@@ -407,13 +410,17 @@ void ExpectAssembly(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
             EXPECT_NEAR(m[k], c.transform[k] * 1000.0, 1e-3) << "millimetres [" << k << "]";
         }
         QMXIDLPart* part = comp->GetPart();
+        ExpectProperties(comp->GetVisualProperties(), c.properties, "component");
+        if (!c.hasPart) {
+            EXPECT_EQ(part, nullptr);
+            continue;
+        }
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(Text(part->GetName()), c.model);
         ExpectTessellation(part, c.part);
-        ExpectProperties(comp->GetVisualProperties(), c.properties, "component");
         // Components that show the same part share its one restored copy.
         for (std::size_t j = 0; j < i; ++j) {
-            if (!c.model.empty() && want.components[j].model == c.model) {
+            if (!c.model.empty() && want.components[j].model == c.model && want.components[j].hasPart) {
                 EXPECT_EQ(roots[j]->GetPart()->GetTessellation()->GetBody(0)->GetFace(0)->GetVertices(),
                           part->GetTessellation()->GetBody(0)->GetFace(0)->GetVertices());
             }
@@ -426,6 +433,9 @@ void ExpectAssembly(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
 void ExpectSharedPartsScaledOnce(QMXIDLComponentTree* tree, const ExpectedDocument& want) {
     const std::vector<QMXDLComponent*>& roots = dynamic_cast<QMXDLComponentTree*>(tree)->getRoots();
     for (std::size_t i = 0; i < roots.size(); ++i) {
+        if (!want.components[i].hasPart) {
+            continue;
+        }
         QMXIDLPartTessellation* tess = roots[i]->GetPart()->GetTessellation();
         for (int b = 0; b < tess->GetBodyCount(); ++b) {
             for (int f = 0; f < tess->GetBody(b)->GetFaceCount(); ++f) {
@@ -434,6 +444,9 @@ void ExpectSharedPartsScaledOnce(QMXIDLComponentTree* tree, const ExpectedDocume
         }
     }
     for (std::size_t i = 0; i < roots.size(); ++i) {
+        if (!want.components[i].hasPart) {
+            continue;
+        }
         SCOPED_TRACE("scaled component " + std::to_string(i));
         const std::vector<ExpectedBody>& bodies = want.components[i].part.bodies;
         QMXIDLPartTessellation* tess = roots[i]->GetPart()->GetTessellation();

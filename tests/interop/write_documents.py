@@ -592,9 +592,12 @@ def write_face(ar, v, face, wide, step, mode):
 
 def write_body(ar, v, body, wide, step, mode):
     ar.new_object('uoTempBodyTessData_c')
-    ar.count(len(body['faces']))
-    for face in body['faces']:
+    # A null element after the first face: the reader skips it.
+    ar.count(len(body['faces']) + (1 if body.get('null_face') else 0))
+    for i, face in enumerate(body['faces']):
         write_face(ar, v, face, wide, step, mode)
+        if i == 0 and body.get('null_face'):
+            ar.null()
     if v >= 1287:
         ar.long(body['flag'])
     if v >= 2091:
@@ -1035,7 +1038,8 @@ class AssemblyWriter:
         if comp['name'] in self.written:
             ar.ref(self.written[comp['name']])
             return
-        self.written[comp['name']] = ar.new_object('uoTempAssemblySHDData_c')
+        self.written[comp['name']] = ar.new_object(
+            'uoTempSubAssemblySHDData_c' if comp.get('sub') else 'uoTempAssemblySHDData_c')
         write_component_header(ar, v, comp)
         if comp.get('part'):
             self.part(comp['part'][0], comp['part'][1])
@@ -1571,7 +1575,7 @@ def part_bodies(v):
              'faces': faces[:2],
              'edges': [(0, 1, 0, 3), (0, -1, 0, 6), (0, -1, 3, 9), (0, -1, 6, 9),
                        (1, -1, 0, 6), (1, -1, 3, 9), (1, -1, 6, 9)]},
-            {'flag': 0, 'faces': faces[2:],
+            {'flag': 0, 'faces': faces[2:], 'null_face': True,
              'edges': [(0, -1, 0, 3, 6), (0, -1, 18, 9, 12, 15, 18)]}]
 
 
@@ -1702,7 +1706,15 @@ def main():
                          'matrix': IDENTITY, 'translation': (0.0, 0.0, 0.5),
                          'part': ('plate', plate), 'children': [], 'state': 2,
                          'vizprops': VP_H}
-                dl, order, parents = assembly_display_lists(v, [top, other], wide)
+                # A sub-assembly (a record of its own class, with no part)
+                # holding a component that shows the plate again.
+                pin = {'name': 'Sub<1>/Pin<1>@Sub', 'model': 'plate', 'flag': 1,
+                       'matrix': IDENTITY, 'translation': (0.5, 0.0, 0.0),
+                       'part': ('plate', plate), 'children': [], 'state': -1}
+                sub = {'name': 'Sub<1>@Top', 'model': 'sub', 'flag': 1, 'sub': True,
+                       'matrix': ROT_X_90, 'translation': (0.0, 1.0, 0.0),
+                       'part': None, 'children': [pin], 'state': -1}
+                dl, order, parents = assembly_display_lists(v, [top, other, sub], wide)
                 name = 'assembly-%d-%s-%s.kvtasm' % (v, 'wide' if wide else 'narrow', form)
                 tree = document_tree(v, v, dl, form.endswith('zlb'), dl_node=form.startswith('cfb'))
                 data = compound_file(tree) if form.startswith('cfb') else zip_container(flatten(tree))
@@ -1728,7 +1740,10 @@ def main():
                         len(children), ' '.join(c2['name'] for c2 in children)))
                     expect.append('transform ' + ' '.join(repr(x) for x in gl_data(a)))
                     expect.append(vp_expectation('component', 0, c.get('vizprops'), v))
-                    part_expectations(expect, c['part'][1], v)
+                    if c['part']:
+                        part_expectations(expect, c['part'][1], v)
+                    else:
+                        expect.append('nopart')
                 expect.append('end')
 
     with open(os.path.join(out_dir, 'expectations.txt'), 'w') as fh:
