@@ -49,6 +49,7 @@ struct ExpectedFace {
     // model's, [0] plain and [1] transformed; empty: null.
     std::vector<float> uvOwn[2];
     std::vector<float> uvModel[2];
+    std::vector<float> uvBody[2];
 };
 
 struct ExpectedEdge {
@@ -196,7 +197,8 @@ std::vector<ExpectedDocument> ReadExpectations() {
             int transform = 0;
             in >> source >> transform;
             ExpectedFace& f = part->bodies.back().faces.back();
-            (source == "own" ? f.uvOwn : f.uvModel)[transform] = ReadValues<float>(in);
+            (source == "own" ? f.uvOwn : source == "model" ? f.uvModel : f.uvBody)[transform] =
+                ReadValues<float>(in);
         } else if (key == "edge") {
             ExpectedEdge e;
             in >> e.face1 >> e.face2;
@@ -338,11 +340,14 @@ void ExpectTessellation(QMXIDLPart* part, const ExpectedPart& want) {
             }
             QMXIDLVisualProperties* own = face->GetVisualProperties(want.properties.key);
             QMXIDLVisualProperties* model = part->GetVisualProperties(1);
+            QMXIDLVisualProperties* ofBody = body->GetVisualProperties(-1);
             for (int transform = 0; transform < 2; ++transform) {
                 ExpectCoordinates(face->GetTextureCoordinates(own, transform != 0), want.uvOwn[transform],
                                   transform ? "own properties, transformed" : "own properties");
                 ExpectCoordinates(face->GetTextureCoordinates(model, transform != 0), want.uvModel[transform],
                                   transform ? "model properties, transformed" : "model properties");
+                ExpectCoordinates(face->GetTextureCoordinates(ofBody, transform != 0), want.uvBody[transform],
+                                  transform ? "body properties, transformed" : "body properties");
             }
         }
     }

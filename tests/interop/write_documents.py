@@ -1426,8 +1426,9 @@ def fmt(v):
 # where there are two.
 # Their mapping modes (0 and 7) project nothing: the stored coordinates stand.
 WOOD = Texture((2.0, 0.5), 90.0, (0.25, -0.5))
+# A spherical projection about a pole along z, off the model's axes.
 VP_A = VisProps(0x00332211, (0.5, 0.75, 0.25, 0.125, 0.0, 0.0), texture=WOOD,
-                appearance=Appearance(0, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x0000AA00))
+                appearance=Appearance(6, (1, 0, 0), (0, 0, 1), (0.3, 0.7, 0.1), 2.0, 0x0000AA00))
 VP_B = VisProps(0x00665544, (1.0, 0.5, 0.5, 0.5, 0.25, 0.125), texture=Texture((1.0, 1.0), 30.0, (0.0, 0.0)),
                 appearance=Appearance(7, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x00BB0000))
 PART_STATES = [(0, VP_A), (1, VP_B)]
@@ -1445,6 +1446,9 @@ VP_E = VisProps(0x00FF0000, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0), addin_only=True)
 # A negative factor: the material is reset, the colour stays.
 VP_F = VisProps(0x00808080, (0.5, 0.5, 0.5, 0.5, -0.5, 0.0), texture=WOOD,
                 appearance=Appearance(4, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x00040506))
+# A cylindrical projection about z, for the second body.
+VP_K = VisProps(0x00777777, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0), texture=Texture((1.0, 1.0), 0.0, (0.0, 0.0)),
+                appearance=Appearance(5, (1, 0, 0), (0, 0, 1), (1.5, 0.5, 0), 0.5, 0x00888888))
 VP_G = VisProps(0x00102030, (0.75, 0.75, 0.75, 0.75, 0.0, 0.25))
 VP_H = VisProps(0x00405060, (0.125, 0.25, 0.375, 0.5, 0.625, 0.75))
 
@@ -1465,6 +1469,20 @@ def dot(a, b):
 BOX_FRAMES = [((1, 0, 0), (0, 1, 0), (0, 0, 1)), ((0, 1, 0), (-1, 0, 0), (0, 0, 1)),
               ((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((-1, 0, 0), (0, -1, 0), (0, 0, 1)),
               ((0, -1, 0), (1, 0, 0), (0, 0, 1)), ((0, 0, -1), (1, 0, 0), (0, -1, 0))]
+
+
+def angle_between(a, b):
+    return math.acos(max(-1.0, min(1.0, dot(unit(a), unit(b)))))
+
+
+def rotate(vec, angle, axis):
+    """A row vector turned right-handedly about an axis."""
+    x, y, z = unit(axis)
+    c, s_, t = math.cos(angle), math.sin(angle), 1 - math.cos(angle)
+    m = [[t * x * x + c, t * x * y + s_ * z, t * x * z - s_ * y],
+         [t * x * y - s_ * z, t * y * y + c, t * y * z + s_ * x],
+         [t * x * z + s_ * y, t * y * z - s_ * x, t * z * z + c]]
+    return [sum(vec[i] * m[i][j] for i in range(3)) for j in range(3)]
 
 
 def texture_coordinates(face, vp, transform, v):
@@ -1497,6 +1515,33 @@ def texture_coordinates(face, vp, transform, v):
                     best = i
             d = [a - b for a, b in zip(p, c)]
             uv += [f32(dot(d, BOX_FRAMES[best][1])), f32(dot(d, BOX_FRAMES[best][2]))]
+    elif app.mode in (5, 6):
+        w = f32(app.width)
+        u_axis = [f32(x) for x in app.u_dir]
+        v_axis = [f32(x) for x in app.v_dir]
+        if app.mode == 5:
+            u_axis = unit(u_axis)
+            normal = unit(cross(u_axis, v_axis))
+            v_axis = unit(cross(normal, u_axis))
+        for p in points:
+            d = [a - b for a, b in zip(p, c)]
+            if math.sqrt(dot(d, d)) <= 1e-8:
+                uv += [0.0, 0.0]
+                continue
+            across = d if app.mode == 5 else unit(d)
+            angle = angle_between(across, v_axis)
+            phi = 0.0
+            if 0.0001 < angle < 3.1414926535898:
+                e = unit(cross(v_axis, unit(cross(across, v_axis))))
+                phi = angle_between(e, u_axis)
+                q1 = unit(rotate(e, phi, v_axis))
+                q2 = unit(rotate(e, -phi, v_axis))
+                if dot(u_axis, q2) > dot(u_axis, q1):
+                    phi = f32(f32(6.2831855) - phi)
+            if app.mode == 5:
+                uv += [f32((6.2831853071796 - phi) * w / 6.2831853071796), f32(dot(d, v_axis) * (w / w))]
+            else:
+                uv += [f32(phi * w / 6.2831853071796), f32(angle * w / 3.1415926535898)]
     elif stored:
         uv = list(stored)
     if not uv:
@@ -1539,11 +1584,12 @@ def part_expectations(lines, bodies, v):
             lines.append(vp_expectation('face', -1, own, v))
             own = own if own is not None and own.seen(v) else None
             model = lookup(PART_STATES, 1, v) if v >= 998 else None
-            # The coordinates for the face's own properties and for the
-            # model's, plain and transformed.
-            for source, props in (('own', own), ('model', model)):
+            body = lookup(props, -1, v) if v >= 2891 else None
+            # The coordinates for the face's own properties, the model's and
+            # the body's, plain and transformed.
+            for source, chosen in (('own', own), ('model', model), ('body', body)):
                 for transform in (0, 1):
-                    uv = texture_coordinates(f, props, transform, v)
+                    uv = texture_coordinates(f, chosen, transform, v)
                     lines.append('uvfor %s %d %s' % (source, transform,
                                                      ' '.join(repr(x) for x in uv) if uv else '-'))
             if getattr(f, 'generated', None):
@@ -1575,7 +1621,7 @@ def part_bodies(v):
              'faces': faces[:2],
              'edges': [(0, 1, 0, 3), (0, -1, 0, 6), (0, -1, 3, 9), (0, -1, 6, 9),
                        (1, -1, 0, 6), (1, -1, 3, 9), (1, -1, 6, 9)]},
-            {'flag': 0, 'faces': faces[2:], 'null_face': True,
+            {'flag': 0, 'faces': faces[2:], 'null_face': True, 'vizprops': [(-1, VP_K)],
              'edges': [(0, -1, 0, 3, 6), (0, -1, 18, 9, 12, 15, 18)]}]
 
 
