@@ -809,6 +809,78 @@ def write_display_lists_head(ar, v, present=True, has_model=True):
 
 
 PICTURE_STREAM = 'Picture_0'
+WALL_PROPS = VisProps(0x00C0FFEE, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0))
+
+
+def write_wall(ar, v, kind):
+    """A wall of kind 1 (rectangle), 2 (circle) or 3 (sphere)."""
+    if v < 4479:
+        ar.null()                                     # no legacy material
+    ar.long(1)
+    if v >= 3909:
+        ar.long(0)
+    if v >= 4479:
+        write_visprops(ar, v, WALL_PROPS)
+        ar.long(0)
+    if kind == 1:
+        ar.floats([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0])
+        ar.floats([0, 1, 0, 0, 1, 0])
+    elif kind == 2 and v >= 6184:
+        ar.floats([0.5, 0.5, 0.0])
+        ar.double(2.0)
+        if v >= 6210:
+            ar.double(0.0)
+    elif kind == 3 and v >= 6184:
+        for d in (0.0, 0.0, 0.0, 5.0):
+            ar.double(d)
+
+
+def write_scene(ar, v, kind):
+    ar.new_object('moNodeName_c')
+    ar.string('Scene')
+    ar.long(0)
+    ar.long(0)
+    ar.dword(0)
+    if v >= 5179:
+        ar.long(0)
+    ar.long(0)
+    ar.dword(0)
+    ar.dword(0)
+    ar.null()                                         # no scene data
+    walls = [1, 2] if kind == 1 else [3]
+    ar.dword(len(walls))
+    for key, wall in enumerate(walls):
+        if v >= 3576:
+            ar.dword(key * 10)
+        ar.long(wall)
+        write_wall(ar, v, wall)
+    write_box(ar, (-1.0, -1.0, -1.0), (4.0, 3.0, 2.0))
+    ar.long(0)
+    write_xform(ar)
+    ar.null()
+    ar.long(2)
+    ar.double(0.0)
+    ar.long(0)
+    ar.double(0.0)
+    ar.double(0.0)
+    ar.long(0)
+    ar.floats([0.25])
+    ar.long(1)
+    if v >= 3666:
+        ar.long(0)
+    if v >= 3898:
+        ar.long(0)
+    if v >= 4626:
+        ar.long(0)
+    if v >= 6184:
+        ar.long(0)
+        ar.double(10.0)
+    if v >= 6210:
+        ar.double(0.0)
+    if v >= 6239:
+        ar.long(0)
+    if v >= 6253:
+        write_xform(ar)
 
 
 def write_sketch_picture(ar, v):
@@ -921,7 +993,9 @@ def write_display_lists_tail(ar, v):
     if v >= 4590:
         ar.dword(0)
     if v >= 3935:
-        ar.dword(0)                                   # no scene
+        kind = 2 if v == 4300 else 1                  # a spherical scene, else a cubical one
+        ar.dword(kind)
+        write_scene(ar, v, kind)
 
 
 def part_display_lists(v, bodies, wide, step=16, mode=1, present=True, has_model=True):
