@@ -1183,10 +1183,20 @@ def history_expectation(file_version, dl_version, pictures=None):
     textured plane from 1900)."""
     saves = [(v or file_version, codes) for v, codes in SAVES]
     code = 999 if file_version == 5000 else (7 if file_version >= 1116 else 0)
-    return 'history %d %d %d %d %s\npictures %d' % (
+    lines = ['history %d %d %d %d %s' % (
         file_version, dl_version, len(saves), code,
-        ' '.join('%d:%d:%d' % (v, save_time(i), codes[-1]) for i, (v, codes) in enumerate(saves)),
-        pictures if pictures is not None else (1 if dl_version >= 1900 else 0))
+        ' '.join('%d:%d:%d' % (v, save_time(i), codes[-1]) for i, (v, codes) in enumerate(saves)))]
+    lines.append('pictures %d' % (pictures if pictures is not None else (1 if dl_version >= 1900 else 0)))
+    # Every date code of each save: a save of version 8000 gains the code
+    # for no later date.
+    for i, (v, codes) in enumerate(saves):
+        lines.append('savecodes %d %s' % (i, ' '.join(str(c) for c in codes + ([9999999] if v == 8000 else []))))
+    # The active configuration, the user textures kept, the last set's flag
+    # and the named-transform records of the three lists.
+    lines.append('docdata Default %d %d %d %d %d' % (
+        2 if file_version == 8000 else 0, 1 if dl_version >= 2375 else 0,
+        1 if dl_version >= 7144 else 0, 1 if dl_version >= 7191 else 0, 1 if dl_version >= 7226 else 0))
+    return '\n'.join(lines)
 
 
 def history_stream(file_version, saves):
