@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <qmdlreader/document/date_code_history.h>
 #include <qmdlreader/document/disp_lists_doc.h>
 #include <qmdlreader/document/file_load_result.h>
+#include <qmdlreader/document/host_callbacks.h>
 #include <qmdlreader/document/named_transform_record.h>
 #include <qmdlreader/document/stamp.h>
 #include <qmdlreader/document/version_history.h>
@@ -110,6 +112,7 @@ struct ExpectedDocumentData {
 };
 
 struct ExpectedDocument {
+    bool future = false;  // newer than the reader: opened only when the host accepts
     ExpectedDocumentData data;
     std::string file;
     bool wideArrays = false;
@@ -256,6 +259,8 @@ std::vector<ExpectedDocument> ReadExpectations() {
             in >> d.configuration >> d.textures >> flag >> d.namedTransforms[0] >> d.namedTransforms[1] >>
                 d.namedTransforms[2];
             d.setFlag = flag != 0;
+        } else if (key == "future") {
+            documents.back().future = true;
         } else if (key == "nopart") {
             documents.back().components.back().hasPart = false;
         } else if (key == "camera") {
@@ -593,13 +598,35 @@ void ExpectDocumentData(QMXIDLDocument* doc, const ExpectedDocumentData& want) {
 
 enum class Check { Model, CameraSize };
 
+// A host that opens documents newer than the reader, for as long as it lives.
+class AcceptingCallbacks : public QMDL_Callbacks {
+public:
+    AcceptingCallbacks() : m_before(&GetQMDL_Callbacks()) { SetQMDL_Callbacks(this); }
+    ~AcceptingCallbacks() override { SetQMDL_Callbacks(m_before); }
+    AcceptingCallbacks(const AcceptingCallbacks&) = delete;
+    AcceptingCallbacks& operator=(const AcceptingCallbacks&) = delete;
+    bool FutureVersion_OpenAnyway(int, int) override { return true; }
+
+private:
+    QMDL_Callbacks* m_before;
+};
+
+int Open(QMXIDLReader* reader, const std::string& file, QMXIDLDocument** doc) {
+    const std::string path = std::string(QMDL_INTEROP_DIR) + "/" + file;
+    return reader->OpenFile(QMXDLAPIString(path.c_str()), doc);
+}
+
 void ExpectDocument(const ExpectedDocument& want, Check check) {
     SCOPED_TRACE(want.file);
     QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
     ASSERT_NE(reader, nullptr);
     QMXIDLDocument* doc = nullptr;
-    const std::string path = std::string(QMDL_INTEROP_DIR) + "/" + want.file;
-    const int result = reader->OpenFile(QMXDLAPIString(path.c_str()), &doc);
+    std::unique_ptr<AcceptingCallbacks> accepting;
+    if (want.future) {
+        EXPECT_EQ(Open(reader, want.file, &doc), QMXDLReader_FileLoad_FutureVersionRefused);
+        accepting = std::make_unique<AcceptingCallbacks>();
+    }
+    const int result = Open(reader, want.file, &doc);
     EXPECT_EQ(result, want.result);
     if (result == QMXDLReader_FileLoad_OK && want.result == QMXDLReader_FileLoad_OK) {
         ASSERT_NE(doc, nullptr);

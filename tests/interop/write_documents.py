@@ -1792,6 +1792,18 @@ def main():
     part_expectations(expect, part_bodies(8000), 8000)
     expect.append('end')
 
+    # A file version above the newest the reader knows: the host decides.
+    name = 'part-future-8001.kvtprt'
+    dl = part_display_lists(8000, part_bodies(8000), False)
+    with open(os.path.join(out_dir, name), 'wb') as fh:
+        fh.write(compound_file(document_tree(8001, 8000, dl, False)))
+    expect.append('document %s narrow 0 part 8001' % name)
+    expect.append('future')
+    expect.append(camera_expectation())
+    expect.append(history_expectation(8001, 8000))
+    part_expectations(expect, part_bodies(8000), 8000)
+    expect.append('end')
+
     # A root of three elements shows no version: the versions read 0 and
     # the document is too old.
     name = 'part-three-root-elements.kvtprt'
