@@ -18,6 +18,7 @@ import time
 def expected(folder):
     """document -> [file version, display-list version, saves, code, pictures]."""
     documents = {}
+    futures = set()
     current = None
     with open(os.path.join(folder, 'expectations.txt')) as fh:
         for line in fh:
@@ -30,9 +31,11 @@ def expected(folder):
                 assert len(saves) == n
                 documents[current] = [fv, dl, saves, code, 0]
             elif words and words[0] == 'future':
-                documents[current].append('future')
+                futures.add(current)
             elif words and words[0] == 'pictures':
                 documents[current][4] = int(words[1])
+    for name in futures:
+        documents[name].append('future')
     return documents
 
 
