@@ -19,6 +19,7 @@ def expected(folder):
     """document -> [file version, display-list version, saves, code, pictures]."""
     documents = {}
     futures = set()
+    disputed = set()
     current = None
     with open(os.path.join(folder, 'expectations.txt')) as fh:
         for line in fh:
@@ -30,12 +31,16 @@ def expected(folder):
                 saves = [tuple(int(x) for x in w.split(':')) for w in words[5:]]
                 assert len(saves) == n
                 documents[current] = [fv, dl, saves, code, 0]
+            elif words and words[0] == 'disputed':
+                disputed.add(current)
             elif words and words[0] == 'future':
                 futures.add(current)
             elif words and words[0] == 'pictures':
                 documents[current][4] = int(words[1])
     for name in futures:
         documents[name].append('future')
+    for name in disputed:
+        del documents[name]
     return documents
 
 

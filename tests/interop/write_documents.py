@@ -1271,6 +1271,47 @@ def zlb(data):
     return bytes(out)
 
 
+# The older forms of a compressed node, without the signature: a chain of
+# small zlib records, or PKWare DCL implode data.
+
+def zlib_chain(data):
+    out = bytearray()
+    for i in range(0, len(data), 60000):
+        piece = data[i:i + 60000]
+        packed = zlib.compress(piece)
+        out += struct.pack('<HH', len(piece), len(packed)) + packed
+    out += b'\0\0\0\0'
+    return bytes(out)
+
+
+def implode_literals(data, dictionary=6):
+    """Implode data of plain literals only: a 0 flag bit and 8 bits per
+    byte, then the end code (a match of length 519: the last length symbol,
+    whose inverted code is seven 0 bits, and eight extra bits of ones)."""
+    bits = []
+    for b in data:
+        bits.append(0)
+        bits += [(b >> k) & 1 for k in range(8)]
+    bits += [1] + [0] * 7 + [1] * 8
+    out = bytearray([0, dictionary])
+    for i in range(0, len(bits), 8):
+        chunk = bits[i:i + 8]
+        out.append(sum(bit << k for k, bit in enumerate(chunk)))
+    return bytes(out)
+
+
+# Older compressed nodes: the node suffix and the data's form. A "__ZLB"
+# node without the signature is read as implode data and else as a zlib
+# chain; a compound file's "__Zip" node is implode data only, while a zip
+# container reads its "__Zip" entries as a "__ZLB" node.
+OLDER_NODES = {
+    'zipnode-implode': ('__Zip', implode_literals),
+    'zipnode-chain': ('__Zip', zlib_chain),
+    'zlbnode-implode': ('__ZLB', implode_literals),
+    'zlbnode-chain': ('__ZLB', zlib_chain),
+}
+
+
 # --- compound file (the published format) ---------------------------------------
 
 FREE, END, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
@@ -1475,7 +1516,10 @@ def flatten(tree, prefix=''):
 def document_tree(file_version, dl_version, display_lists, compressed, history=True,
                   extra_root=True, dl_node=True):
     contents = {PICTURE_STREAM: picture_stream()}
-    if compressed:
+    if compressed in OLDER_NODES:
+        suffix, encode = OLDER_NODES[compressed]
+        contents['DisplayLists' + suffix] = encode(display_lists)
+    elif compressed:
         contents['DisplayLists__ZLB'] = zlb(display_lists)
     else:
         contents['DisplayLists'] = display_lists
@@ -1739,12 +1783,14 @@ def main():
     for wide in (False, True):
         for v in part_versions:
             variants = tuple(COMPOUND_VARIANTS) + tuple(ZIP_VARIANTS) if v == 8000 else ()
+            if v in (1300, 8000):
+                variants += tuple(c + '-' + n for c in ('cfb', 'zip') for n in OLDER_NODES)
             for form in ('cfb', 'cfb-zlb', 'zip', 'zip-zlb') + variants:
                 name = 'part-%d-%s-%s.kvtprt' % (v, 'wide' if wide else 'narrow', form)
                 bodies = part_bodies(v)
                 step, mode = (100, 2) if v % 2 else (16, 1)
                 dl = part_display_lists(v, bodies, wide, step, mode)
-                compressed = form.endswith('zlb')
+                compressed = next((c for c in list(OLDER_NODES) + ['zlb'] if form.endswith(c)), False)
                 if form in COMPOUND_VARIANTS:
                     data = compound_file(document_tree(v, v, dl, compressed), **COMPOUND_VARIANTS[form])
                 elif form.startswith('cfb'):
@@ -1757,7 +1803,17 @@ def main():
                                          **ZIP_VARIANTS.get(form, {}))
                 with open(os.path.join(out_dir, name), 'wb') as fh:
                     fh.write(data)
+                if form == 'cfb-zipnode-chain':
+                    # Not implode data: the document is damaged.
+                    expect.append('document %s %s 6 part %d' % (name, 'wide' if wide else 'narrow', v))
+                    expect.append('end')
+                    continue
                 expect.append('document %s %s 0 part %d' % (name, 'wide' if wide else 'narrow', v))
+                if form == 'zip-zipnode-chain':
+                    # The zip kind reads every compressed entry as a "__ZLB"
+                    # node, so a zlib chain under "__Zip" reads; the reader
+                    # takes it for implode data.
+                    expect.append('disputed')
                 expect.append(camera_expectation())
                 expect.append(history_expectation(v, v))
                 part_expectations(expect, bodies, v)
