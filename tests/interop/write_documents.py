@@ -1390,17 +1390,24 @@ def compound_file(tree, sector=512, shape='balanced', fat_at_end=False):
     n_dir = sectors(len(entries) * 128)
     n_data = (n_dir + sectors(len(minifat) * 4) + sectors(len(mini)) +
               sum(sectors(len(entries[i]['data'])) for i in big))
+    # Past 109 allocation-table sectors the header's list goes on in DIFAT
+    # sectors, per_fat - 1 entries and the next one's number each.
+    def difat_count(n): return max(0, -(-(n - 109) // (per_fat - 1)))
     n_fat = 1
-    while n_fat * per_fat < n_fat + n_data:
+    while n_fat * per_fat < n_fat + difat_count(n_fat) + n_data:
         n_fat += 1
-    assert n_fat <= 109
+    n_difat = difat_count(n_fat)
+    assert not (n_difat and fat_at_end)
 
     fat = {}
     fat_sectors = list(range(n_data, n_data + n_fat)) if fat_at_end else list(range(n_fat))
     for f in fat_sectors:
         fat[f] = FATSECT
+    difat_sectors = list(range(n_fat, n_fat + n_difat))
+    for f in difat_sectors:
+        fat[f] = 0xFFFFFFFC
     body = bytearray()
-    first_data = 0 if fat_at_end else n_fat
+    first_data = 0 if fat_at_end else n_fat + n_difat
 
     def place(data):
         start = first_data + len(body) // sector
@@ -1437,13 +1444,20 @@ def compound_file(tree, sector=512, shape='balanced', fat_at_end=False):
     body[dir_at:dir_at + len(directory)] = directory
 
     table = b''.join(struct.pack('<I', fat.get(k, FREE)) for k in range(n_fat * per_fat))
+    rest = fat_sectors[109:]
+    for i, d in enumerate(difat_sectors):
+        entries_here = rest[i * (per_fat - 1):(i + 1) * (per_fat - 1)]
+        entries_here += [FREE] * (per_fat - 1 - len(entries_here))
+        following = difat_sectors[i + 1] if i + 1 < n_difat else END
+        table += b''.join(struct.pack('<I', x) for x in entries_here + [following])
     version = 3 if sector == 512 else 4
     header = bytearray()
     header += bytes.fromhex('D0CF11E0A1B11AE1') + b'\0' * 16
     header += struct.pack('<HHHHH', 0x3E, version, 0xFFFE, 9 if sector == 512 else 12, 6) + b'\0' * 6
     header += struct.pack('<IIIIIIIII', 0 if sector == 512 else n_dir, n_fat, dir_start, 0, 4096,
-                          minifat_start, sectors(len(minifat) * 4), END, 0)
-    header += b''.join(struct.pack('<I', x) for x in fat_sectors + [FREE] * (109 - n_fat))
+                          minifat_start, sectors(len(minifat) * 4),
+                          difat_sectors[0] if n_difat else END, n_difat)
+    header += b''.join(struct.pack('<I', x) for x in fat_sectors[:109] + [FREE] * (109 - min(n_fat, 109)))
     assert len(header) == 512
     header += b'\0' * (sector - 512)
     if fat_at_end:
@@ -1836,6 +1850,19 @@ def main():
         expect.append(history_expectation(8000, 8000))
         part_expectations(expect, big, 8000)
         expect.append('end')
+
+    # A face of 360000 vertices in a compound file: more than 109 sectors of
+    # allocation table, so the header's sector list goes on in DIFAT sectors.
+    huge = [{'flag': 1, 'faces': [big_face(360000)]}]
+    name = 'part-huge-cfb.kvtprt'
+    dl = part_display_lists(8000, huge, False)
+    with open(os.path.join(out_dir, name), 'wb') as fh:
+        fh.write(compound_file(document_tree(8000, 8000, dl, False)))
+    expect.append('document %s narrow 0 part 8000' % name)
+    expect.append(camera_expectation())
+    expect.append(history_expectation(8000, 8000))
+    part_expectations(expect, huge, 8000)
+    expect.append('end')
 
     # The display-list version, not the file version, gates the records.
     name = 'part-file-2100-lists-8000.kvtprt'
