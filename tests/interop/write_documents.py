@@ -4,10 +4,19 @@ the documents' byte layouts alone, and an expectations file that says what a
 reader must restore from each.
 
 Nothing here comes from the library: the archive writer, the records, the
-block-compressed stream, the compound file (the published format, version 3)
-and the zip container are written out below. The test host
+compressed node forms (blocks, zlib chains, implode literals), the compound
+file (the published format, versions 3 and 4) and the zip container are
+written out below; only the zip container's record signatures are the
+library's own (see CONTAINER_SIGNATURE). The test host
 (tests/interop/interop_test.cpp) opens every document through the installed
-reader API and compares what it restores with the expectations.
+headers and compares what it restores with the expectations;
+check_history.py does the same for what the command-line host prints.
+
+Expectations, one per line, in blocks from "document" to "end": the file,
+its array form (narrow: 4-byte elements; wide: 12-byte points and 8-byte
+u, v pairs), the result, the kind and the file version; then what the
+document, its camera, its save history, its parts, bodies, faces, edges,
+visual properties, texture coordinates and components must show.
 
 usage: write_documents.py <output folder>
 """
