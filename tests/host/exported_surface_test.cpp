@@ -93,6 +93,30 @@ TEST(HostSurface, AnnotationsOfTheSample) {
     QMXIDLReader::DestroyDLReader(reader);
 }
 
+TEST(HostSurface, HostSetsTheStreamDecodeLimit) {
+    EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 1ull << 30);
+    // The sample's user texture (four bytes).
+    auto open = [](std::size_t& textures) {
+        QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+        QMXIDLDocument* document = nullptr;
+        EXPECT_EQ(reader->OpenFile(QMXDLAPIString(kSample), &document), QMXDLReader_FileLoad_OK);
+        const CDispListsDoc* doc = dynamic_cast<QMXDLDocument*>(document)->getDispListsDoc();
+        textures = doc->getUserTextures().size();
+        QMXIDLReader::DestroyDLReader(reader);
+    };
+    std::size_t textures = 0;
+    open(textures);
+    EXPECT_EQ(textures, 1u);
+    // Beyond a limit of three bytes the texture is missing; the part opens
+    // all the same.
+    QMXIDLReader::SetStreamDecodeLimit(3);
+    EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 3u);
+    open(textures);
+    EXPECT_EQ(textures, 0u);
+    QMXIDLReader::SetStreamDecodeLimit(0);
+    EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 1ull << 30);
+}
+
 TEST(HostSurface, StorageThrowsTheFrameworksExceptionsToTheHost) {
     QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
     ASSERT_NE(manager, nullptr);
