@@ -1,0 +1,127 @@
+#include "document/ole_document_container.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "foundation/version_registry.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+#include "platform/cfb/storage_interfaces.h"
+#include "storage/file_storage.h"
+#include "storage/open_storage_manager.h"
+
+namespace qmdl {
+
+IMPLEMENT_DYNAMIC(QMDLOleDocumentContainer, COleDocument)
+
+namespace {
+
+// Closes the drawing's storage in the open-storage manager on every way out
+// of restoreOleItems, failures included, so that a later open of the path
+// starts clean.
+class CloseInManagerAtEnd {
+public:
+    CloseInManagerAtEnd(QMDLSTGOpenManger& manager, const CString& path) : m_manager(manager), m_path(path) {}
+    ~CloseInManagerAtEnd() {
+        try {
+            m_manager.close(m_path);
+        } catch (...) {
+            // Destructors never throw; the manager drops the entry first.
+        }
+    }
+    CloseInManagerAtEnd(const CloseInManagerAtEnd&) = delete;
+    CloseInManagerAtEnd& operator=(const CloseInManagerAtEnd&) = delete;
+
+private:
+    QMDLSTGOpenManger& m_manager;
+    CString m_path;
+};
+
+// A LONG count, then that many object references of any class. Items join
+// the container while they are read (the archive's document) and are taken
+// from the archive for it; other objects are left to the archive.
+void ReadItems(CArchive& ar, QMDLOleDocumentContainer& container) {
+    LONG count = 0;
+    ar >> count;
+    for (LONG i = 0; i < count; ++i) {
+        const std::size_t mark = ar.GetLoadCount();
+        ar.ReadObject(nullptr, CArchive::Take::none);
+        container.AdoptItemsReadSince(ar, mark);
+    }
+}
+
+// The container of the items in "Contents"/"OleItems", read under version;
+// null when there is no such stream or a framework exception stopped the
+// read. Any other exception keeps the items read so far.
+std::unique_ptr<QMDLOleDocumentContainer> ReadOleItems(suFileStorage& storage, DWORD version) {
+    // Declared before the release scope, so that the archive (and every
+    // object nobody took, items that failed half-way among them) goes first.
+    std::unique_ptr<QMDLOleDocumentContainer> container;
+    bool failed = false;
+    {
+        const suFileStorage::EnsureCleanupStreamAndChildStorage release(&storage);
+        try {
+            if (!storage.attachToNode(0, u"Contents", 0, suCompressionNone)) return nullptr;
+            if (!storage.attachToNode(0, u"OleItems", 1, suCompressionNone)) return nullptr;
+            CArchive* ar = storage.getArchive();
+            if (!ar) return nullptr;
+            moArchiveHelperObject_c helper(ar);
+            helper.setVersion(static_cast<int>(version));
+            container = std::make_unique<QMDLOleDocumentContainer>(storage);
+            ar->m_pDocument = container.get();
+            ReadItems(*ar, *container);
+        } catch (const CException&) {
+            failed = true;
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        } catch (...) {
+            // Not the framework's: what was read stays.
+        }
+    }
+    if (failed) container.reset();
+    return container;
+}
+
+}  // namespace
+
+QMDLOleDocumentContainer::QMDLOleDocumentContainer(suFileStorage& storage) {
+    EnableCompoundFile(storage.isZipStorage() ? FALSE : TRUE);
+    if (storage.isStructuredStorage()) {
+        m_lpRootStg = storage.getRootStorage();
+        if (m_lpRootStg) m_lpRootStg->AddRef();
+    }
+}
+
+QMDLOleDocumentContainer::~QMDLOleDocumentContainer() {
+    DeleteItems();
+    if (m_lpRootStg) std::exchange(m_lpRootStg, nullptr)->Release();
+}
+
+QMDLOleDocumentContainer* restoreOleItems(const CString& path, CRectItemList& items) {
+    QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
+    if (!manager) return nullptr;
+    std::unique_ptr<QMDLOleDocumentContainer> container;
+    {
+        const CloseInManagerAtEnd closeAtEnd(*manager, path);
+        if (!manager->open(path)) return nullptr;
+        suFileStorage* storage = manager->GetFile(path);
+        if (!storage || !storage->isValid()) return nullptr;
+        DWORD version = storage->loadVersion();
+        if (version == 0) version = storage->loadDLVersion();
+        container = ReadOleItems(*storage, version);
+    }
+    if (!container) return nullptr;
+    const int before = items.GetCount();
+    try {
+        for (COleClientItem* item : *container)
+            if (item && item->IsKindOf(RUNTIME_CLASS(CRectItem))) items.AddTail(static_cast<CRectItem*>(item));
+    } catch (const std::bad_alloc&) {
+        // The items go with the container: the list must not name them.
+        while (items.GetCount() > before) items.RemoveTail();
+        return nullptr;
+    }
+    return container.release();
+}
+
+}  // namespace qmdl
