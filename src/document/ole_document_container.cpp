@@ -38,6 +38,14 @@ private:
     CString m_path;
 };
 
+// Attaches the child storage for reading; true when it is there. The zip
+// kind answers 1 for a child it does not have (and attaches none), so the
+// attached node is what tells.
+bool AttachChildStorage(suFileStorage& storage, const CString& name) {
+    if (!storage.attachToNode(0, name, 0, suCompressionNone)) return false;
+    return storage.isZipStorage() ? storage.getChildZipStorage() != nullptr : storage.getChildStorage() != nullptr;
+}
+
 // A LONG count, then that many object references of any class. Items join
 // the container while they are read (the archive's document) and are taken
 // from the archive for it; other objects are left to the archive.
@@ -62,7 +70,7 @@ std::unique_ptr<QMDLOleDocumentContainer> ReadOleItems(suFileStorage& storage, D
     {
         const suFileStorage::EnsureCleanupStreamAndChildStorage release(&storage);
         try {
-            if (!storage.attachToNode(0, u"Contents", 0, suCompressionNone)) return nullptr;
+            if (!AttachChildStorage(storage, u"Contents")) return nullptr;
             if (!storage.attachToNode(0, u"OleItems", 1, suCompressionNone)) return nullptr;
             CArchive* ar = storage.getArchive();
             if (!ar) return nullptr;
