@@ -46,19 +46,6 @@ bool AttachChildStorage(suFileStorage& storage, const CString& name) {
     return storage.isZipStorage() ? storage.getChildZipStorage() != nullptr : storage.getChildStorage() != nullptr;
 }
 
-// A LONG count, then that many object references of any class. Items join
-// the container while they are read (the archive's document) and are taken
-// from the archive for it; other objects are left to the archive.
-void ReadItems(CArchive& ar, QMDLOleDocumentContainer& container) {
-    LONG count = 0;
-    ar >> count;
-    for (LONG i = 0; i < count; ++i) {
-        const std::size_t mark = ar.GetLoadCount();
-        ar.ReadObject(nullptr, CArchive::Take::none);
-        container.AdoptItemsReadSince(ar, mark);
-    }
-}
-
 // The container of the items in "Contents"/"OleItems", read under version;
 // null when there is no such stream or a framework exception stopped the
 // read. Any other exception keeps the items read so far.
@@ -78,7 +65,7 @@ std::unique_ptr<QMDLOleDocumentContainer> ReadOleItems(suFileStorage& storage, D
             helper.setVersion(static_cast<int>(version));
             container = std::make_unique<QMDLOleDocumentContainer>(storage);
             ar->m_pDocument = container.get();
-            ReadItems(*ar, *container);
+            iReadOleItems(*ar, *container);
         } catch (const CException&) {
             failed = true;
         } catch (const std::bad_alloc&) {
@@ -92,6 +79,18 @@ std::unique_ptr<QMDLOleDocumentContainer> ReadOleItems(suFileStorage& storage, D
 }
 
 }  // namespace
+
+void iReadOleItems(CArchive& ar, QMDLOleDocumentContainer& container) {
+    LONG count = 0;
+    ar >> count;
+    for (LONG i = 0; i < count; ++i) {
+        // Items join the container while they are read; the container takes
+        // them from the archive. Other objects are left to the archive.
+        const std::size_t mark = ar.GetLoadCount();
+        ar.ReadObject(nullptr, CArchive::Take::none);
+        container.AdoptItemsReadSince(ar, mark);
+    }
+}
 
 QMDLOleDocumentContainer::QMDLOleDocumentContainer(suFileStorage& storage) {
     EnableCompoundFile(storage.isZipStorage() ? FALSE : TRUE);

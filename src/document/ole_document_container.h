@@ -10,6 +10,7 @@
 
 namespace qmdl {
 
+class CArchive;
 class suFileStorage;
 
 class QMDL_EXPORT QMDLOleDocumentContainer : public COleDocument {
@@ -24,6 +25,12 @@ public:
     // Deletes the items, then releases the root storage.
     ~QMDLOleDocumentContainer() override;
 };
+
+// The items of an "OleItems" archive (a LONG count, then that many object
+// references of any class) into container, which the archive's document
+// must be. Raises what the archive raises; the items read so far stay the
+// container's.
+void iReadOleItems(CArchive& ar, QMDLOleDocumentContainer& container);
 
 // Reads the OLE items of the drawing at path and appends every one that is
 // a CRectItem to items, in reading order. The caller owns the answer, the
