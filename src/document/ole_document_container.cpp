@@ -17,27 +17,6 @@ IMPLEMENT_DYNAMIC(QMDLOleDocumentContainer, COleDocument)
 
 namespace {
 
-// Closes the drawing's storage in the open-storage manager on every way out
-// of restoreOleItems, failures included, so that a later open of the path
-// starts clean.
-class CloseInManagerAtEnd {
-public:
-    CloseInManagerAtEnd(QMDLSTGOpenManger& manager, const CString& path) : m_manager(manager), m_path(path) {}
-    ~CloseInManagerAtEnd() {
-        try {
-            m_manager.close(m_path);
-        } catch (...) {
-            // Destructors never throw; the manager drops the entry first.
-        }
-    }
-    CloseInManagerAtEnd(const CloseInManagerAtEnd&) = delete;
-    CloseInManagerAtEnd& operator=(const CloseInManagerAtEnd&) = delete;
-
-private:
-    QMDLSTGOpenManger& m_manager;
-    CString m_path;
-};
-
 // Attaches the child storage for reading; true when it is there. The zip
 // kind answers 1 for a child it does not have (and attaches none), so the
 // attached node is what tells.
@@ -110,7 +89,9 @@ QMDLOleDocumentContainer* restoreOleItems(const CString& path, CRectItemList& it
     if (!manager) return nullptr;
     std::unique_ptr<QMDLOleDocumentContainer> container;
     {
-        const CloseInManagerAtEnd closeAtEnd(*manager, path);
+        // Closed on every way out: a storage left registered would be handed,
+        // with whatever it has attached, to the next open of the path.
+        const CloseInManager closeAtEnd(*manager, path);
         if (!manager->open(path)) return nullptr;
         suFileStorage* storage = manager->GetFile(path);
         if (!storage || !storage->isValid()) return nullptr;

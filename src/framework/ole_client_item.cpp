@@ -1,12 +1,12 @@
 #include "framework/ole_client_item.h"
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/ole_document.h"
+#include "platform/cfb/com_object.h"
 
 namespace qmdl {
 
@@ -21,29 +21,19 @@ bool OffersPresentation(const FORMATETC* format) {
 
 // The OLE object of a loaded item: its stored presentation and nothing else.
 // Running it, closing it or asking it for data never leaves the process.
-class StoredPresentationObject final : public IOleObject, public IDataObject {
+class StoredPresentationObject final : public ComObject<IOleObject, IID_IOleObject>, public IDataObject {
 public:
     explicit StoredPresentationObject(std::shared_ptr<const std::vector<BYTE>> bytes) : m_bytes(std::move(bytes)) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IOleObject) {
-            *object = static_cast<IOleObject*>(this);
-        } else if (iid == IID_IDataObject) {
-            *object = static_cast<IDataObject*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
+        if (!object || iid != IID_IDataObject) return ComObject::QueryInterface(iid, object);
+        *object = static_cast<IDataObject*>(this);
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    // One count for both interfaces.
+    ULONG AddRef() override { return ComObject::AddRef(); }
+    ULONG Release() override { return ComObject::Release(); }
 
     HRESULT Close(DWORD) override { return S_OK; }
 
@@ -60,9 +50,8 @@ public:
     }
 
 private:
-    ~StoredPresentationObject() = default;
+    ~StoredPresentationObject() override = default;
 
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<const std::vector<BYTE>> m_bytes;
 };
 

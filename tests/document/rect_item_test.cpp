@@ -102,6 +102,17 @@ private:
     std::unique_ptr<moArchiveHelperObject_c> m_helper;
 };
 
+// The read raises an archive exception of that cause.
+template <class Read>
+void ExpectArchiveCause(int cause, Read read) {
+    try {
+        read();
+        ADD_FAILURE() << "no exception";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, cause);
+    }
+}
+
 Bytes Store(const CObject& object) {
     CMemFile file;
     {
@@ -259,12 +270,7 @@ TEST(RectItem, OutsideAContainerIsAnArchiveException) {
     for (const char* className : {"CRectItem", "CEditBomItem", "CVisioItem", "CWordRectItem"}) {
         SCOPED_TRACE(className);
         ItemArchive in(ItemBytes(8000, FullItem(className)), 8000, false, false);
-        try {
-            in.ar().ReadObject(nullptr);
-            ADD_FAILURE() << "no exception";
-        } catch (const CArchiveException& e) {
-            EXPECT_EQ(e.m_cause, CArchiveException::genericException);
-        }
+        ExpectArchiveCause(CArchiveException::genericException, [&] { in.ar().ReadObject(nullptr); });
     }
     // A document that is no container is none either.
     CDocument plain;
@@ -290,12 +296,7 @@ TEST(RectItem, WrongTagIsAnArchiveException) {
     RectItemFields f = FullItem();
     f.tag = 0x5501;
     ItemArchive in(ItemBytes(8000, f), 8000);
-    try {
-        in.readItem();
-        ADD_FAILURE() << "no exception";
-    } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::genericException);
-    }
+    ExpectArchiveCause(CArchiveException::genericException, [&] { in.readItem(); });
     // The item that failed left its container.
     EXPECT_EQ(in.container.GetItemCount(), 0);
 }
@@ -304,12 +305,7 @@ TEST(RectItem, StoredSchemaOneIsRefused) {
     ArchiveWriter w;
     w.object("CRectItem", 1);
     ItemArchive in(w.bytes(), 8000);
-    try {
-        in.readItem();
-        ADD_FAILURE() << "no exception";
-    } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::badSchema);
-    }
+    ExpectArchiveCause(CArchiveException::badSchema, [&] { in.readItem(); });
 }
 
 // Two items claiming one table: the second owning reference is a bad index.
@@ -323,12 +319,7 @@ TEST(RectItem, TableDataOwnedTwiceIsABadIndex) {
     fixtures::WriteRectItem(w, 8000, second);
     ItemArchive in(w.bytes(), 8000);
     ASSERT_NE(in.readItem(), nullptr);
-    try {
-        in.readItem();
-        ADD_FAILURE() << "no exception";
-    } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
-    }
+    ExpectArchiveCause(CArchiveException::badIndex, [&] { in.readItem(); });
     EXPECT_EQ(in.container.GetItemCount(), 1);
 }
 
