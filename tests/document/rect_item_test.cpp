@@ -346,6 +346,27 @@ TEST(RectItem, ReadCRectItemAnswersItemsOnly) {
     CRectItem::ClearCRectItem(nullptr);
 }
 
+TEST(RectItem, RegisteredByNameWithSchemaZero) {
+    struct Case {
+        const char* name;
+        const CRuntimeClass* base;
+    };
+    const Case cases[] = {
+        {"RectItemFamTabData_c", RUNTIME_CLASS(CObject)}, {"CBaseRectItem", RUNTIME_CLASS(COleClientItem)},
+        {"CRectItem", RUNTIME_CLASS(CBaseRectItem)},      {"CEditBomItem", RUNTIME_CLASS(CRectItem)},
+        {"CVisioItem", RUNTIME_CLASS(CRectItem)},         {"CWordRectItem", RUNTIME_CLASS(CRectItem)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRuntimeClass* cls = CRuntimeClass::FromName(c.name);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(cls->m_wSchema, 0u);
+        EXPECT_EQ(cls->m_pBaseClass, c.base);
+    }
+    // The framework's own item is no class a file can name.
+    EXPECT_EQ(CRuntimeClass::FromName("COleClientItem"), nullptr);
+}
+
 TEST(RectItem, ListsAndDocuments) {
     std::unique_ptr<COleDocument> doc(CRectItem::CreateCOleDocument());
     ASSERT_NE(doc, nullptr);
