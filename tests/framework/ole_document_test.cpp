@@ -56,10 +56,9 @@ TEST(OleDocument, ItemsJoinAndLeave) {
         EXPECT_EQ(b.GetItemCount(), 1);
         delete first;  // leaves a
         EXPECT_EQ(a.GetItemCount(), 0);
-        new TestItem;  // nobody's
         EXPECT_EQ(TestItem::deleted, 1);
-        auto* third = new TestItem;
-        delete third;
+        auto* loose = new TestItem;  // nobody's
+        delete loose;
         EXPECT_EQ(TestItem::deleted, 2);
     }
     // b deleted second.
