@@ -221,12 +221,20 @@ TEST(RectItem, FlagsAndDrawAspect) {
 }
 
 // Loading keeps the raw block, so that a stored item equals the loaded one,
-// and the table data, the name and the presentation come along.
+// and the table data, the name and the presentation come along. A raw size
+// with the sign bit set is no block: stored as it came, no bytes after it.
 TEST(RectItem, StoredAsRead) {
+    std::vector<RectItemFields> items;
     for (const char* className : {"CRectItem", "CEditBomItem", "CVisioItem", "CWordRectItem"}) {
-        SCOPED_TRACE(className);
         RectItemFields f = FullItem(className);
         f.raw.assign(16, 0x5A);
+        items.push_back(f);
+        f.raw.clear();
+        f.rawSize = 0x80000000;
+        items.push_back(f);
+    }
+    for (const RectItemFields& f : items) {
+        SCOPED_TRACE(f.className + " raw size " + std::to_string(f.rawSize.value_or(16)));
         const Bytes bytes = ItemBytes(8000, f);
         ItemArchive in(bytes, 8000);
         CRectItem* item = in.readItem();
@@ -431,17 +439,6 @@ TEST(RectItem, HugeSizesEndTheFile) {
         ItemArchive in(w.bytes(), 8000, stream);
         EXPECT_THROW(in.readItem(), CArchiveException);
     }
-    // A raw size with the sign bit set is no block: the item stores it as it
-    // came, with no bytes after it.
-    RectItemFields f = FullItem();
-    f.raw.clear();
-    f.rawSize = 0x80000000;
-    const Bytes bytes = ItemBytes(8000, f);
-    ItemArchive in(bytes, 8000);
-    CRectItem* item = in.readItem();
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(in.atEnd());
-    EXPECT_EQ(Store(*item), bytes);
 }
 
 }  // namespace
