@@ -219,7 +219,8 @@ TEST_P(RestoreOleItemsTest, TheDrawingOpensAgainWhileAContainerLives) {
     EXPECT_EQ(second.GetHead()->getNumber1(), 1.0);
 }
 
-TEST_P(RestoreOleItemsTest, TwoThreadsTwoDrawings) {
+// Each thread opens a drawing's storage of its own, the same drawing too.
+TEST_P(RestoreOleItemsTest, ThreeThreadsTwoDrawings) {
     const std::string paths[2] = {write(Drawing(8000, 8000, Stream(8000, kFourItems)), "a.kvtdrw"),
                                   write(Drawing(1000, 1000, Stream(1000, kFourItems)), "b.kvtdrw")};
     std::atomic<int> wrong{0};
@@ -231,8 +232,10 @@ TEST_P(RestoreOleItemsTest, TwoThreadsTwoDrawings) {
         }
     };
     std::thread t(reader, paths[0], 4u);
+    std::thread same(reader, paths[0], 4u);
     reader(paths[1], 4u);
     t.join();
+    same.join();
     EXPECT_EQ(wrong, 0);
 }
 
