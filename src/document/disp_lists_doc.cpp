@@ -90,27 +90,6 @@ bool AttachStream(suFileStorage& storage, const CString& name) {
     return storage.attachToNode(0, name, 1, suCompressionNone) != 0;
 }
 
-// Closes the document's storage in the open-storage manager whatever way
-// ReadFile ends, so that a later open of the path starts clean (and a parked
-// compressed stream lets the pool's worker go).
-class CloseInManager {
-public:
-    CloseInManager(QMDLSTGOpenManger& manager, const CString& path) : m_manager(manager), m_path(path) {}
-    ~CloseInManager() {
-        try {
-            m_manager.close(m_path);
-        } catch (...) {
-            // Destructors never throw; the manager drops the entry first.
-        }
-    }
-    CloseInManager(const CloseInManager&) = delete;
-    CloseInManager& operator=(const CloseInManager&) = delete;
-
-private:
-    QMDLSTGOpenManger& m_manager;
-    CString m_path;
-};
-
 // The decoded length of the stream under an archive, when its file knows it
 // (a compressed stream does not).
 bool KnownLength(const CFile& file, ULONGLONG& length) {
