@@ -6,10 +6,18 @@
 
 #include <cstring>
 
+#include "api/drawing.h"
+#include "api/font.h"
+#include "api/part.h"
+#include "api/pen.h"
 #include "api/reader.h"
 #include "appearance/material_properties.h"
 #include "appearance/visual_properties.h"
+#include "display/bucket.h"
+#include "display/dyn_list.h"
+#include "display/view_bucket.h"
 #include "document/disp_lists_doc.h"
+#include "document/drwg_display_lists.h"
 #include "document/host_callbacks.h"
 #include "document/part_display_lists.h"
 #include "document/version_history.h"
@@ -27,6 +35,8 @@ namespace {
 // Written by the build's sample tool (a part whose display lists hold
 // nothing).
 constexpr const char* kSample = QMDL_SAMPLE_DOCUMENT;
+// The sample drawing, beside the sample part and assembly it references.
+constexpr const char* kSampleDrawing = QMDL_SAMPLE_DRAWING;
 
 class CountingCallbacks : public QMDL_Callbacks {
 public:
@@ -60,6 +70,36 @@ TEST(HostSurface, ReaderOpensTheSampleAndCallsTheHostsHooks) {
     SetQMDL_Callbacks(nullptr);
     EXPECT_EQ(callbacks.calls, 1);
     EXPECT_TRUE(callbacks.validStorage);
+}
+
+// A host walks a drawing: its sheets, the referenced models' trees, the
+// drawing display list and a font made for one of its items; a host's
+// callbacks may allow models outside the drawing's folder.
+TEST(HostSurface, ReaderOpensTheSampleDrawingWithItsModels) {
+    class Anywhere : public QMDL_Callbacks {
+    public:
+        bool OpenReferencedFileAnywhere(const wchar_t*, const wchar_t*) override { return true; }
+    } callbacks;
+    SetQMDL_Callbacks(&callbacks);
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(kSampleDrawing), &document), QMXDLReader_FileLoad_OK);
+    QMXIDLDrawing* drawing = document->GetDrawing();
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->GetSheetCount(), 2);
+    EXPECT_EQ(drawing->GetActiveSheetIndex(), 1);
+    ASSERT_EQ(drawing->GetModelCount(), 2);
+    ASSERT_NE(drawing->GetModel(0)->GetPart(), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(drawing->GetModel(0)->GetPart()->GetName()), "sample");
+    EXPECT_NE(drawing->GetModel(1)->GetRootComponent(), nullptr);
+    const CDrwgDisplayLists* lists = drawing->GetDrawingDisplayLists();
+    ASSERT_NE(lists, nullptr);
+    QMXDLFont font(&*lists->getSheet(0)->bucket->getBucket()->getItems().begin());
+    QMXDLAPIString name;
+    ASSERT_EQ(font.GetName(name), 1);
+    EXPECT_STREQ(static_cast<const char*>(name), "Arial");
+    QMXIDLReader::DestroyDLReader(reader);
+    SetQMDL_Callbacks(nullptr);
 }
 
 TEST(HostSurface, StorageThrowsTheFrameworksExceptionsToTheHost) {
