@@ -133,14 +133,16 @@ TEST_F(DrawingApiTest, FontsAndPensReadTheirItems) {
     ASSERT_EQ(font.GetHeight(&height), 1);
     EXPECT_EQ(height, 72 * 0.01905 / 72.0);
     EXPECT_DOUBLE_EQ(height, 0.01905);
-    int (QMXDLFont::*const bits[])(int*) = {&QMXDLFont::GetFlagBit0, &QMXDLFont::GetFlagBit1, &QMXDLFont::GetFlagBit2,
-                                            &QMXDLFont::GetFlagBit3, &QMXDLFont::GetFlagBit4, &QMXDLFont::GetFlagBit5,
-                                            &QMXDLFont::GetFlagBit6};
-    const int want[] = {1, 0, 0, 1, 0, 0, 0};
-    for (int bit = 0; bit < 7; ++bit) {
+    const struct {
+        int (QMXDLFont::*get)(int*);
+        int want;
+    } bits[] = {{&QMXDLFont::GetFlagBit0, 1}, {&QMXDLFont::GetFlagBit1, 0}, {&QMXDLFont::GetFlagBit2, 0},
+                {&QMXDLFont::GetFlagBit3, 1}, {&QMXDLFont::GetFlagBit4, 0}, {&QMXDLFont::GetFlagBit5, 0},
+                {&QMXDLFont::GetFlagBit6, 0}};
+    for (const auto& bit : bits) {
         int value = -1;
-        ASSERT_EQ((font.*bits[bit])(&value), 1);
-        EXPECT_EQ(value, want[bit]) << bit;
+        ASSERT_EQ((font.*bit.get)(&value), 1);
+        EXPECT_EQ(value, bit.want);
     }
     int clear = -1;
     ASSERT_EQ(font.IsFlagBit8Clear(&clear), 1);
