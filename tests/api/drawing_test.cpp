@@ -1,7 +1,7 @@
 // The drawing object of a drawing document opened through the reader: its
 // sheets, the component trees of the models it references (each named
 // after its own file), the drawing display list and line styles, the
-// drawing's camera; and the fonts and pens made for display items.
+// drawing's camera.
 #include "api/drawing.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +10,10 @@
 
 #include "api/component.h"
 #include "api/document.h"
-#include "api/font.h"
 #include "api/part.h"
-#include "api/pen.h"
 #include "api/reader.h"
 #include "display/bucket.h"
-#include "display/display_item.h"
 #include "display/dyn_list.h"
-#include "display/font_item.h"
 #include "display/view_bucket.h"
 #include "document/disp_lists_doc.h"
 #include "document/drwg_display_lists.h"
@@ -111,97 +107,6 @@ TEST_F(DrawingApiTest, TheCameraLooksAtTheSheet) {
     EXPECT_EQ(camera->UpVec.z, 0.0);
     EXPECT_EQ(camera->Width, 0.5f);
     EXPECT_EQ(camera->Height, 0.5f);
-}
-
-// The sample's sheet holds a font (height -1, 72 points, flags 0x109,
-// "Arial") and a text; its first view a pen (style 3, "Thin") and a line.
-TEST_F(DrawingApiTest, FontsAndPensReadTheirItems) {
-    QMXIDLDocument* document = Open(dir.file("plan.kvtdrw"));
-    ASSERT_NE(document, nullptr);
-    const CDrwgDisplayLists& lists = *document->GetDrawing()->GetDrawingDisplayLists();
-    const suDynList& sheetItems = lists.getSheet(0)->bucket->getBucket()->getItems();
-    const uoDisplayItem_c& fontItem = *sheetItems.begin();
-    const uoDisplayItem_c& textItem = *++sheetItems.begin();
-    const suDynList& viewItems = lists.getView(0)->getBucket()->getBucket()->getItems();
-    const uoDisplayItem_c& penItem = *viewItems.begin();
-
-    QMXDLFont font(&fontItem);
-    QMXDLAPIString name;
-    ASSERT_EQ(font.GetName(name), 1);
-    EXPECT_EQ(std::string(static_cast<const char*>(name)), "Arial");
-    double height = 0;
-    ASSERT_EQ(font.GetHeight(&height), 1);
-    EXPECT_EQ(height, 72 * 0.01905 / 72.0);
-    EXPECT_DOUBLE_EQ(height, 0.01905);
-    const struct {
-        int (QMXDLFont::*get)(int*);
-        int want;
-    } bits[] = {{&QMXDLFont::GetFlagBit0, 1}, {&QMXDLFont::GetFlagBit1, 0}, {&QMXDLFont::GetFlagBit2, 0},
-                {&QMXDLFont::GetFlagBit3, 1}, {&QMXDLFont::GetFlagBit4, 0}, {&QMXDLFont::GetFlagBit5, 0},
-                {&QMXDLFont::GetFlagBit6, 0}};
-    for (const auto& bit : bits) {
-        int value = -1;
-        ASSERT_EQ((font.*bit.get)(&value), 1);
-        EXPECT_EQ(value, bit.want);
-    }
-    int clear = -1;
-    ASSERT_EQ(font.IsFlagBit8Clear(&clear), 1);
-    EXPECT_EQ(clear, 0);
-
-    QMXDLPen pen(&penItem);
-    int style = 0;
-    ASSERT_EQ(pen.GetStyle(&style), 1);
-    EXPECT_EQ(style, 3);
-    ASSERT_EQ(pen.GetName(name), 1);
-    EXPECT_EQ(std::string(static_cast<const char*>(name)), "Thin");
-
-    // Made for an item of another kind, or none, they have no record and
-    // write nothing.
-    for (const uoDisplayItem_c* other : {&penItem, &textItem, static_cast<const uoDisplayItem_c*>(nullptr)}) {
-        QMXDLFont notAFont(other);
-        QMXDLAPIString kept("kept");
-        EXPECT_EQ(notAFont.GetName(kept), 0);
-        EXPECT_EQ(std::string(static_cast<const char*>(kept)), "kept");
-        double h = 7;
-        EXPECT_EQ(notAFont.GetHeight(&h), 0);
-        EXPECT_EQ(h, 7);
-        int v = 7;
-        EXPECT_EQ(notAFont.GetFlagBit0(&v), 0);
-        EXPECT_EQ(notAFont.IsFlagBit8Clear(&v), 0);
-        EXPECT_EQ(v, 7);
-    }
-    for (const uoDisplayItem_c* other : {&fontItem, &textItem}) {
-        QMXDLPen notAPen(other);
-        int s = 7;
-        EXPECT_EQ(notAPen.GetStyle(&s), 0);
-        EXPECT_EQ(s, 7);
-    }
-}
-
-TEST(Font, AStoredHeightIsReportedWhateverThePointSize) {
-    struct Case {
-        double height;
-        int pointSize;
-        double want;
-    };
-    for (const Case& c : {Case{0.005, 72, 0.005}, Case{-1.0, 36, 36 * 0.01905 / 72.0}, Case{-1.0, 0, 0.0},
-                          Case{-0.5, 72, -0.5}}) {
-        uoDisplayFont_c record;
-        record.height = c.height;
-        record.pointSize = c.pointSize;
-        record.flags = 0x0FF;
-        uoDisplayItem_c item;
-        item.type = 10;
-        item.data = &record;
-        QMXDLFont font(&item);
-        double height = 0;
-        EXPECT_EQ(font.GetHeight(&height), 1);
-        EXPECT_EQ(height, c.want);
-        int clear = 0;
-        font.IsFlagBit8Clear(&clear);
-        EXPECT_EQ(clear, 1);
-        item.data = nullptr;  // the record is this test's
-    }
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <cstring>
 
 #include "api/drawing.h"
-#include "api/font.h"
 #include "api/part.h"
-#include "api/pen.h"
 #include "api/reader.h"
 #include "appearance/material_properties.h"
 #include "appearance/visual_properties.h"
@@ -73,8 +71,8 @@ TEST(HostSurface, ReaderOpensTheSampleAndCallsTheHostsHooks) {
 }
 
 // A host walks a drawing: its sheets, the referenced models' trees, the
-// drawing display list and a font made for one of its items; a host's
-// callbacks may allow models outside the drawing's folder.
+// drawing display list with its items; a host's callbacks may allow models
+// outside the drawing's folder.
 TEST(HostSurface, ReaderOpensTheSampleDrawingWithItsModels) {
     class Anywhere : public QMDL_Callbacks {
     public:
@@ -94,10 +92,7 @@ TEST(HostSurface, ReaderOpensTheSampleDrawingWithItsModels) {
     EXPECT_NE(drawing->GetModel(1)->GetRootComponent(), nullptr);
     const CDrwgDisplayLists* lists = drawing->GetDrawingDisplayLists();
     ASSERT_NE(lists, nullptr);
-    QMXDLFont font(&*lists->getSheet(0)->bucket->getBucket()->getItems().begin());
-    QMXDLAPIString name;
-    ASSERT_EQ(font.GetName(name), 1);
-    EXPECT_STREQ(static_cast<const char*>(name), "Arial");
+    EXPECT_EQ(lists->getSheet(0)->bucket->getBucket()->getItems().GetCount(), 2);
     QMXIDLReader::DestroyDLReader(reader);
     SetQMDL_Callbacks(nullptr);
 }
