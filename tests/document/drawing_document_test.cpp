@@ -23,6 +23,7 @@
 #include "document/part_display_lists.h"
 #include "fixtures/drawing_document.h"
 #include "storage/open_storage_manager.h"
+#include "support/part_document_checks.h"
 
 namespace qmdl {
 namespace {
@@ -33,7 +34,7 @@ using fixtures::DrawingDocumentFields;
 using fixtures::ModelRefFields;
 using fixtures::StreamForm;
 
-enum class Container { compound, zip };
+using test::Container;
 
 // The version at which the buckets move to "VBLists".
 constexpr int kVBLists = 3946;
@@ -42,11 +43,7 @@ class Drawings {
 public:
     std::string write(const DocumentBuilder& doc, Container container, const char* name = "plan.kvtdrw") {
         const std::string path = m_dir.file(name);
-        if (container == Container::compound) {
-            doc.writeCompoundFile(path);
-        } else {
-            doc.writeZipContainer(path, fixtures::LibraryZipFormat());
-        }
+        test::WriteDocument(doc, container, path);
         return path;
     }
     QMXDLReader_FileLoadResult read(const std::string& path) {

@@ -23,6 +23,7 @@
 #include "fixtures/drawing_document.h"
 #include "fixtures/part_document.h"
 #include "storage/open_storage_manager.h"
+#include "support/part_document_checks.h"
 
 namespace qmdl {
 namespace {
@@ -33,12 +34,7 @@ using fixtures::DrawingDocumentFields;
 using fixtures::ModelRefFields;
 using fixtures::StreamForm;
 
-enum class Container { compound, zip };
-
-void Write(const fixtures::DocumentBuilder& doc, Container container, const std::string& path) {
-    if (container == Container::compound) doc.writeCompoundFile(path);
-    else doc.writeZipContainer(path, fixtures::LibraryZipFormat());
-}
+using test::Container;
 
 // A model the drawing names; external ones are files, embedded ones copies.
 ModelRefFields Model(const std::u16string& path, bool isPart, bool external) {
@@ -68,13 +64,13 @@ public:
                    StreamForm form = StreamForm::plain) const {
         fixtures::PartDocumentFields part = fixtures::SamplePart();
         part.form = form;
-        Write(fixtures::PartDocument(part), container, file(name));
+        test::WriteDocument(fixtures::PartDocument(part), container, file(name));
     }
     void writeAssembly(const std::string& name, Container container = Container::zip,
                        StreamForm form = StreamForm::plain) const {
         fixtures::AssemblyDocumentFields assembly = fixtures::SampleAssembly();
         assembly.form = form;
-        Write(fixtures::AssemblyDocument(assembly), container, file(name));
+        test::WriteDocument(fixtures::AssemblyDocument(assembly), container, file(name));
     }
     QMXDLReader_FileLoadResult readDrawing(const std::vector<ModelRefFields>& models, int version = 8000,
                                            Container container = Container::zip, StreamForm form = StreamForm::plain,
@@ -82,7 +78,7 @@ public:
         DrawingDocumentFields f = fixtures::SampleDrawing(version, models);
         f.form = form;
         const std::string path = file(name);
-        Write(fixtures::DrawingDocument(f), container, path);
+        test::WriteDocument(fixtures::DrawingDocument(f), container, path);
         document = std::make_unique<CDispListsDoc>();
         DWORD fileVersion = 0;
         const QMXDLReader_FileLoadResult r = document->ReadFile(CString(path.c_str()), fileVersion);
