@@ -275,6 +275,32 @@ TEST(ReferencedModels, AFailedNestedReadLeavesNothingOpen) {
     EXPECT_EQ(Bodies(docs.model(0)), 3);
 }
 
+// A referenced part cut anywhere, plain or "__ZLB": the drawing always
+// opens, with the model or a null entry (the sanitizer preset shows a leak
+// or a double delete of what the nested read made).
+TEST(ReferencedModels, DamagedModelFilesLeaveTheDrawingReadable) {
+    ReferencedModels docs;
+    for (StreamForm form : {StreamForm::plain, StreamForm::zlb}) {
+        fixtures::PartDocumentFields part = fixtures::SamplePart();
+        part.form = StreamForm::plain;
+        const fixtures::Bytes whole = fixtures::PartDisplayListsStream(8000, part);
+        const std::size_t step = whole.size() / 23 + 1;
+        for (std::size_t cut = 0; cut < whole.size(); cut += step) {
+            SCOPED_TRACE(cut);
+            fixtures::DocumentBuilder doc = fixtures::PartDocument(part);
+            std::erase_if(doc.root().storage(u"Contents").streams,
+                          [](const fixtures::DocStream& s) { return s.name == u"DisplayLists"; });
+            doc.displayLists(fixtures::Bytes(whole.begin(), whole.begin() + cut), form);
+            doc.writeZipContainer(docs.file("bracket.kvtprt"), fixtures::LibraryZipFormat());
+            ASSERT_EQ(docs.readDrawing({Model(u"bracket.kvtprt", true, true), Model(u"inline.kvtprt", true, false)}),
+                      QMXDLReader_FileLoad_OK);
+            ASSERT_EQ(docs.lists().getNumModels(), 2);
+            EXPECT_NE(docs.model(1), nullptr);
+            EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(docs.file("bracket.kvtprt").c_str())), nullptr);
+        }
+    }
+}
+
 // An external model's dropped copy shares visual properties with the
 // models after it by back-reference: they outlive the copy.
 TEST(ReferencedModels, VisualPropertiesSharedWithADroppedCopyStay) {
