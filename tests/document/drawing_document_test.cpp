@@ -21,6 +21,7 @@
 #include "document/disp_lists_doc.h"
 #include "document/drwg_display_lists.h"
 #include "document/part_display_lists.h"
+#include "fixtures/display_records.h"
 #include "fixtures/drawing_document.h"
 #include "storage/open_storage_manager.h"
 #include "support/part_document_checks.h"
@@ -139,6 +140,11 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
         f.views[0].perspectiveScale = 2.5;
         f.views[0].nameRecord = u"view name";
         f.views[0].intMap = {{1, 2}};
+        f.views[0].objects = [](fixtures::ArchiveWriter& w) {
+            w.count(2);
+            fixtures::WriteNodeNameObject(w, u"first");
+            w.null();
+        };
         fixtures::PropertyHolderFields holder;
         holder.name = u"holder";
         f.views[0].componentProperties = {{4, holder}};
@@ -168,6 +174,8 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
         EXPECT_EQ(view.getFlagByte(), version >= 2607 ? 9 : 0);
         EXPECT_EQ(view.getPerspectiveScale(), version >= 1337 ? 2.5 : -1.0);
         EXPECT_EQ(view.getComponentProperties().size(), version >= 4304 ? 1u : 0u);
+        const bool objects = (version >= 777 && version < 2606) || version >= 2758;
+        EXPECT_EQ(view.getObjects().GetSize(), objects ? 2 : 0);
         EXPECT_EQ(view.getValue(4), version >= 1861 ? 14 : 0);
         EXPECT_EQ(docs.document->getStringArray().GetSize(), version >= 6191 ? 2 : 0);
         EXPECT_EQ(docs.document->getRefModelsMap().size(), version >= 5171 ? 2u : 0u);
@@ -286,6 +294,20 @@ TEST(DrawingDocument, AnEmptyDrawingIsEmpty) {
     f.models.entries.clear();
     f.vbBuckets.clear();
     EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_EmptyDocument);
+}
+
+// Counts of sheets, views and VBLists buckets far beyond the data end in
+// the archive's end, not in tables made from them.
+TEST(DrawingDocument, HugeCountsAreReadErrors) {
+    for (int version : {3945, 8000}) {
+        for (int which = 0; which < 2; ++which) {
+            DrawingDocumentFields f = fixtures::SampleDrawing(version);
+            if (which == 0) f.sheetCount = 0xFFFFFFFFu;
+            else f.viewCount = 0x7FFFFFFFu;
+            Drawings docs;
+            EXPECT_EQ(docs.read(f), QMXDLReader_FileLoad_ReadError) << version << " " << which;
+        }
+    }
 }
 
 // Cut anywhere, a drawing answers 6 (or, cut before its first byte, 7) and
