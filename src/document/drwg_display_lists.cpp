@@ -18,6 +18,17 @@ constexpr int kWireList = 6;
 // nearest double to pi).
 constexpr double kHalfTurn = 3.1415926535898;
 
+// Every point of every polyline of the lists a perspective view bakes in.
+template <class F>
+void ForEachBakedPoint(gcBucket_c& bucket, F&& f) {
+    for (int list = kFirstBakedList; list <= kLastBakedList; ++list)
+        for (gcBucketPoly_c& poly : bucket.getList(list)) {
+            mgPoint_c* points = poly.getPointList();
+            const int n = poly.getPointCount();
+            for (int k = 0; k < n; ++k) f(points[k]);
+        }
+}
+
 }  // namespace
 
 CDrwgDisplayLists::Sheet::Sheet() : bucket(std::make_unique<uiViewBucket_c>()) {}
@@ -38,12 +49,7 @@ int CDrwgDisplayLists::uiView_c::getValue(int number) const {
 }
 
 void CDrwgDisplayLists::uiView_c::ApplyTransform(gcBucket_c& bucket, const mgXform_c& X) {
-    for (int list = kFirstBakedList; list <= kLastBakedList; ++list)
-        for (gcBucketPoly_c& poly : bucket.getList(list)) {
-            mgPoint_c* points = poly.getPointList();
-            const int n = poly.getPointCount();
-            for (int k = 0; k < n; ++k) points[k] *= X;
-        }
+    ForEachBakedPoint(bucket, [&X](mgPoint_c& p) { p *= X; });
 }
 
 bool CDrwgDisplayLists::uiView_c::PreApplyTransforms() {
@@ -62,18 +68,11 @@ bool CDrwgDisplayLists::uiView_c::PreApplyTransforms() {
     // shift = (-2 c.x, -2 c.y, 0).
     const mgVector_c back(2.0 * c.x(), 2.0 * c.y(), 0.0);
     if (m_bucket && m_bucket->getBucket()) {
-        gcBucket_c& bucket = *m_bucket->getBucket();
-        for (int list = kFirstBakedList; list <= kLastBakedList; ++list)
-            for (gcBucketPoly_c& poly : bucket.getList(list)) {
-                mgPoint_c* points = poly.getPointList();
-                const int n = poly.getPointCount();
-                for (int k = 0; k < n; ++k) {
-                    mgPoint_c& p = points[k];
-                    p *= T;
-                    p *= X;
-                    p += back;
-                }
-            }
+        ForEachBakedPoint(*m_bucket->getBucket(), [&](mgPoint_c& p) {
+            p *= T;
+            p *= X;
+            p += back;
+        });
     }
     m_perspectiveScale = 0.0;
     m_viewXform = mgXform_c();

@@ -403,6 +403,12 @@ TEST(DrawingView, PreApplyTransformsBakesThePerspectiveIn) {
             EXPECT_NEAR(poly.getPointList()[k].z(), c.want[k][2], 1e-12);
         }
     }
+    // Any transform over the same lists.
+    const mgXform_c shift(mgUnitVector_c::zAxis(), mgUnitVector_c::xAxis(), mgVector_c(1, 2, 3));
+    CDrwgDisplayLists::uiView_c::ApplyTransform(*view.getBucket()->getBucket(), shift);
+    EXPECT_NEAR(Graphics(docs.lists(), 0).getList(1).ElementAt(0)->getPointList()[0].y(), 4.0 / 11 + 2, 1e-12);
+    EXPECT_EQ(Graphics(docs.lists(), 0).getList(12).ElementAt(0)->getPointList()[0].y(), 0.5);
+    CDrwgDisplayLists::uiView_c::ApplyTransform(*view.getBucket()->getBucket(), shift.inverse());
     // Baked once: a second call changes nothing.
     EXPECT_FALSE(view.PreApplyTransforms());
     EXPECT_NEAR(Graphics(docs.lists(), 0).getList(1).ElementAt(0)->getPointList()[0].x(), 3.0 / 11, 1e-12);
