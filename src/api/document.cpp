@@ -6,7 +6,10 @@
 #include "api/element_cast.h"
 #include "display/dyn_list.h"
 #include "document/assm_display_lists.h"
+#include "display/bucket.h"
+#include "display/view_bucket.h"
 #include "document/disp_lists_doc.h"
+#include "document/drwg_display_lists.h"
 #include "document/part_display_lists.h"
 
 namespace qmdl {
@@ -59,6 +62,24 @@ QMXIDLAnnotationNode* QMXDLDocument::GetAnnotations() {
     return m_annotations.get();
 }
 
+namespace {
+
+// A new node under root holding the annotations of list.
+void addListNode(QMXDLAnnotationNode& root, const suDynList* list) {
+    auto node = std::make_unique<QMXDLAnnotationNode>();
+    QMXDLAnnotationNode* parent = node.get();
+    root.addChild(std::move(node));
+    QMXDLDocument::BuildAnnotations(list, parent);
+}
+
+// A node for the items of a sheet's or view's bucket, only when it has any.
+void addBucketNode(QMXDLAnnotationNode& root, const uiViewBucket_c* bucket) {
+    const gcBucket_c* graphics = bucket ? bucket->getBucket() : nullptr;
+    if (graphics && !graphics->getItems().IsEmpty()) addListNode(root, &graphics->getItems());
+}
+
+}  // namespace
+
 void QMXDLDocument::BuildAnnotationRoot() {
     if (m_annotations || !m_document) return;
     auto root = std::make_unique<QMXDLAnnotationNode>();
@@ -67,17 +88,20 @@ void QMXDLDocument::BuildAnnotationRoot() {
     if (lists) {
         // A node for every list, an empty one too.
         const suObArray& itemLists = lists->getDisplayItemLists();
-        for (int i = 0; i < itemLists.GetSize(); ++i) {
-            auto node = std::make_unique<QMXDLAnnotationNode>();
-            QMXDLAnnotationNode* parent = node.get();
-            root->addChild(std::move(node));
-            BuildAnnotations(uoElementAs<suDynList>(itemLists, i), parent);
-        }
+        for (int i = 0; i < itemLists.GetSize(); ++i) addListNode(*root, uoElementAs<suDynList>(itemLists, i));
+    } else if (const CDrwgDisplayLists* drawing = m_document->getDrawingDisplayLists()) {
+        for (int i = 0; i < drawing->getNumSheets(); ++i)
+            if (const CDrwgDisplayLists::Sheet* sheet = drawing->getSheet(i)) addBucketNode(*root, sheet->bucket.get());
+        for (int i = 0; i < drawing->getNumViews(); ++i)
+            if (const CDrwgDisplayLists::uiView_c* view = drawing->getView(i)) addBucketNode(*root, view->getBucket());
     }
     m_annotations = std::move(root);
 }
 
-QMXIDLDrawing* QMXDLDocument::GetDrawing() { return m_drawing.get(); }
+QMXIDLDrawing* QMXDLDocument::GetDrawing() {
+    if (!m_drawing && IsDrawing()) m_drawing = std::make_unique<QMXDLDrawing>(this);
+    return m_drawing.get();
+}
 
 QMXDLAPICamera* QMXDLDocument::GetCamera() {
     if (m_camera) return m_camera.get();

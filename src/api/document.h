@@ -9,8 +9,8 @@
 #include "api/annotation_node.h"
 #include "api/api_string.h"
 #include "api/api_values.h"
-#include "api/child_interfaces.h"
 #include "api/component_tree.h"
+#include "api/drawing.h"
 #include "platform/export.h"
 #include "platform/types.h"
 
@@ -53,8 +53,10 @@ public:
     QMXIDLDrawing* GetDrawing() override;
     QMXDLAPICamera* GetCamera() override;
 
-    // Builds the annotation root once: a node per display-item list of the
-    // document, holding the list's annotations. Nothing without a document.
+    // Builds the annotation root once: a node per display-item list of a
+    // part or assembly, holding the list's annotations; for a drawing a node
+    // per sheet, then per view, whose bucket holds items. Nothing without a
+    // document.
     void BuildAnnotationRoot();
     // Adds the annotations of the list under parent; nothing for a null list
     // or parent. The list is walked once, without recursion however deeply
