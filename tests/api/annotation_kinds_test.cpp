@@ -335,6 +335,46 @@ TEST_F(AnnotationKinds, AnAssemblyRootHoldsItsLists) {
     EXPECT_EQ(last->GetChild(1)->GetType(), 18);
 }
 
+// A drawing's root: a node per sheet, then per view, whose bucket holds
+// items; sheets and views without items get none.
+TEST_F(AnnotationKinds, TheDrawingRootHoldsTheSheetsAndViewsWithItems) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<ItemRecord>> sheets, views;
+        std::vector<std::string> nodes;  // the types of each node's annotations
+    };
+    const ItemRecord text{18, ItemValues().set("text", std::u16string(u"NOTE")), 0};
+    const ItemRecord point{1, {}, 0};
+    const ItemRecord line{4, {}, 0};
+    const Case cases[] = {
+        {"the second view without items", {{text}, {}}, {{line, point}, {}}, {"18", "4 1"}},
+        {"every sheet and view", {{text}, {point}}, {{line}, {point, point}}, {"18", "1", "4", "1 1"}},
+        {"nothing but the second view", {{}, {}}, {{}, {ItemRecord{29, {}, 0}, point}}, {"29"}},
+        {"items that make no annotation still make a node", {{{10, {}, 0}}, {}}, {{}, {}}, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<fixtures::Bytes> sheets, views;
+        for (const auto& items : c.sheets) sheets.push_back(fixtures::ItemListBytes(8000, items));
+        for (const auto& items : c.views) views.push_back(fixtures::ItemListBytes(8000, items));
+        const std::string path = dir.file("annotated.kvtdrw");
+        fixtures::WriteAnnotatedDrawing(path, sheets, views);
+        QMXIDLDocument* document = nullptr;
+        ASSERT_EQ(reader->OpenFile(QMXDLAPIString(path.c_str()), &document), QMXDLReader_FileLoad_OK);
+        QMXIDLAnnotationNode* drawingRoot = document->GetAnnotations();
+        ASSERT_NE(drawingRoot, nullptr);
+        ASSERT_EQ(drawingRoot->GetChildCount(), static_cast<int>(c.nodes.size()));
+        for (int i = 0; i < drawingRoot->GetChildCount(); ++i) {
+            auto* node = dynamic_cast<QMXIDLAnnotationNode*>(drawingRoot->GetChild(i));
+            ASSERT_NE(node, nullptr);
+            std::string types;
+            for (int k = 0; k < node->GetChildCount(); ++k)
+                types += (k ? " " : "") + std::to_string(node->GetChild(k)->GetType());
+            EXPECT_EQ(types, c.nodes[static_cast<std::size_t>(i)]) << "node " << i;
+        }
+    }
+}
+
 TEST(AnnotationDocument, ADocumentWithoutDisplayListsHasNoAnnotations) {
     QMXDLDocument document(nullptr, 0);
     EXPECT_EQ(document.GetAnnotations(), nullptr);
