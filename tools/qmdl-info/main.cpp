@@ -1,11 +1,12 @@
 // qmdl-info: the command-line host. Opens the document it is given through
 // the reader API and prints the result, the document's kind, name and
-// versions, its save history and what its display lists hold; without an
-// argument (or with --version) it prints the library's version and the
-// newest document version that it reads. It is built against the installed
-// headers only, as any host is. Exit status: 0 when the document was read
-// (result 0), 1 for any other result, 2 for a wrong command line; why a
-// document was not read goes to standard error.
+// versions, its save history, what its display lists hold and its
+// annotation tree with how many of each kind; without an argument (or with
+// --version) it prints the library's version and the newest document
+// version that it reads. It is built against the installed headers only,
+// as any host is. Exit status: 0 when the document was read (result 0), 1
+// for any other result, 2 for a wrong command line; why a document was not
+// read goes to standard error.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -419,7 +420,8 @@ void PrintHelp() {
         "usage: qmdl-info [document]\n"
         "       qmdl-info --help | --version\n"
         "Opens a part, assembly or drawing document and prints the result of\n"
-        "reading it, its versions, its save history and its display lists.\n"
+        "reading it, its versions, its save history, its display lists and its\n"
+        "annotations.\n"
         "Without a document, prints the library's version (as --version).\n"
         "Exit status: 0 when the document was read (result 0), 1 for any other\n"
         "result, 2 for a wrong command line.\n");
