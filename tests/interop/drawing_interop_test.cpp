@@ -475,6 +475,10 @@ protected:
 
 TEST_P(InteropDrawing, OpensAsADrawingWithTheFixedCamera) {
     ASSERT_EQ(result, want.result);
+    if (want.result != QMXDLReader_FileLoad_OK) {
+        EXPECT_EQ(doc, nullptr);
+        return;
+    }
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->IsDrawing());
     EXPECT_FALSE(doc->IsPart());
@@ -502,12 +506,20 @@ TEST_P(InteropDrawing, OpensAsADrawingWithTheFixedCamera) {
 
 TEST_P(InteropDrawing, SheetsAndReferencedModelsAreAsWritten) {
     ASSERT_EQ(result, want.result);
+    if (want.result != QMXDLReader_FileLoad_OK) {
+        EXPECT_EQ(doc, nullptr);
+        return;
+    }
     ASSERT_NE(doc, nullptr);
     ExpectDrawingObject(doc, want);
 }
 
 TEST_P(InteropDrawing, AnnotationTreeFollowsTheDisplayItems) {
     ASSERT_EQ(result, want.result);
+    if (want.result != QMXDLReader_FileLoad_OK) {
+        EXPECT_EQ(doc, nullptr);
+        return;
+    }
     ASSERT_NE(doc, nullptr);
     ExpectAnnotations(doc, want);
 }
@@ -516,7 +528,8 @@ TEST_P(InteropDrawing, AnnotationTreeFollowsTheDisplayItems) {
 // records' gates (3945 keeps buckets and models inline, 3946 in "VBLists"),
 // each as a compound file, a compound file with compressed streams and a zip
 // container; a drawing without an active sheet or models; one whose model
-// lies in a folder below it.
+// lies in a folder below it; drawings whose views and "VBLists" buckets
+// disagree.
 const char* const kDrawings[] = {
     "drawing-2000-cfb.kvtdrw", "drawing-2000-cfb-zlb.kvtdrw", "drawing-2000-zip-zlb.kvtdrw",
     "drawing-3000-cfb.kvtdrw", "drawing-3000-cfb-zlb.kvtdrw", "drawing-3000-zip-zlb.kvtdrw",
@@ -524,7 +537,8 @@ const char* const kDrawings[] = {
     "drawing-3946-cfb.kvtdrw", "drawing-3946-cfb-zlb.kvtdrw", "drawing-3946-zip-zlb.kvtdrw",
     "drawing-5200-cfb.kvtdrw", "drawing-5200-cfb-zlb.kvtdrw", "drawing-5200-zip-zlb.kvtdrw",
     "drawing-8000-cfb.kvtdrw", "drawing-8000-cfb-zlb.kvtdrw", "drawing-8000-zip-zlb.kvtdrw",
-    "drawing-no-active-sheet.kvtdrw", "drawing-model-below.kvtdrw",
+    "drawing-no-active-sheet.kvtdrw", "drawing-model-below.kvtdrw", "drawing-no-vblists.kvtdrw",
+    "drawing-no-vblists-no-items.kvtdrw", "drawing-bucket-without-items.kvtdrw",
 };
 
 std::string TestName(const ::testing::TestParamInfo<const char*>& info) {

@@ -840,7 +840,7 @@ def drawing_streams(v, d):
     vb = Archive()
     vb.dword(len(d['views']))
     for view in d['views']:
-        if view['items']:
+        if view['items'] or d.get('bucket_without_items'):
             write_view_bucket(vb, v, view.get('two_d', False))
         else:
             vb.null()
@@ -943,7 +943,7 @@ def write_drawing(out_dir, name, v, d, form):
     compressed = form.endswith('zlb')
     zip_form = form.startswith('zip')
     tree = wd.document_tree(v, v, main, compressed, dl_node=not zip_form)
-    if vblists is not None:
+    if vblists is not None and not d.get('no_vblists'):
         tree['Contents']['VBLists__ZLB' if compressed else 'VBLists'] = wd.zlb(vblists) if compressed else vblists
     data = wd.zip_container(wd.flatten(tree)) if zip_form else wd.compound_file(tree)
     with open(os.path.join(out_dir, name), 'wb') as fh:
@@ -984,6 +984,19 @@ def main():
                          models)
     write_drawing(out_dir, 'drawing-model-below.kvtdrw', 8000, d, 'cfb-zlb')
     expect += expectations('drawing-model-below.kvtdrw', 8000, d)
+
+    # Without "VBLists" no view has a bucket: a view that says it has items
+    # fails the read (6), views without items do not. A view without items
+    # whose "VBLists" bucket is there fails as well.
+    for name, views, flags, result in (
+            ('drawing-no-vblists.kvtdrw', [{'items': []}, {'items': view_items(1)}], {'no_vblists': True}, 6),
+            ('drawing-no-vblists-no-items.kvtdrw', [{'items': []}], {'no_vblists': True}, 0),
+            ('drawing-bucket-without-items.kvtdrw', [{'items': []}], {'bucket_without_items': True}, 6)):
+        d = drawing_document(8000, [{'name': 'Sheet1-Active', 'items': view_items(5)}], views, [])
+        d.update(flags)
+        write_drawing(out_dir, name, 8000, d, 'cfb')
+        lines = expectations(name, 8000, d)
+        expect += lines if result == 0 else ['drawing %s %d 8000' % (name, result), 'end']
 
     with open(os.path.join(out_dir, 'drawing_expectations.txt'), 'w') as fh:
         fh.write('\n'.join(expect) + '\n')
