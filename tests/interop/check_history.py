@@ -18,6 +18,8 @@ import time
 def expected(folder):
     """document -> [file version, display-list version, saves, code, pictures]."""
     documents = {}
+    futures = set()
+    disputed = set()
     current = None
     with open(os.path.join(folder, 'expectations.txt')) as fh:
         for line in fh:
@@ -29,14 +31,28 @@ def expected(folder):
                 saves = [tuple(int(x) for x in w.split(':')) for w in words[5:]]
                 assert len(saves) == n
                 documents[current] = [fv, dl, saves, code, 0]
+            elif words and words[0] == 'disputed':
+                disputed.add(current)
+            elif words and words[0] == 'future':
+                futures.add(current)
             elif words and words[0] == 'pictures':
                 documents[current][4] = int(words[1])
+    for name in futures:
+        documents[name].append('future')
+    for name in disputed:
+        del documents[name]
     return documents
 
 
 def check(tool, folder, name, want):
-    fv, dl, saves, code, pictures = want
+    fv, dl, saves, code, pictures = want[:5]
     out = subprocess.run([tool, os.path.join(folder, name)], capture_output=True, text=True).stdout
+    if 'future' in want:
+        # The command-line host keeps the default callbacks: it declines.
+        if 'result: 2 QMXDLReader_FileLoad_FutureVersionRefused' in out.splitlines():
+            return True
+        print('%s: expected the result 2' % name)
+        return False
     lines = [
         'result: 0 QMXDLReader_FileLoad_OK',
         'file version: %d' % fv,

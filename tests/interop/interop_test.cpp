@@ -9,21 +9,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "api/component.h"
-#include "api/component_tree.h"
-#include "api/document.h"
-#include "api/edge_tessellation.h"
-#include "api/face_tessellation.h"
-#include "api/body_tessellation.h"
-#include "api/part.h"
-#include "api/part_tessellation.h"
-#include "api/reader.h"
-#include "api/visual_properties.h"
-#include "document/file_load_result.h"
+#include <qmdlreader/api/component.h>
+#include <qmdlreader/api/component_tree.h>
+#include <qmdlreader/api/document.h>
+#include <qmdlreader/api/edge_tessellation.h>
+#include <qmdlreader/api/face_tessellation.h>
+#include <qmdlreader/api/body_tessellation.h>
+#include <qmdlreader/api/part.h>
+#include <qmdlreader/api/part_tessellation.h>
+#include <qmdlreader/api/reader.h>
+#include <qmdlreader/api/visual_properties.h>
+#include <qmdlreader/document/date_code_history.h>
+#include <qmdlreader/document/disp_lists_doc.h>
+#include <qmdlreader/document/file_load_result.h>
+#include <qmdlreader/document/host_callbacks.h>
+#include <qmdlreader/document/named_transform_record.h>
+#include <qmdlreader/document/stamp.h>
+#include <qmdlreader/document/version_history.h>
 
 namespace {
 
@@ -49,6 +56,7 @@ struct ExpectedFace {
     // model's, [0] plain and [1] transformed; empty: null.
     std::vector<float> uvOwn[2];
     std::vector<float> uvModel[2];
+    std::vector<float> uvBody[2];
 };
 
 struct ExpectedEdge {
@@ -83,7 +91,30 @@ struct ExpectedComponent {
     ExpectedPart part;
 };
 
+struct ExpectedSave {
+    int version = 0;
+    long long time = 0;
+    int currentDateCode = 0;
+    std::vector<int> dateCodes;
+};
+
+// What the document holds besides its model.
+struct ExpectedDocumentData {
+    bool present = false;
+    unsigned dlVersion = 0;
+    int historyCode = 0;
+    std::vector<ExpectedSave> saves;
+    std::size_t pictures = 0;
+    std::string configuration;
+    std::size_t textures = 0;
+    bool setFlag = false;
+    unsigned namedTransforms[3] = {};
+};
+
 struct ExpectedDocument {
+    bool future = false;  // newer than the reader: opened only when the host accepts
+    bool disputed = false;  // read otherwise by the reader than by the writer
+    ExpectedDocumentData data;
     std::string file;
     bool wideArrays = false;
     int result = 0;
@@ -196,12 +227,43 @@ std::vector<ExpectedDocument> ReadExpectations() {
             int transform = 0;
             in >> source >> transform;
             ExpectedFace& f = part->bodies.back().faces.back();
-            (source == "own" ? f.uvOwn : f.uvModel)[transform] = ReadValues<float>(in);
+            (source == "own" ? f.uvOwn : source == "model" ? f.uvModel : f.uvBody)[transform] =
+                ReadValues<float>(in);
         } else if (key == "edge") {
             ExpectedEdge e;
             in >> e.face1 >> e.face2;
             e.offsets = ReadValues<int>(in);
             part->bodies.back().edges.push_back(e);
+        } else if (key == "history") {
+            ExpectedDocumentData& d = documents.back().data;
+            unsigned fileVersion = 0;
+            std::size_t n = 0;
+            in >> fileVersion >> d.dlVersion >> n >> d.historyCode;
+            for (const std::string& save : ReadValues<std::string>(in)) {
+                ExpectedSave e;
+                char colon = 0;
+                std::istringstream fields(save);
+                fields >> e.version >> colon >> e.time >> colon >> e.currentDateCode;
+                d.saves.push_back(e);
+            }
+            EXPECT_EQ(d.saves.size(), n) << line;
+            d.present = true;
+        } else if (key == "pictures") {
+            in >> documents.back().data.pictures;
+        } else if (key == "savecodes") {
+            std::size_t i = 0;
+            in >> i;
+            documents.back().data.saves.at(i).dateCodes = ReadValues<int>(in);
+        } else if (key == "docdata") {
+            ExpectedDocumentData& d = documents.back().data;
+            int flag = 0;
+            in >> d.configuration >> d.textures >> flag >> d.namedTransforms[0] >> d.namedTransforms[1] >>
+                d.namedTransforms[2];
+            d.setFlag = flag != 0;
+        } else if (key == "disputed") {
+            documents.back().disputed = true;
+        } else if (key == "future") {
+            documents.back().future = true;
         } else if (key == "nopart") {
             documents.back().components.back().hasPart = false;
         } else if (key == "camera") {
@@ -338,11 +400,14 @@ void ExpectTessellation(QMXIDLPart* part, const ExpectedPart& want) {
             }
             QMXIDLVisualProperties* own = face->GetVisualProperties(want.properties.key);
             QMXIDLVisualProperties* model = part->GetVisualProperties(1);
+            QMXIDLVisualProperties* ofBody = body->GetVisualProperties(-1);
             for (int transform = 0; transform < 2; ++transform) {
                 ExpectCoordinates(face->GetTextureCoordinates(own, transform != 0), want.uvOwn[transform],
                                   transform ? "own properties, transformed" : "own properties");
                 ExpectCoordinates(face->GetTextureCoordinates(model, transform != 0), want.uvModel[transform],
                                   transform ? "model properties, transformed" : "model properties");
+                ExpectCoordinates(face->GetTextureCoordinates(ofBody, transform != 0), want.uvBody[transform],
+                                  transform ? "body properties, transformed" : "body properties");
             }
         }
     }
@@ -485,15 +550,86 @@ void ExpectCameraSize(QMXIDLDocument* doc, const std::vector<double>& want) {
     EXPECT_FLOAT_EQ(camera->GetHeight(), static_cast<float>(want[10]));
 }
 
-enum class Check { Model, CameraSize };
+std::string Narrow(const CString& s) {
+    std::string out;
+    for (int i = 0; i < s.GetLength(); ++i) {
+        out += static_cast<char>(s.GetString()[i]);
+    }
+    return out;
+}
+
+// The save history, the configuration and the rest of the document as the
+// installed document classes show them.
+void ExpectDocumentData(QMXIDLDocument* doc, const ExpectedDocumentData& want) {
+    if (!want.present) {
+        return;
+    }
+    auto* ours = dynamic_cast<QMXDLDocument*>(doc);
+    ASSERT_NE(ours, nullptr);
+    const CDispListsDoc* lists = ours->getDispListsDoc();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(lists->getDLVersion(), want.dlVersion);
+    EXPECT_EQ(Narrow(lists->getActiveConfigName()), want.configuration);
+    EXPECT_EQ(lists->getUserTextures().size(), want.textures);
+    EXPECT_EQ(lists->getSketchBitmaps().size(), want.pictures);
+    EXPECT_EQ(lists->getSetFlag(), want.setFlag);
+    const moNamedTransformRecord::List kinds[3] = {moNamedTransformRecord::listA, moNamedTransformRecord::listB,
+                                                   moNamedTransformRecord::listC};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(lists->getNamedTransforms(kinds[k]).records.size(), want.namedTransforms[k]) << "list " << k;
+    }
+    const moVersionHistory_c* history = lists->getVersionHistory();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(static_cast<int>(history->getHistoryCode()), want.historyCode);
+    ASSERT_EQ(history->getNumStates(), static_cast<int>(want.saves.size()));
+    for (int i = 0; i < history->getNumStates(); ++i) {
+        SCOPED_TRACE("save " + std::to_string(i));
+        const moVersionState_c* state = history->getState(i);
+        const ExpectedSave& w = want.saves[i];
+        EXPECT_EQ(state->getVersion(), w.version);
+        EXPECT_EQ(state->getStamp().getTime().GetTime(), w.time);
+        EXPECT_EQ(Narrow(state->getStamp().getText()), "saved");
+        EXPECT_EQ(state->getCurrentDateCode(), w.currentDateCode);
+        const moDateCodeHistory_c* codes = state->getDateCodes();
+        ASSERT_NE(codes, nullptr);
+        ASSERT_EQ(codes->getNumDateCodes(), static_cast<int>(w.dateCodes.size()));
+        for (int k = 0; k < codes->getNumDateCodes(); ++k) {
+            EXPECT_EQ(codes->getDateCodeState(k)->getDateCode(), w.dateCodes[k]);
+        }
+    }
+}
+
+enum class Check { Model, CameraSize, Disputed };
+
+// A host that opens documents newer than the reader, for as long as it lives.
+class AcceptingCallbacks : public QMDL_Callbacks {
+public:
+    AcceptingCallbacks() : m_before(&GetQMDL_Callbacks()) { SetQMDL_Callbacks(this); }
+    ~AcceptingCallbacks() override { SetQMDL_Callbacks(m_before); }
+    AcceptingCallbacks(const AcceptingCallbacks&) = delete;
+    AcceptingCallbacks& operator=(const AcceptingCallbacks&) = delete;
+    bool FutureVersion_OpenAnyway(int, int) override { return true; }
+
+private:
+    QMDL_Callbacks* m_before;
+};
+
+int Open(QMXIDLReader* reader, const std::string& file, QMXIDLDocument** doc) {
+    const std::string path = std::string(QMDL_INTEROP_DIR) + "/" + file;
+    return reader->OpenFile(QMXDLAPIString(path.c_str()), doc);
+}
 
 void ExpectDocument(const ExpectedDocument& want, Check check) {
     SCOPED_TRACE(want.file);
     QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
     ASSERT_NE(reader, nullptr);
     QMXIDLDocument* doc = nullptr;
-    const std::string path = std::string(QMDL_INTEROP_DIR) + "/" + want.file;
-    const int result = reader->OpenFile(QMXDLAPIString(path.c_str()), &doc);
+    std::unique_ptr<AcceptingCallbacks> accepting;
+    if (want.future) {
+        EXPECT_EQ(Open(reader, want.file, &doc), QMXDLReader_FileLoad_FutureVersionRefused);
+        accepting = std::make_unique<AcceptingCallbacks>();
+    }
+    const int result = Open(reader, want.file, &doc);
     EXPECT_EQ(result, want.result);
     if (result == QMXDLReader_FileLoad_OK && want.result == QMXDLReader_FileLoad_OK) {
         ASSERT_NE(doc, nullptr);
@@ -505,6 +641,7 @@ void ExpectDocument(const ExpectedDocument& want, Check check) {
             return;
         }
         ExpectCamera(doc, want.camera);
+        ExpectDocumentData(doc, want.data);
         QMXIDLComponentTree* tree = doc->GetComponentTree();
         ASSERT_NE(tree, nullptr);
         if (want.kind == "part") {
@@ -530,21 +667,28 @@ void ExpectDocuments(bool wideArrays, Check check = Check::Model) {
     const std::vector<ExpectedDocument> documents = ReadExpectations();
     int read = 0;
     for (const ExpectedDocument& d : documents) {
-        if (d.wideArrays == wideArrays) {
+        if (d.wideArrays == wideArrays && d.disputed == (check == Check::Disputed)) {
             ExpectDocument(d, check);
             ++read;
         }
     }
-    EXPECT_GT(read, 10);
+    EXPECT_GT(read, check == Check::Disputed ? 1 : 10);
 }
 
 // Arrays of 4-byte elements: strip lengths and floats one by one.
 TEST(InteropDocuments, NarrowArrayElementsRestoreAsWritten) { ExpectDocuments(false); }
 
 // Vertices and normals as 12-byte points, texture coordinates as 8-byte
-// u, v pairs. Disabled until the reader takes every element size whose
-// elements are whole scalars.
-TEST(InteropDocuments, DISABLED_WideArrayElementsRestoreAsWritten) { ExpectDocuments(true); }
+// u, v pairs.
+TEST(InteropDocuments, WideArrayElementsRestoreAsWritten) { ExpectDocuments(true); }
+
+// Disabled: a zip container's "__Zip" entry that holds a chain of zlib
+// records answers 6; such entries are read as "__ZLB" nodes are (implode
+// data first, then the chain).
+TEST(InteropDocuments, DISABLED_ZipEntriesOfTheOlderFormsReadAsBlockNodesDo) {
+    ExpectDocuments(false, Check::Disputed);
+    ExpectDocuments(true, Check::Disputed);
+}
 
 // Disabled: the camera's width and height come out exchanged (1.5 times the
 // box's height as the width, and its width as the height).

@@ -4,10 +4,19 @@ the documents' byte layouts alone, and an expectations file that says what a
 reader must restore from each.
 
 Nothing here comes from the library: the archive writer, the records, the
-block-compressed stream, the compound file (the published format, version 3)
-and the zip container are written out below. The test host
+compressed node forms (blocks, zlib chains, implode literals), the compound
+file (the published format, versions 3 and 4) and the zip container are
+written out below; only the zip container's record signatures are the
+library's own (see CONTAINER_SIGNATURE). The test host
 (tests/interop/interop_test.cpp) opens every document through the installed
-reader API and compares what it restores with the expectations.
+headers and compares what it restores with the expectations;
+check_history.py does the same for what the command-line host prints.
+
+Expectations, one per line, in blocks from "document" to "end": the file,
+its array form (narrow: 4-byte elements; wide: 12-byte points and 8-byte
+u, v pairs), the result, the kind and the file version; then what the
+document, its camera, its save history, its parts, bodies, faces, edges,
+visual properties, texture coordinates and components must show.
 
 usage: write_documents.py <output folder>
 """
@@ -809,6 +818,78 @@ def write_display_lists_head(ar, v, present=True, has_model=True):
 
 
 PICTURE_STREAM = 'Picture_0'
+WALL_PROPS = VisProps(0x00C0FFEE, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0))
+
+
+def write_wall(ar, v, kind):
+    """A wall of kind 1 (rectangle), 2 (circle) or 3 (sphere)."""
+    if v < 4479:
+        ar.null()                                     # no legacy material
+    ar.long(1)
+    if v >= 3909:
+        ar.long(0)
+    if v >= 4479:
+        write_visprops(ar, v, WALL_PROPS)
+        ar.long(0)
+    if kind == 1:
+        ar.floats([0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0])
+        ar.floats([0, 1, 0, 0, 1, 0])
+    elif kind == 2 and v >= 6184:
+        ar.floats([0.5, 0.5, 0.0])
+        ar.double(2.0)
+        if v >= 6210:
+            ar.double(0.0)
+    elif kind == 3 and v >= 6184:
+        for d in (0.0, 0.0, 0.0, 5.0):
+            ar.double(d)
+
+
+def write_scene(ar, v, kind):
+    ar.new_object('moNodeName_c')
+    ar.string('Scene')
+    ar.long(0)
+    ar.long(0)
+    ar.dword(0)
+    if v >= 5179:
+        ar.long(0)
+    ar.long(0)
+    ar.dword(0)
+    ar.dword(0)
+    ar.null()                                         # no scene data
+    walls = [1, 2] if kind == 1 else [3]
+    ar.dword(len(walls))
+    for key, wall in enumerate(walls):
+        if v >= 3576:
+            ar.dword(key * 10)
+        ar.long(wall)
+        write_wall(ar, v, wall)
+    write_box(ar, (-1.0, -1.0, -1.0), (4.0, 3.0, 2.0))
+    ar.long(0)
+    write_xform(ar)
+    ar.null()
+    ar.long(2)
+    ar.double(0.0)
+    ar.long(0)
+    ar.double(0.0)
+    ar.double(0.0)
+    ar.long(0)
+    ar.floats([0.25])
+    ar.long(1)
+    if v >= 3666:
+        ar.long(0)
+    if v >= 3898:
+        ar.long(0)
+    if v >= 4626:
+        ar.long(0)
+    if v >= 6184:
+        ar.long(0)
+        ar.double(10.0)
+    if v >= 6210:
+        ar.double(0.0)
+    if v >= 6239:
+        ar.long(0)
+    if v >= 6253:
+        write_xform(ar)
 
 
 def write_sketch_picture(ar, v):
@@ -921,7 +1002,9 @@ def write_display_lists_tail(ar, v):
     if v >= 4590:
         ar.dword(0)
     if v >= 3935:
-        ar.dword(0)                                   # no scene
+        kind = 2 if v == 4300 else 1                  # a spherical scene, else a cubical one
+        ar.dword(kind)
+        write_scene(ar, v, kind)
 
 
 def part_display_lists(v, bodies, wide, step=16, mode=1, present=True, has_model=True):
@@ -1109,10 +1192,20 @@ def history_expectation(file_version, dl_version, pictures=None):
     textured plane from 1900)."""
     saves = [(v or file_version, codes) for v, codes in SAVES]
     code = 999 if file_version == 5000 else (7 if file_version >= 1116 else 0)
-    return 'history %d %d %d %d %s\npictures %d' % (
+    lines = ['history %d %d %d %d %s' % (
         file_version, dl_version, len(saves), code,
-        ' '.join('%d:%d:%d' % (v, save_time(i), codes[-1]) for i, (v, codes) in enumerate(saves)),
-        pictures if pictures is not None else (1 if dl_version >= 1900 else 0))
+        ' '.join('%d:%d:%d' % (v, save_time(i), codes[-1]) for i, (v, codes) in enumerate(saves)))]
+    lines.append('pictures %d' % (pictures if pictures is not None else (1 if dl_version >= 1900 else 0)))
+    # Every date code of each save: a save of version 8000 gains the code
+    # for no later date.
+    for i, (v, codes) in enumerate(saves):
+        lines.append('savecodes %d %s' % (i, ' '.join(str(c) for c in codes + ([9999999] if v == 8000 else []))))
+    # The active configuration, the user textures kept, the last set's flag
+    # and the named-transform records of the three lists.
+    lines.append('docdata Default %d %d %d %d %d' % (
+        2 if file_version == 8000 else 0, 1 if dl_version >= 2375 else 0,
+        1 if dl_version >= 7144 else 0, 1 if dl_version >= 7191 else 0, 1 if dl_version >= 7226 else 0))
+    return '\n'.join(lines)
 
 
 def history_stream(file_version, saves):
@@ -1185,6 +1278,47 @@ def zlb(data):
         out += struct.pack('<II', len(piece), len(packed)) + packed
     out += b'\0' * 8
     return bytes(out)
+
+
+# The older forms of a compressed node, without the signature: a chain of
+# small zlib records, or PKWare DCL implode data.
+
+def zlib_chain(data):
+    out = bytearray()
+    for i in range(0, len(data), 60000):
+        piece = data[i:i + 60000]
+        packed = zlib.compress(piece)
+        out += struct.pack('<HH', len(piece), len(packed)) + packed
+    out += b'\0\0\0\0'
+    return bytes(out)
+
+
+def implode_literals(data, dictionary=6):
+    """Implode data of plain literals only: a 0 flag bit and 8 bits per
+    byte, then the end code (a match of length 519: the last length symbol,
+    whose inverted code is seven 0 bits, and eight extra bits of ones)."""
+    bits = []
+    for b in data:
+        bits.append(0)
+        bits += [(b >> k) & 1 for k in range(8)]
+    bits += [1] + [0] * 7 + [1] * 8
+    out = bytearray([0, dictionary])
+    for i in range(0, len(bits), 8):
+        chunk = bits[i:i + 8]
+        out.append(sum(bit << k for k, bit in enumerate(chunk)))
+    return bytes(out)
+
+
+# Older compressed nodes: the node suffix and the data's form. A "__ZLB"
+# node without the signature is read as implode data and else as a zlib
+# chain; a compound file's "__Zip" node is implode data only, while a zip
+# container reads its "__Zip" entries as a "__ZLB" node.
+OLDER_NODES = {
+    'zipnode-implode': ('__Zip', implode_literals),
+    'zipnode-chain': ('__Zip', zlib_chain),
+    'zlbnode-implode': ('__ZLB', implode_literals),
+    'zlbnode-chain': ('__ZLB', zlib_chain),
+}
 
 
 # --- compound file (the published format) ---------------------------------------
@@ -1265,17 +1399,24 @@ def compound_file(tree, sector=512, shape='balanced', fat_at_end=False):
     n_dir = sectors(len(entries) * 128)
     n_data = (n_dir + sectors(len(minifat) * 4) + sectors(len(mini)) +
               sum(sectors(len(entries[i]['data'])) for i in big))
+    # Past 109 allocation-table sectors the header's list goes on in DIFAT
+    # sectors, per_fat - 1 entries and the next one's number each.
+    def difat_count(n): return max(0, -(-(n - 109) // (per_fat - 1)))
     n_fat = 1
-    while n_fat * per_fat < n_fat + n_data:
+    while n_fat * per_fat < n_fat + difat_count(n_fat) + n_data:
         n_fat += 1
-    assert n_fat <= 109
+    n_difat = difat_count(n_fat)
+    assert not (n_difat and fat_at_end)
 
     fat = {}
     fat_sectors = list(range(n_data, n_data + n_fat)) if fat_at_end else list(range(n_fat))
     for f in fat_sectors:
         fat[f] = FATSECT
+    difat_sectors = list(range(n_fat, n_fat + n_difat))
+    for f in difat_sectors:
+        fat[f] = 0xFFFFFFFC
     body = bytearray()
-    first_data = 0 if fat_at_end else n_fat
+    first_data = 0 if fat_at_end else n_fat + n_difat
 
     def place(data):
         start = first_data + len(body) // sector
@@ -1312,13 +1453,20 @@ def compound_file(tree, sector=512, shape='balanced', fat_at_end=False):
     body[dir_at:dir_at + len(directory)] = directory
 
     table = b''.join(struct.pack('<I', fat.get(k, FREE)) for k in range(n_fat * per_fat))
+    rest = fat_sectors[109:]
+    for i, d in enumerate(difat_sectors):
+        entries_here = rest[i * (per_fat - 1):(i + 1) * (per_fat - 1)]
+        entries_here += [FREE] * (per_fat - 1 - len(entries_here))
+        following = difat_sectors[i + 1] if i + 1 < n_difat else END
+        table += b''.join(struct.pack('<I', x) for x in entries_here + [following])
     version = 3 if sector == 512 else 4
     header = bytearray()
     header += bytes.fromhex('D0CF11E0A1B11AE1') + b'\0' * 16
     header += struct.pack('<HHHHH', 0x3E, version, 0xFFFE, 9 if sector == 512 else 12, 6) + b'\0' * 6
     header += struct.pack('<IIIIIIIII', 0 if sector == 512 else n_dir, n_fat, dir_start, 0, 4096,
-                          minifat_start, sectors(len(minifat) * 4), END, 0)
-    header += b''.join(struct.pack('<I', x) for x in fat_sectors + [FREE] * (109 - n_fat))
+                          minifat_start, sectors(len(minifat) * 4),
+                          difat_sectors[0] if n_difat else END, n_difat)
+    header += b''.join(struct.pack('<I', x) for x in fat_sectors[:109] + [FREE] * (109 - min(n_fat, 109)))
     assert len(header) == 512
     header += b'\0' * (sector - 512)
     if fat_at_end:
@@ -1391,7 +1539,10 @@ def flatten(tree, prefix=''):
 def document_tree(file_version, dl_version, display_lists, compressed, history=True,
                   extra_root=True, dl_node=True):
     contents = {PICTURE_STREAM: picture_stream()}
-    if compressed:
+    if compressed in OLDER_NODES:
+        suffix, encode = OLDER_NODES[compressed]
+        contents['DisplayLists' + suffix] = encode(display_lists)
+    elif compressed:
         contents['DisplayLists__ZLB'] = zlb(display_lists)
     else:
         contents['DisplayLists'] = display_lists
@@ -1426,8 +1577,9 @@ def fmt(v):
 # where there are two.
 # Their mapping modes (0 and 7) project nothing: the stored coordinates stand.
 WOOD = Texture((2.0, 0.5), 90.0, (0.25, -0.5))
+# A spherical projection about a pole along z, off the model's axes.
 VP_A = VisProps(0x00332211, (0.5, 0.75, 0.25, 0.125, 0.0, 0.0), texture=WOOD,
-                appearance=Appearance(0, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x0000AA00))
+                appearance=Appearance(6, (1, 0, 0), (0, 0, 1), (0.3, 0.7, 0.1), 2.0, 0x0000AA00))
 VP_B = VisProps(0x00665544, (1.0, 0.5, 0.5, 0.5, 0.25, 0.125), texture=Texture((1.0, 1.0), 30.0, (0.0, 0.0)),
                 appearance=Appearance(7, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x00BB0000))
 PART_STATES = [(0, VP_A), (1, VP_B)]
@@ -1445,6 +1597,9 @@ VP_E = VisProps(0x00FF0000, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0), addin_only=True)
 # A negative factor: the material is reset, the colour stays.
 VP_F = VisProps(0x00808080, (0.5, 0.5, 0.5, 0.5, -0.5, 0.0), texture=WOOD,
                 appearance=Appearance(4, (1, 0, 0), (0, 1, 0), (0, 0, 0), 1.0, 0x00040506))
+# A cylindrical projection about z, for the second body.
+VP_K = VisProps(0x00777777, (0.5, 0.5, 0.5, 0.5, 0.0, 0.0), texture=Texture((1.0, 1.0), 0.0, (0.0, 0.0)),
+                appearance=Appearance(5, (1, 0, 0), (0, 0, 1), (1.5, 0.5, 0), 0.5, 0x00888888))
 VP_G = VisProps(0x00102030, (0.75, 0.75, 0.75, 0.75, 0.0, 0.25))
 VP_H = VisProps(0x00405060, (0.125, 0.25, 0.375, 0.5, 0.625, 0.75))
 
@@ -1465,6 +1620,20 @@ def dot(a, b):
 BOX_FRAMES = [((1, 0, 0), (0, 1, 0), (0, 0, 1)), ((0, 1, 0), (-1, 0, 0), (0, 0, 1)),
               ((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((-1, 0, 0), (0, -1, 0), (0, 0, 1)),
               ((0, -1, 0), (1, 0, 0), (0, 0, 1)), ((0, 0, -1), (1, 0, 0), (0, -1, 0))]
+
+
+def angle_between(a, b):
+    return math.acos(max(-1.0, min(1.0, dot(unit(a), unit(b)))))
+
+
+def rotate(vec, angle, axis):
+    """A row vector turned right-handedly about an axis."""
+    x, y, z = unit(axis)
+    c, s_, t = math.cos(angle), math.sin(angle), 1 - math.cos(angle)
+    m = [[t * x * x + c, t * x * y + s_ * z, t * x * z - s_ * y],
+         [t * x * y - s_ * z, t * y * y + c, t * y * z + s_ * x],
+         [t * x * z + s_ * y, t * y * z - s_ * x, t * z * z + c]]
+    return [sum(vec[i] * m[i][j] for i in range(3)) for j in range(3)]
 
 
 def texture_coordinates(face, vp, transform, v):
@@ -1497,6 +1666,33 @@ def texture_coordinates(face, vp, transform, v):
                     best = i
             d = [a - b for a, b in zip(p, c)]
             uv += [f32(dot(d, BOX_FRAMES[best][1])), f32(dot(d, BOX_FRAMES[best][2]))]
+    elif app.mode in (5, 6):
+        w = f32(app.width)
+        u_axis = [f32(x) for x in app.u_dir]
+        v_axis = [f32(x) for x in app.v_dir]
+        if app.mode == 5:
+            u_axis = unit(u_axis)
+            normal = unit(cross(u_axis, v_axis))
+            v_axis = unit(cross(normal, u_axis))
+        for p in points:
+            d = [a - b for a, b in zip(p, c)]
+            if math.sqrt(dot(d, d)) <= 1e-8:
+                uv += [0.0, 0.0]
+                continue
+            across = d if app.mode == 5 else unit(d)
+            angle = angle_between(across, v_axis)
+            phi = 0.0
+            if 0.0001 < angle < 3.1414926535898:
+                e = unit(cross(v_axis, unit(cross(across, v_axis))))
+                phi = angle_between(e, u_axis)
+                q1 = unit(rotate(e, phi, v_axis))
+                q2 = unit(rotate(e, -phi, v_axis))
+                if dot(u_axis, q2) > dot(u_axis, q1):
+                    phi = f32(f32(6.2831855) - phi)
+            if app.mode == 5:
+                uv += [f32((6.2831853071796 - phi) * w / 6.2831853071796), f32(dot(d, v_axis) * (w / w))]
+            else:
+                uv += [f32(phi * w / 6.2831853071796), f32(angle * w / 3.1415926535898)]
     elif stored:
         uv = list(stored)
     if not uv:
@@ -1539,11 +1735,12 @@ def part_expectations(lines, bodies, v):
             lines.append(vp_expectation('face', -1, own, v))
             own = own if own is not None and own.seen(v) else None
             model = lookup(PART_STATES, 1, v) if v >= 998 else None
-            # The coordinates for the face's own properties and for the
-            # model's, plain and transformed.
-            for source, props in (('own', own), ('model', model)):
+            body = lookup(props, -1, v) if v >= 2891 else None
+            # The coordinates for the face's own properties, the model's and
+            # the body's, plain and transformed.
+            for source, chosen in (('own', own), ('model', model), ('body', body)):
                 for transform in (0, 1):
-                    uv = texture_coordinates(f, props, transform, v)
+                    uv = texture_coordinates(f, chosen, transform, v)
                     lines.append('uvfor %s %d %s' % (source, transform,
                                                      ' '.join(repr(x) for x in uv) if uv else '-'))
             if getattr(f, 'generated', None):
@@ -1575,7 +1772,7 @@ def part_bodies(v):
              'faces': faces[:2],
              'edges': [(0, 1, 0, 3), (0, -1, 0, 6), (0, -1, 3, 9), (0, -1, 6, 9),
                        (1, -1, 0, 6), (1, -1, 3, 9), (1, -1, 6, 9)]},
-            {'flag': 0, 'faces': faces[2:], 'null_face': True,
+            {'flag': 0, 'faces': faces[2:], 'null_face': True, 'vizprops': [(-1, VP_K)],
              'edges': [(0, -1, 0, 3, 6), (0, -1, 18, 9, 12, 15, 18)]}]
 
 
@@ -1609,12 +1806,14 @@ def main():
     for wide in (False, True):
         for v in part_versions:
             variants = tuple(COMPOUND_VARIANTS) + tuple(ZIP_VARIANTS) if v == 8000 else ()
+            if v in (1300, 8000):
+                variants += tuple(c + '-' + n for c in ('cfb', 'zip') for n in OLDER_NODES)
             for form in ('cfb', 'cfb-zlb', 'zip', 'zip-zlb') + variants:
                 name = 'part-%d-%s-%s.kvtprt' % (v, 'wide' if wide else 'narrow', form)
                 bodies = part_bodies(v)
                 step, mode = (100, 2) if v % 2 else (16, 1)
                 dl = part_display_lists(v, bodies, wide, step, mode)
-                compressed = form.endswith('zlb')
+                compressed = next((c for c in list(OLDER_NODES) + ['zlb'] if form.endswith(c)), False)
                 if form in COMPOUND_VARIANTS:
                     data = compound_file(document_tree(v, v, dl, compressed), **COMPOUND_VARIANTS[form])
                 elif form.startswith('cfb'):
@@ -1627,7 +1826,17 @@ def main():
                                          **ZIP_VARIANTS.get(form, {}))
                 with open(os.path.join(out_dir, name), 'wb') as fh:
                     fh.write(data)
+                if form == 'cfb-zipnode-chain':
+                    # Not implode data: the document is damaged.
+                    expect.append('document %s %s 6 part %d' % (name, 'wide' if wide else 'narrow', v))
+                    expect.append('end')
+                    continue
                 expect.append('document %s %s 0 part %d' % (name, 'wide' if wide else 'narrow', v))
+                if form == 'zip-zipnode-chain':
+                    # The zip kind reads every compressed entry as a "__ZLB"
+                    # node, so a zlib chain under "__Zip" reads; the reader
+                    # takes it for implode data.
+                    expect.append('disputed')
                 expect.append(camera_expectation())
                 expect.append(history_expectation(v, v))
                 part_expectations(expect, bodies, v)
@@ -1651,6 +1860,19 @@ def main():
         part_expectations(expect, big, 8000)
         expect.append('end')
 
+    # A face of 360000 vertices in a compound file: more than 109 sectors of
+    # allocation table, so the header's sector list goes on in DIFAT sectors.
+    huge = [{'flag': 1, 'faces': [big_face(360000)]}]
+    name = 'part-huge-cfb.kvtprt'
+    dl = part_display_lists(8000, huge, False)
+    with open(os.path.join(out_dir, name), 'wb') as fh:
+        fh.write(compound_file(document_tree(8000, 8000, dl, False)))
+    expect.append('document %s narrow 0 part 8000' % name)
+    expect.append(camera_expectation())
+    expect.append(history_expectation(8000, 8000))
+    part_expectations(expect, huge, 8000)
+    expect.append('end')
+
     # The display-list version, not the file version, gates the records.
     name = 'part-file-2100-lists-8000.kvtprt'
     dl = part_display_lists(8000, part_bodies(8000), False)
@@ -1659,6 +1881,18 @@ def main():
     expect.append('document %s narrow 0 part 2100' % name)
     expect.append(camera_expectation())
     expect.append(history_expectation(2100, 8000))
+    part_expectations(expect, part_bodies(8000), 8000)
+    expect.append('end')
+
+    # A file version above the newest the reader knows: the host decides.
+    name = 'part-future-8001.kvtprt'
+    dl = part_display_lists(8000, part_bodies(8000), False)
+    with open(os.path.join(out_dir, name), 'wb') as fh:
+        fh.write(compound_file(document_tree(8001, 8000, dl, False)))
+    expect.append('document %s narrow 0 part 8001' % name)
+    expect.append('future')
+    expect.append(camera_expectation())
+    expect.append(history_expectation(8001, 8000))
     part_expectations(expect, part_bodies(8000), 8000)
     expect.append('end')
 
