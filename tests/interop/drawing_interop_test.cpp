@@ -16,30 +16,30 @@
 #include <string>
 #include <vector>
 
-#include "api/component.h"
-#include "api/component_tree.h"
-#include "api/document.h"
-#include "api/part.h"
-#include "api/part_tessellation.h"
-#include "api/reader.h"
-#include "document/file_load_result.h"
-#if __has_include("api/drawing.h")
-#include "api/drawing.h"
+#include <qmdlreader/api/component.h>
+#include <qmdlreader/api/component_tree.h>
+#include <qmdlreader/api/document.h>
+#include <qmdlreader/api/part.h>
+#include <qmdlreader/api/part_tessellation.h>
+#include <qmdlreader/api/reader.h>
+#include <qmdlreader/document/file_load_result.h>
+#if __has_include(<qmdlreader/api/drawing.h>)
+#include <qmdlreader/api/drawing.h>
 #endif
-#if __has_include("api/annotation.h")
-#include "api/annotation.h"
+#if __has_include(<qmdlreader/api/annotation.h>)
+#include <qmdlreader/api/annotation.h>
 #endif
-#if __has_include("api/annotations.h")
-#include "api/annotations.h"
+#if __has_include(<qmdlreader/api/annotations.h>)
+#include <qmdlreader/api/annotations.h>
 #endif
-#if __has_include("api/annotation_kinds.h")
-#include "api/annotation_kinds.h"
+#if __has_include(<qmdlreader/api/annotation_kinds.h>)
+#include <qmdlreader/api/annotation_kinds.h>
 #endif
-#if __has_include("api/font.h")
-#include "api/font.h"
+#if __has_include(<qmdlreader/api/font.h>)
+#include <qmdlreader/api/font.h>
 #endif
-#if __has_include("api/pen.h")
-#include "api/pen.h"
+#if __has_include(<qmdlreader/api/pen.h>)
+#include <qmdlreader/api/pen.h>
 #endif
 
 // The annotation interfaces by their names; complete only when a header
