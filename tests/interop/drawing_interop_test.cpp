@@ -201,7 +201,7 @@ void ExpectDrawingObject(QMXIDLDocument* doc, const ExpectedDrawing& want) {
                 got = "model part " + std::to_string(tess ? tess->GetBodyCount() : -1);
                 EXPECT_EQ(tree->GetRootComponent(), nullptr);
             } else if (QMXIDLComponent* root = tree->GetRootComponent()) {
-                got = "model assembly " + Text(root->GetName());
+                got = "model assembly " + Text(root->GetFullName());
             }
             EXPECT_EQ(got, want.models[i]);
         }

@@ -918,6 +918,27 @@ def drawing_document(v, sheets, views, models, pictures=0):
     return {'sheets': sheets, 'views': views, 'models': models, 'pictures': pictures}
 
 
+def info_lines(v, d):
+    """What the command-line host prints of the pictures, sheets and views
+    (check_drawings.py): a sheet's name without its "-Active" suffix, its
+    items; a view's polylines (those of its bucket's own lists: the square,
+    the polyline without points and, from 6221, the one of list 14), its
+    items and whether it is a perspective view."""
+    lines = ['info pictures: %d' % (d.get('pictures', 0) if v >= 3605 else 0)]
+    for i, s in enumerate(d['sheets']):
+        name = s['name'] if v >= 1331 else ''
+        if name.endswith('-Active'):
+            name = name[:-len('-Active')]
+        lines.append('info   sheet %d "%s": %d items' % (i + 1, name, len(s['items'])))
+    for i, view in enumerate(d['views']):
+        has_bucket = v < VBLISTS_FROM or bool(view['items'])
+        polylines = (3 if v >= 6221 else 2) if has_bucket else 0
+        perspective = v >= 1337 and view.get('perspective', -1.0) > 0
+        lines.append('info   view %d: %d polylines, %d items%s' % (
+            i + 1, polylines, len(view['items']), ', perspective' if perspective else ''))
+    return lines
+
+
 def expectations(name, v, d):
     lines = ['drawing %s 0 %d' % (name, v)]
     names = [s['name'] if v >= 1331 else '' for s in d['sheets']]
@@ -927,6 +948,7 @@ def expectations(name, v, d):
             active = i
     lines.append('sheets %d active %d' % (len(d['sheets']), active))
     lines += model_lines(v, d['models'])
+    lines += info_lines(v, d)
     lists = [s['items'] for s in d['sheets']] + [view['items'] for view in d['views']]
     lists = [items for items in lists if items]
     lines.append('annotations %d' % len(lists))
