@@ -527,16 +527,18 @@ TEST_P(InteropDrawing, AnnotationTreeFollowsTheDisplayItems) {
 // The writer's documents: display-list versions on both sides of the
 // records' gates (3945 keeps buckets and models inline, 3946 in "VBLists"),
 // each as a compound file, a compound file with compressed streams and a zip
-// container; a drawing without an active sheet or models; one whose model
-// lies in a folder below it; drawings whose views and "VBLists" buckets
-// disagree.
+// container, two with narrow text; a drawing without an active sheet or
+// models; one whose model lies in a folder below it; drawings whose views and
+// "VBLists" buckets disagree.
 const char* const kDrawings[] = {
     "drawing-2000-cfb.kvtdrw", "drawing-2000-cfb-zlb.kvtdrw", "drawing-2000-zip-zlb.kvtdrw",
     "drawing-3000-cfb.kvtdrw", "drawing-3000-cfb-zlb.kvtdrw", "drawing-3000-zip-zlb.kvtdrw",
     "drawing-3945-cfb.kvtdrw", "drawing-3945-cfb-zlb.kvtdrw", "drawing-3945-zip-zlb.kvtdrw",
+    "drawing-3945-cfb-narrow.kvtdrw",
     "drawing-3946-cfb.kvtdrw", "drawing-3946-cfb-zlb.kvtdrw", "drawing-3946-zip-zlb.kvtdrw",
     "drawing-5200-cfb.kvtdrw", "drawing-5200-cfb-zlb.kvtdrw", "drawing-5200-zip-zlb.kvtdrw",
     "drawing-8000-cfb.kvtdrw", "drawing-8000-cfb-zlb.kvtdrw", "drawing-8000-zip-zlb.kvtdrw",
+    "drawing-8000-cfb-narrow.kvtdrw",
     "drawing-no-active-sheet.kvtdrw", "drawing-model-below.kvtdrw", "drawing-no-vblists.kvtdrw",
     "drawing-no-vblists-no-items.kvtdrw", "drawing-bucket-without-items.kvtdrw",
 };

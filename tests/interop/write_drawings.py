@@ -771,9 +771,17 @@ def write_view(ar, v, i, view):
             ar.dword(3)
 
 
+class NarrowArchive(Archive):
+    """A writer that stores its text narrow."""
+
+    def string(self, text, wide=False):
+        super().string(text, wide)
+
+
 def drawing_streams(v, d):
     """The "DisplayLists" stream and, from VBLISTS_FROM, the "VBLists" one."""
-    ar = Archive()
+    archive = NarrowArchive if d.get('narrow') else Archive
+    ar = archive()
     ar.dword(1)
     if v >= 777:
         write_xform(ar)
@@ -837,7 +845,7 @@ def drawing_streams(v, d):
                 ar.dword(2)                           # the render mode, in drawings only
     if v < VBLISTS_FROM:
         return ar.bytes(), None
-    vb = Archive()
+    vb = archive()
     vb.dword(len(d['views']))
     for view in d['views']:
         if view['items'] or d.get('bucket_without_items'):
@@ -980,14 +988,19 @@ def main():
     # Versions on both sides of the drawing records' gates; 3945 and 3946
     # on both sides of the second stream.
     for v in (2000, 3000, 3945, 3946, 5200, 8000):
-        for form in ('cfb', 'cfb-zlb', 'zip-zlb'):
+        for form in ('cfb', 'cfb-zlb', 'zip-zlb') + (('cfb-narrow',) if v in (3945, 8000) else ()):
             sheets = [{'name': 'Sheet1', 'items': sheet_items('A')},
                       {'name': 'Sheet2-Active', 'items': view_items(9)},
                       {'name': 'Empty', 'items': []}]
             views = [{'items': view_items(0)},
                      {'items': []},
                      {'items': view_items(2), 'two_d': True, 'perspective': 0.5}]
+            if form.endswith('narrow'):
+                # Narrow text throughout, and a text whose length takes the
+                # 16-bit form.
+                views[2]['items'] = views[2]['items'] + [Item(18, position=(0.0, 0.0, 0.0), text='n' * 300)]
             d = drawing_document(v, sheets, views, standard_models(bracket_bodies), pictures=2)
+            d['narrow'] = form.endswith('narrow')
             name = 'drawing-%d-%s.kvtdrw' % (v, form)
             write_drawing(out_dir, name, v, d, form)
             expect += expectations(name, v, d)
