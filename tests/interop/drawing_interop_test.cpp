@@ -26,14 +26,17 @@
 #if __has_include(<qmdlreader/api/drawing.h>)
 #include <qmdlreader/api/drawing.h>
 #endif
-#if __has_include(<qmdlreader/api/annotation.h>)
-#include <qmdlreader/api/annotation.h>
+#if __has_include(<qmdlreader/api/annotation_node.h>)
+#include <qmdlreader/api/annotation_node.h>
 #endif
-#if __has_include(<qmdlreader/api/annotations.h>)
-#include <qmdlreader/api/annotations.h>
+#if __has_include(<qmdlreader/api/annotation_containers.h>)
+#include <qmdlreader/api/annotation_containers.h>
 #endif
-#if __has_include(<qmdlreader/api/annotation_kinds.h>)
-#include <qmdlreader/api/annotation_kinds.h>
+#if __has_include(<qmdlreader/api/annotation_geometry.h>)
+#include <qmdlreader/api/annotation_geometry.h>
+#endif
+#if __has_include(<qmdlreader/api/annotation_texts.h>)
+#include <qmdlreader/api/annotation_texts.h>
 #endif
 #if __has_include(<qmdlreader/api/font.h>)
 #include <qmdlreader/api/font.h>
@@ -543,6 +546,19 @@ const char* const kDrawings[] = {
     "drawing-no-vblists-no-items.kvtdrw", "drawing-bucket-without-items.kvtdrw",
 };
 
+// Parts whose two display-list sets carry a sheet's items and a view's: the
+// same annotation tree, one node per set.
+class InteropAnnotatedPart : public InteropDrawing {};
+
+TEST_P(InteropAnnotatedPart, AnnotationTreeFollowsTheDisplayItems) {
+    ASSERT_EQ(result, QMXDLReader_FileLoad_OK);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->IsPart());
+    ExpectAnnotations(doc, want);
+}
+
+const char* const kAnnotatedParts[] = {"annotated-2000.kvtprt", "annotated-5200.kvtprt", "annotated-8000.kvtprt"};
+
 std::string TestName(const ::testing::TestParamInfo<const char*>& info) {
     std::string name = BaseName(info.param);
     for (char& c : name) {
@@ -554,5 +570,6 @@ std::string TestName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Written, InteropDrawing, ::testing::ValuesIn(kDrawings), TestName);
+INSTANTIATE_TEST_SUITE_P(Written, InteropAnnotatedPart, ::testing::ValuesIn(kAnnotatedParts), TestName);
 
 }  // namespace

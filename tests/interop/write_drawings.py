@@ -958,13 +958,19 @@ def expectations(name, v, d):
     lines += model_lines(v, d['models'])
     lines += info_lines(v, d)
     lists = [s['items'] for s in d['sheets']] + [view['items'] for view in d['views']]
-    lists = [items for items in lists if items]
-    lines.append('annotations %d' % len(lists))
+    lines += annotation_expectations(v, [items for items in lists if items])
+    lines.append('end')
+    return lines
+
+
+def annotation_expectations(v, lists):
+    """The annotation root: a node per display-item list, each holding the
+    tree built from its items."""
+    lines = ['annotations %d' % len(lists)]
     for items in lists:
         root = build_annotations(items, v)
         lines.append('annot 0 -1 node %d | ' % len(root.children))
         annotation_lines(root, 1, lines)
-    lines.append('end')
     return lines
 
 
@@ -1032,6 +1038,18 @@ def main():
         write_drawing(out_dir, name, 8000, d, 'cfb')
         lines = expectations(name, 8000, d)
         expect += lines if result == 0 else ['drawing %s %d 8000' % (name, result), 'end']
+
+    # Parts whose two display-list sets carry the sheet's items and a view's:
+    # their annotation tree has a node per set.
+    for v in (2000, 5200, 8000):
+        set_items = [sheet_items('P'), view_items(7)]
+        wd.SET_ITEMS = lambda ar, v_, index: write_items(ar, v_, set_items[index])
+        dl = wd.part_display_lists(v, wd.part_bodies(v), False)
+        wd.SET_ITEMS = None
+        name = 'annotated-%d.kvtprt' % v
+        with open(os.path.join(out_dir, name), 'wb') as fh:
+            fh.write(wd.compound_file(wd.document_tree(v, v, dl, True)))
+        expect += ['drawing %s 0 %d' % (name, v)] + annotation_expectations(v, set_items) + ['end']
 
     with open(os.path.join(out_dir, 'drawing_expectations.txt'), 'w') as fh:
         fh.write('\n'.join(expect) + '\n')
