@@ -443,9 +443,12 @@ void ExpectAnnotations(QMXIDLDocument* doc, const ExpectedDrawing& want) {
         EXPECT_EQ(root->GetChildCount(), want.annotationLists);
         std::vector<std::string> structure, details;
         Walk<N>(root, 0, structure, details);
-        EXPECT_EQ(structure, want.structure);
+        EXPECT_EQ(structure.size(), want.structure.size());
+        for (std::size_t i = 0; i < structure.size() && i < want.structure.size(); ++i) {
+            EXPECT_EQ(structure[i], want.structure[i]) << "annotation " << i;
+        }
         if constexpr (Complete<Kinds>) {
-            ASSERT_EQ(details.size(), want.details.size());
+            ASSERT_EQ(details.size(), want.details.size()) << "the trees differ: see above";
             for (std::size_t i = 0; i < details.size(); ++i) {
                 EXPECT_EQ(details[i], want.details[i]) << "annotation " << i << ": " << want.structure[i];
             }

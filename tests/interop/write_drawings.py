@@ -466,6 +466,23 @@ def sheet_items(tag):
         Item(28), Item(31), Item(108), Item(26), Item(7, position=o, text='dim'), Item(15, position=o, text='x'),
         Item(102), Item(200), Item(40),
         Item(18, position=(0.0, 1.0, 0.0), text='Last'),
+        # A group of another type closed by a kind outside the records' range;
+        # a container made the parent by 109; line styles at the edges of the
+        # kept ranges.
+        Item(29, value1=1),
+        Item(1, position=(0.0, 0.0, 1.0), pointKind=0),
+        Item(110),
+        Item(1, position=(0.0, 0.0, 2.0), pointKind=0),
+        Item(29, value1=7),
+        Item(17),
+        Item(24, position=(0.0, 0.0, 0.0)),
+        Item(109),
+        Item(1, position=(0.0, 0.0, 3.0), pointKind=0),
+        Item(17),
+        Item(100, start=o, end=(0.0, 0.0, 1.0), lineStyle=25),
+        Item(101, centre=o, start=(1.0, 0.0, 0.0), end=(0.0, 1.0, 0.0), normal=(0.0, 0.0, 1.0), lineStyle=35),
+        Item(100, start=o, end=(0.0, 0.0, 1.0), lineStyle=30),
+        Item(100, start=o, end=(0.0, 0.0, 1.0), lineStyle=-1),
     ]
 
 
