@@ -15,7 +15,6 @@ usage: write_drawings.py <output folder>
 """
 
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -93,10 +92,7 @@ def write_item(ar, v, it):
     elif k in (2, 101):
         for p in ('centre', 'start', 'end', 'normal'):
             write_point(ar, f[p])
-        if k == 2:
-            ar.long(f['lineStyle'])
-        else:
-            ar.long(f['lineStyle'])
+        ar.long(f['lineStyle'])
     elif k == 3:
         for p in ('centre', 'majorPoint', 'minorPoint', 'axis1', 'axis2'):
             write_point(ar, f[p])
