@@ -22,7 +22,7 @@ def expected(folder):
         for line in fh:
             words = line.split()
             if words and words[0] == 'drawing':
-                current = words[1] if words[2] == '0' else None
+                current = words[1] if words[2] == '0' and words[1].endswith('.kvtdrw') else None
                 if current:
                     documents[current] = []
             elif current and words and words[0] == 'info':
