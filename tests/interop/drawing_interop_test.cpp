@@ -533,10 +533,12 @@ TEST_P(InteropDrawing, AnnotationTreeFollowsTheDisplayItems) {
 // The writer's documents: display-list versions on both sides of the
 // records' gates (3945 keeps buckets and models inline, 3946 in "VBLists"),
 // each as a compound file, a compound file with compressed streams and a zip
-// container, two with narrow text; a drawing without an active sheet or
-// models; one whose model lies in a folder below it; drawings whose views and
-// "VBLists" buckets disagree.
+// container, and at the narrower gates as a compound file; two with narrow
+// text; a drawing without an active sheet or models; one whose model lies in
+// a folder below it; drawings whose views and "VBLists" buckets disagree.
 const char* const kDrawings[] = {
+    "drawing-1500-cfb.kvtdrw", "drawing-1862-cfb.kvtdrw", "drawing-2340-cfb.kvtdrw", "drawing-4300-cfb.kvtdrw",
+    "drawing-5193-cfb.kvtdrw", "drawing-7200-cfb.kvtdrw", "drawing-7243-cfb.kvtdrw",
     "drawing-2000-cfb.kvtdrw", "drawing-2000-cfb-zlb.kvtdrw", "drawing-2000-zip-zlb.kvtdrw",
     "drawing-3000-cfb.kvtdrw", "drawing-3000-cfb-zlb.kvtdrw", "drawing-3000-zip-zlb.kvtdrw",
     "drawing-3945-cfb.kvtdrw", "drawing-3945-cfb-zlb.kvtdrw", "drawing-3945-zip-zlb.kvtdrw",

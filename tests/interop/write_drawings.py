@@ -920,6 +920,8 @@ def model_lines(v, models):
     """The model trees: adopted files for external models (from the version
     that stores the external flag), embedded copies otherwise; none for a
     model that is not found or names a drawing."""
+    if v < 1861:                                      # no model section
+        return ['models 0']
     lines = []
     for m in models:
         external = m.external if v >= 2336 else 0
@@ -1006,8 +1008,15 @@ def main():
     expect = []
     # Versions on both sides of the drawing records' gates; 3945 and 3946
     # on both sides of the second stream.
-    for v in (2000, 3000, 3945, 3946, 5200, 8000):
-        for form in ('cfb', 'cfb-zlb', 'zip-zlb') + (('cfb-narrow',) if v in (3945, 8000) else ()):
+    # Single compound files at the narrower gates: no model section (1500),
+    # a dropped word in kind-6 records (1862), the external flag after the
+    # object array (2340), the component-property pairs (4300), a text's
+    # dropped int (5193), a group's dropped ints (7200) and its entries
+    # without strings (7243).
+    main_versions = (2000, 3000, 3945, 3946, 5200, 8000)
+    for v in sorted(main_versions + (1500, 1862, 2340, 4300, 5193, 7200, 7243)):
+        forms = ('cfb', 'cfb-zlb', 'zip-zlb') if v in main_versions else ('cfb',)
+        for form in forms + (('cfb-narrow',) if v in (3945, 8000) else ()):
             sheets = [{'name': 'Sheet1', 'items': sheet_items('A')},
                       {'name': 'Sheet2-Active', 'items': view_items(9)},
                       {'name': 'Empty', 'items': []}]
