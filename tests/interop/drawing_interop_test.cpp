@@ -551,6 +551,32 @@ const char* const kDrawings[] = {
     "drawing-no-vblists-no-items.kvtdrw", "drawing-bucket-without-items.kvtdrw",
 };
 
+// Each model's tree belongs to the drawing's document object, which names
+// a part document's part. Disabled: the reader names a model's part after the
+// model's own file (or its stored path) instead.
+template <int N = 0>
+void ExpectModelPartNames(QMXIDLDocument* doc, const std::string& name) {
+    using Drawing = typename Late<QMXIDLDrawing, N>::type;
+    if constexpr (requires(Drawing* d) { d->GetModel(0); }) {
+        Drawing* drawing = doc->GetDrawing();
+        ASSERT_NE(drawing, nullptr);
+        for (int i = 0; i < drawing->GetModelCount(); ++i) {
+            if (QMXIDLPart* part = drawing->GetModel(i)->GetPart()) {
+                EXPECT_EQ(Text(part->GetName()), name) << "model " << i;
+            }
+        }
+    } else {
+        GTEST_SKIP() << "the installed headers declare no drawing interface yet";
+    }
+}
+
+TEST_P(InteropDrawing, DISABLED_ModelPartsAreNamedAfterTheDrawing) {
+    ASSERT_EQ(result, want.result);
+    if (want.result == QMXDLReader_FileLoad_OK) {
+        ExpectModelPartNames(doc, BaseName(want.file));
+    }
+}
+
 // Parts whose two display-list sets carry a sheet's items and a view's: the
 // same annotation tree, one node per set.
 class InteropAnnotatedPart : public InteropDrawing {};
