@@ -133,7 +133,7 @@ def write_item(ar, v, it):
             ar.dword(0)
         if v >= 6234:
             ar.long(0)
-    elif k == 10:
+    elif k in (10, 14):
         ar.double(f['height'])
         ar.long(f['pointSize'])
         ar.double(0.0)
@@ -460,7 +460,9 @@ def sheet_items(tag):
         Item(32, position=(0.5, 0.5, 0.0)),
         Item(17),
         Item(28), Item(31), Item(108), Item(26), Item(7, position=o, text='dim'), Item(15, position=o, text='x'),
-        Item(102), Item(200), Item(40),
+        Item(102), Item(200), Item(40), Item(20), Item(27),
+        # A font record of the other kind is not a text's font.
+        Item(14, height=0.125, pointSize=1, flags=0, name='Other'),
         Item(18, position=(0.0, 1.0, 0.0), text='Last'),
         # A group of another type closed by a kind outside the records' range;
         # a container made the parent by 109; line styles at the edges of the
