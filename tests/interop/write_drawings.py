@@ -17,6 +17,8 @@ usage: write_drawings.py <output folder>
 import os
 import sys
 
+# No byte-code cache beside the sources.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import write_documents as wd  # noqa: E402
 from write_documents import Archive, write_xform, write_box, IDENTITY, ROT_Z_90  # noqa: E402
