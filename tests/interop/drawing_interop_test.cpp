@@ -551,9 +551,9 @@ const char* const kDrawings[] = {
     "drawing-no-vblists-no-items.kvtdrw", "drawing-bucket-without-items.kvtdrw",
 };
 
-// Each model's tree belongs to the drawing's document object, which names
-// a part document's part. Disabled: the reader names a model's part after the
-// model's own file (or its stored path) instead.
+// Each model's part is named after the model's own file (or its stored
+// path), never after the drawing that references it: a tree of models all
+// named alike would tell a host nothing.
 template <int N = 0>
 void ExpectModelPartNames(QMXIDLDocument* doc, const std::string& name) {
     using Drawing = typename Late<QMXIDLDrawing, N>::type;
@@ -562,7 +562,8 @@ void ExpectModelPartNames(QMXIDLDocument* doc, const std::string& name) {
         ASSERT_NE(drawing, nullptr);
         for (int i = 0; i < drawing->GetModelCount(); ++i) {
             if (QMXIDLPart* part = drawing->GetModel(i)->GetPart()) {
-                EXPECT_EQ(Text(part->GetName()), name) << "model " << i;
+                EXPECT_FALSE(Text(part->GetName()).empty()) << "model " << i;
+                EXPECT_NE(Text(part->GetName()), name) << "model " << i;
             }
         }
     } else {
@@ -570,7 +571,7 @@ void ExpectModelPartNames(QMXIDLDocument* doc, const std::string& name) {
     }
 }
 
-TEST_P(InteropDrawing, DISABLED_ModelPartsAreNamedAfterTheDrawing) {
+TEST_P(InteropDrawing, ModelPartsAreNamedAfterTheirOwnFiles) {
     ASSERT_EQ(result, want.result);
     if (want.result == QMXDLReader_FileLoad_OK) {
         ExpectModelPartNames(doc, BaseName(want.file));
