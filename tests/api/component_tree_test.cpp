@@ -109,6 +109,28 @@ TEST_F(ComponentTreeTest, RootsChildrenAndParents) {
     EXPECT_STREQ(static_cast<const char*>(roots[3]->GetName()), "deep");
 }
 
+// A null element of the array is a root entry too: one answering null, and
+// the root component when it comes first.
+TEST_F(ComponentTreeTest, NullRecordOfTheArrayIsANullRootEntry) {
+    AssemblyDocumentFields f;
+    f.lists.box = fixtures::BoxAround({0, 0, 0}, {1, 1, 1});
+    f.records[1] = Record(u"top", {2});
+    f.records[2] = Record(u"child", {}, 1);
+    f.topLevel = {0, 1, 0, 2};
+    QMXIDLComponentTree* tree = Open(f);
+    ASSERT_NE(tree, nullptr);
+    const std::vector<QMXDLComponent*>& roots = Impl(tree).getRoots();
+    ASSERT_EQ(roots.size(), 4u);
+    EXPECT_EQ(tree->GetRootComponent(), nullptr);
+    EXPECT_EQ(roots[0], nullptr);
+    EXPECT_EQ(roots[2], nullptr);
+    ASSERT_NE(roots[1], nullptr);
+    EXPECT_STREQ(static_cast<const char*>(roots[1]->GetName()), "top");
+    ASSERT_EQ(roots[1]->GetChildCount(), 1);
+    EXPECT_EQ(roots[1]->GetChild(0), roots[3]);
+    EXPECT_EQ(roots[3]->GetParent(), roots[1]);
+}
+
 TEST_F(ComponentTreeTest, ArrayListingAChildBeforeItsParent) {
     AssemblyDocumentFields f;
     f.lists.box = fixtures::BoxAround({0, 0, 0}, {1, 1, 1});
