@@ -60,6 +60,7 @@
 #include <string>
 #include <vector>
 
+#include "process_memory.h"
 #include "display/bucket.h"
 #include "document/disp_lists_doc.h"
 #include "document/part_display_lists.h"
@@ -303,21 +304,6 @@ double DecodeSeconds(const std::string& path, std::size_t* total) {
     }
     manager->close(name);
     return Seconds(t0);
-}
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
-// The peak resident size starts again from the current one.
-void ResetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct ReadResult {

@@ -7,7 +7,9 @@
 // part with the bytes as its save history ("History") instead. The file is
 // written to a memory-backed folder when there is one.
 //
-// A seed corpus: the samples' own display lists, written by
+// A seed corpus: the samples' own display lists, the same with their arrays
+// in 12-byte points and 8-byte u, v pairs, and the part's with nested object
+// arrays, written by
 //   document_fuzz -write_seed=<folder>
 #include <unistd.h>
 
@@ -46,6 +48,40 @@ const qmdl::fixtures::AssemblyDocumentFields& FixedAssembly() {
     return fields;
 }
 
+// The sample part whose object array holds arrays and lists of arrays:
+// collections nested in collections, the shape whose failed reads once
+// leaked.
+qmdl::fixtures::PartDocumentFields NestedArraysPart() {
+    qmdl::fixtures::PartDocumentFields f = FixedPart();
+    f.lists.objectArray = [](qmdl::fixtures::ArchiveWriter& w) {
+        w.count(2);
+        for (const char* outer : {"CObArray", "suObArray"}) {
+            w.object(outer, outer[0] == 's' ? 1 : 0);
+            w.count(2);
+            w.object("CObList", 0);
+            w.count(1);
+            w.object("su_CDWordArray", 1);
+            w.count(2).u32(1).u32(2);
+            w.null();
+        }
+    };
+    return f;
+}
+
+// The samples as the other writer stores their arrays of floats: 12-byte
+// points, 8-byte u, v pairs.
+qmdl::fixtures::PartDocumentFields PointsPart() {
+    qmdl::fixtures::PartDocumentFields f = FixedPart();
+    f.arrays = qmdl::fixtures::ArrayForm::points;
+    return f;
+}
+
+qmdl::fixtures::AssemblyDocumentFields PointsAssembly() {
+    qmdl::fixtures::AssemblyDocumentFields f = FixedAssembly();
+    f.arrays = qmdl::fixtures::ArrayForm::points;
+    return f;
+}
+
 bool WriteSeed(const std::string& path, std::uint8_t selector, const qmdl::fixtures::Bytes& lists) {
     qmdl::fixtures::Bytes seed{selector};
     seed.insert(seed.end(), lists.begin(), lists.end());
@@ -64,7 +100,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         const bool ok =
             WriteSeed(folder + "/sample", 0, qmdl::fixtures::PartDisplayListsStream(8000, FixedPart())) &&
             WriteSeed(folder + "/assembly", 1, qmdl::fixtures::AssemblyDisplayListsStream(8000, FixedAssembly())) &&
-            WriteSeed(folder + "/history", kHistorySelector, qmdl::fixtures::HistoryStream(*FixedPart().history));
+            WriteSeed(folder + "/history", kHistorySelector, qmdl::fixtures::HistoryStream(*FixedPart().history)) &&
+            WriteSeed(folder + "/nested", 0, qmdl::fixtures::PartDisplayListsStream(8000, NestedArraysPart())) &&
+            WriteSeed(folder + "/sample-points", 0, qmdl::fixtures::PartDisplayListsStream(8000, PointsPart())) &&
+            WriteSeed(folder + "/assembly-points", 1,
+                      qmdl::fixtures::AssemblyDisplayListsStream(8000, PointsAssembly()));
         std::exit(ok ? 0 : 1);
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "document/disp_lists_doc.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "storage/file_storage.h"
 #include "scene/scene.h"
 #include "storage/open_storage_manager.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 
@@ -61,8 +63,7 @@ constexpr DWORD kSphericalScene = 2;
 constexpr DWORD kFirstHistoryVersion = 376;
 // Below this file version the configuration header is "CMgrHdr".
 constexpr DWORD kFirstCMgrHdr2Version = 2070;
-// "Texture_N" streams are read in pieces of this size: a compressed stream
-// cannot tell its decoded length beforehand.
+// "Texture_N" streams are read in pieces of this size.
 constexpr UINT kTexturePiece = 64 * 1024;
 
 bool EndsWithNoCase(const CString& name, const char16_t* const* tests, int length) {
@@ -89,44 +90,46 @@ bool AttachStream(suFileStorage& storage, const CString& name) {
     return storage.attachToNode(0, name, 1, suCompressionNone) != 0;
 }
 
-// Closes the document's storage in the open-storage manager whatever way
-// ReadFile ends, so that a later open of the path starts clean (and a parked
-// compressed stream lets the pool's worker go).
-class CloseInManager {
-public:
-    CloseInManager(QMDLSTGOpenManger& manager, const CString& path) : m_manager(manager), m_path(path) {}
-    ~CloseInManager() {
-        try {
-            m_manager.close(m_path);
-        } catch (...) {
-            // Destructors never throw; the manager drops the entry first.
-        }
-    }
-    CloseInManager(const CloseInManager&) = delete;
-    CloseInManager& operator=(const CloseInManager&) = delete;
-
-private:
-    QMDLSTGOpenManger& m_manager;
-    CString m_path;
-};
-
-// The whole attached stream, read from the file under its archive (not
-// through the archive's buffer) until it ends. False when it is empty, or
-// does not fit in 32 bits or in memory.
-bool ReadWholeStream(CFile& file, CDispListsDoc::UserTexture& out) {
+// The decoded length of the stream under an archive, when its file knows it
+// (a compressed stream does not).
+bool KnownLength(const CFile& file, ULONGLONG& length) {
     try {
-        std::vector<BYTE> bytes;
-        for (;;) {
-            const std::size_t used = bytes.size();
-            if (used + kTexturePiece > 0xFFFFFFFFull) return false;
-            bytes.resize(used + kTexturePiece);
-            const UINT got = file.Read(bytes.data() + used, kTexturePiece);
-            bytes.resize(used + got);
+        length = file.GetLength();
+        return true;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
+// The bytes a stream decodes to, counted without keeping them; false once
+// they pass `limit`.
+bool CountStream(CFile& file, ULONGLONG limit, ULONGLONG& length) {
+    std::vector<BYTE> piece(kTexturePiece);
+    length = 0;
+    for (;;) {
+        const UINT got = file.Read(piece.data(), kTexturePiece);
+        if (got == 0) return true;
+        length += got;
+        if (length > limit) return false;
+    }
+}
+
+// Up to `length` bytes of the stream, read from the file under its archive
+// (not through the archive's buffer) into one block of that size. False
+// when none are there or the block cannot be had.
+bool ReadStreamBytes(CFile& file, ULONGLONG length, CDispListsDoc::UserTexture& out) {
+    try {
+        std::vector<BYTE> bytes(static_cast<std::size_t>(length));
+        std::size_t used = 0;
+        while (used < bytes.size()) {
+            const UINT want = static_cast<UINT>(std::min<std::size_t>(bytes.size() - used, kTexturePiece));
+            const UINT got = file.Read(bytes.data() + used, want);
             if (got == 0) break;
+            used += got;
         }
-        if (bytes.empty()) return false;
-        bytes.shrink_to_fit();
-        out.size = static_cast<DWORD>(bytes.size());
+        if (used == 0) return false;
+        out.size = static_cast<DWORD>(used);
+        bytes.resize(used);  // a stream shorter than its length: the bytes read
         out.bytes = std::move(bytes);
         return true;
     } catch (const std::bad_alloc&) {
@@ -134,6 +137,31 @@ bool ReadWholeStream(CFile& file, CDispListsDoc::UserTexture& out) {
     } catch (const CMemoryException&) {
         return false;
     }
+}
+
+// One "Texture_N" stream of the child storage "UserTextures"; false when it
+// is missing, empty or refused.
+bool RestoreUserTexture(suFileStorage& storage, const CString& streamName, CDispListsDoc::UserTexture& texture) {
+    // A texture is kept in one block of its decoded size, and never beside
+    // a second whole copy: a stream that cannot tell its length is decoded
+    // once to count its bytes and once more into the block. One beyond the
+    // decode limit or 32 bits is missing, as a broken one is.
+    const ULONGLONG limit = std::min<ULONGLONG>(suGetStreamDecodeLimit(), 0xFFFFFFFFull);
+    ULONGLONG length = 0;
+    {
+        const suFileStorage::EnsureCleanupStreamAndChildStorage release(&storage);
+        AttachChildStorage(storage, u"UserTextures");
+        if (!AttachStream(storage, streamName)) return false;
+        CFile* file = storage.getArchive()->GetFile();
+        if (!file) return false;
+        if (KnownLength(*file, length)) return length > 0 && length <= limit && ReadStreamBytes(*file, length, texture);
+        if (!CountStream(*file, limit, length) || length == 0) return false;
+    }
+    const suFileStorage::EnsureCleanupStreamAndChildStorage release(&storage);
+    AttachChildStorage(storage, u"UserTextures");
+    if (!AttachStream(storage, streamName)) return false;
+    CFile* file = storage.getArchive()->GetFile();
+    return file && ReadStreamBytes(*file, length, texture);
 }
 
 }  // namespace
@@ -303,17 +331,13 @@ void CDispListsDoc::iRestoreUserTextures(suFileStorage& storage) {
         }
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const suFileStorage::EnsureCleanupStreamAndChildStorage release(&storage);
-        AttachChildStorage(storage, u"UserTextures");
         CString streamName;
         streamName.Format(u"Texture_%u", static_cast<DWORD>(i));
-        if (!AttachStream(storage, streamName)) continue;
-        CFile* file = storage.getArchive()->GetFile();
         UserTexture texture;
-        if (!file || !ReadWholeStream(*file, texture)) continue;
-        m_userTextures[names[i]] = std::move(texture);
+        if (RestoreUserTexture(storage, streamName, texture)) m_userTextures[names[i]] = std::move(texture);
     }
 }
+
 
 bool CDispListsDoc::iRestoreVersionHistory(suFileStorage& storage) {
     if (!storage.isValid()) return false;
