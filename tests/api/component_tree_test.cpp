@@ -16,6 +16,7 @@
 #include "api/part_tessellation.h"
 #include "api/reader.h"
 #include "api/visual_properties.h"
+#include "fixtures/api_walk.h"
 #include "fixtures/assembly_document.h"
 #include "fixtures/part_document.h"
 #include "restored_part.h"
@@ -129,6 +130,14 @@ TEST_F(ComponentTreeTest, NullRecordOfTheArrayIsANullRootEntry) {
     ASSERT_EQ(roots[1]->GetChildCount(), 1);
     EXPECT_EQ(roots[1]->GetChild(0), roots[3]);
     EXPECT_EQ(roots[3]->GetParent(), roots[1]);
+
+    // A host walking every root entry (as the fuzz entry point does) passes
+    // over the null ones.
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(dir.file("car.kvtasm").c_str()), &document), QMXDLReader_FileLoad_OK);
+    fixtures::ApiWalk walk;
+    walk.document(*document);
+    EXPECT_GE(walk.objects, 3u);
 }
 
 TEST_F(ComponentTreeTest, ArrayListingAChildBeforeItsParent) {
