@@ -7,6 +7,7 @@
 #include "display/collected_objects.h"
 #include "display/part_tess_data.h"
 #include "display/shared_visual_properties.h"
+#include "foundation/read_context.h"
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
@@ -23,9 +24,6 @@ constexpr int kDecalsFrom = 4056;
 constexpr int kDisplayStateKeyFrom = 4336;
 constexpr int kValuesFrom = 4528;
 
-thread_local const uoComponentRecordsScope* t_recordsScope = nullptr;
-thread_local const CArchive* t_recordsArchive = nullptr;
-
 [[noreturn]] void BadRecords(const CArchive& ar) {
     AfxThrowFileException(CFileException::genericException, -1, ar.m_strFileName);
 }
@@ -36,17 +34,17 @@ IMPLEMENT_SERIAL(uoTempAssemblySHDData_c, CObject, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(uoTempSubAssemblySHDData_c, uoTempAssemblySHDData_c, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(uoTempAssemblySHDDataArray_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
-uoComponentRecordsScope::uoComponentRecordsScope(const CArchive& ar) : m_outer(t_recordsScope), m_archive(t_recordsArchive) {
-    t_recordsScope = this;
-    t_recordsArchive = &ar;
+uoComponentRecordsScope::uoComponentRecordsScope(const CArchive& ar)
+    : m_context(moReadContextOf(ar)), m_outer(m_context.inComponentRecords) {
+    m_context.inComponentRecords = true;
 }
 
-uoComponentRecordsScope::~uoComponentRecordsScope() {
-    t_recordsScope = m_outer;
-    t_recordsArchive = m_archive;
-}
+uoComponentRecordsScope::~uoComponentRecordsScope() { m_context.inComponentRecords = m_outer; }
 
-bool uoComponentRecordsScope::inside(const CArchive& ar) { return t_recordsScope && t_recordsArchive == &ar; }
+bool uoComponentRecordsScope::inside(const CArchive& ar) {
+    const moReadContext* context = moFindReadContext(ar);
+    return context && context->inComponentRecords;
+}
 
 // ---------------------------------------------------------------------------
 // One record

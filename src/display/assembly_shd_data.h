@@ -122,8 +122,8 @@ private:
     uoReleasedObjects m_released;
 };
 
-// Marks the reading of an array of component records on this thread: the
-// records read inside belong to it.
+// Marks, in the archive's read context, the reading of an array of
+// component records: the records read inside belong to it.
 class uoComponentRecordsScope {
 public:
     explicit uoComponentRecordsScope(const CArchive& ar);
@@ -135,8 +135,8 @@ public:
     static bool inside(const CArchive& ar);
 
 private:
-    const uoComponentRecordsScope* m_outer;
-    const CArchive* m_archive;
+    moReadContext& m_context;
+    bool m_outer;
 };
 
 }  // namespace qmdl

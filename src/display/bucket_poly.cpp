@@ -85,11 +85,14 @@ void gcBucketPoly_c::release() noexcept {
 }
 
 gcPolyRecordForm::gcPolyRecordForm(const CArchive& ar)
-    : m_version(getArchiveVersion(ar)), m_dimension(gcPointDimension(ar)), m_placement(&gcCurrent2DTransform()) {}
+    : m_archive(ar),
+      m_version(getArchiveVersion(ar)),
+      m_dimension(gcPointDimension(ar)),
+      m_placement(&gcCurrent2DTransform(ar)) {}
 
 float* gcPolyRecordForm::room(std::size_t n) {
     if (n > m_capacity) {
-        m_scratch = gcPolyScratch(n);
+        m_scratch = gcPolyScratch(m_archive, n);
         m_capacity = n;
     }
     return m_scratch;

@@ -35,6 +35,7 @@ public:
     float* room(std::size_t n);
 
 private:
+    const CArchive& m_archive;
     int m_version;
     int m_dimension;
     const mgXform_c* m_placement;

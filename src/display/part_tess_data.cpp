@@ -28,12 +28,9 @@ IMPLEMENT_SERIAL(uoTempPartTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 uoTempPartTessData_c::uoTempPartTessData_c() = default;
 
-uoTempPartTessData_c::~uoTempPartTessData_c() {
-    // Every object the maps hold is in the collection: the last part of the
-    // archive deletes it.
-    if (m_visProps && m_visProps.use_count() == 1) m_visProps->deleteAll();
-    DeleteAll();
-}
+// Every object the maps hold is in the collection, which the last of the
+// archive's parts (or its read context) deletes.
+uoTempPartTessData_c::~uoTempPartTessData_c() { DeleteAll(); }
 
 uoTempBodyTessData_c* uoTempPartTessData_c::getBody(int i) const {
     return static_cast<uoTempBodyTessData_c*>(GetAt(i));
@@ -51,10 +48,7 @@ void uoTempPartTessData_c::getVisPropsForDelete(suCollectedObjects& collected) {
     for (CObject* body : *this)
         if (body && body->IsKindOf(RUNTIME_CLASS(uoTempBodyTessData_c)))
             static_cast<uoTempBodyTessData_c*>(body)->collectVisProps(collected);
-    if (m_visProps) {
-        collected.addAll(*m_visProps);
-        m_visProps->clear();
-    }
+    m_visProps.moveInto(collected);
 }
 
 void uoTempPartTessData_c::Serialize(CArchive& ar) {
@@ -62,10 +56,7 @@ void uoTempPartTessData_c::Serialize(CArchive& ar) {
         suObArray::Serialize(ar);
         return;
     }
-    const uoVisPropsReadScope* outer = uoVisPropsReadScope::current();
-    const bool dropped = ar.GetCurrentTake() == CArchive::Take::none || (outer && outer->dropped());
-    if (!m_visProps && !dropped && !(outer && outer->collection())) m_visProps = uoArchiveVisPropsCollection(ar);
-    const uoVisPropsReadScope scope(ar, m_visProps.get());
+    const uoVisPropsReadScope scope(ar, m_visProps.offer(ar));
     DeleteAll();
     const uoForeignElementsGuard guard(*this, RUNTIME_CLASS(uoTempBodyTessData_c), m_released);
     Load(ar, CArchive::Take::owned);

@@ -12,6 +12,7 @@
 
 #include "display/collected_objects.h"
 #include "display/display_state_map.h"
+#include "display/shared_visual_properties.h"
 #include "display/tess_data_reads.h"
 #include "foundation/object_array.h"
 #include "framework/time.h"
@@ -82,7 +83,7 @@ private:
     // Every visual-properties object that the holders of this part (and of
     // the other parts of its archive) read; null for a part read inside an
     // enclosing holder's collection or read and dropped.
-    std::shared_ptr<suCollectedObjects> m_visProps;
+    uoHolderVisProps m_visProps;
     uoReleasedObjects m_released;
 };
 

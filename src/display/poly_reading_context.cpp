@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/geometry/xform.h"
+#include "foundation/read_context.h"
 #include "framework/exceptions.h"
 
 namespace qmdl {
@@ -14,17 +15,6 @@ namespace {
 // The scratch starts with room for a hundred points of three floats.
 constexpr std::size_t kFirstScratch = 300;
 
-struct ReadingState {
-    // The archive whose mode is in force; for any other archive the mode is
-    // the plain one.
-    const CArchive* archive = nullptr;
-    int current2D = 0;
-    const mgXform_c* transform = nullptr;
-    std::vector<float> scratch;
-};
-
-thread_local ReadingState t_state;
-
 const mgXform_c& Identity() {
     static const mgXform_c identity;
     return identity;
@@ -32,12 +22,18 @@ const mgXform_c& Identity() {
 
 }  // namespace
 
-int gcPointDimension(const CArchive& ar) { return t_state.archive == &ar && t_state.current2D ? 2 : 3; }
+int gcPointDimension(const CArchive& ar) {
+    const moReadContext* context = moFindReadContext(ar);
+    return context && context->poly2D ? 2 : 3;
+}
 
-const mgXform_c& gcCurrent2DTransform() { return t_state.transform ? *t_state.transform : Identity(); }
+const mgXform_c& gcCurrent2DTransform(const CArchive& ar) {
+    const moReadContext* context = moFindReadContext(ar);
+    return context && context->polyTransform ? *context->polyTransform : Identity();
+}
 
-float* gcPolyScratch(std::size_t n) {
-    std::vector<float>& scratch = t_state.scratch;
+float* gcPolyScratch(const CArchive& ar, std::size_t n) {
+    std::vector<float>& scratch = moReadContextOf(ar).polyScratch;
     if (scratch.size() < n) {
         try {
             scratch.resize(std::max(n, std::max(kFirstScratch, scratch.size() * 2)));
@@ -48,19 +44,25 @@ float* gcPolyScratch(std::size_t n) {
     return scratch.data();
 }
 
-gcPolyReadingMode::gcPolyReadingMode()
-    : m_savedArchive(t_state.archive), m_saved2D(t_state.current2D), m_savedTransform(t_state.transform) {}
+gcPolyReadingMode::~gcPolyReadingMode() { restore(); }
 
-gcPolyReadingMode::~gcPolyReadingMode() {
-    t_state.archive = m_savedArchive;
-    t_state.current2D = m_saved2D;
-    t_state.transform = m_savedTransform;
+void gcPolyReadingMode::restore() noexcept {
+    if (!m_context) return;
+    m_context->poly2D = m_saved2D;
+    m_context->polyTransform = m_savedTransform;
+    m_context = nullptr;
 }
 
 void gcPolyReadingMode::set(const CArchive& ar, int is2D) {
+    moReadContext& context = moReadContextOf(ar);
+    if (m_context != &context) {
+        restore();
+        m_context = &context;
+        m_saved2D = context.poly2D;
+        m_savedTransform = context.polyTransform;
+    }
     // The transform of the enclosing mode stays: nothing changes it.
-    t_state.archive = &ar;
-    t_state.current2D = is2D;
+    context.poly2D = is2D;
 }
 
 }  // namespace qmdl

@@ -1,7 +1,6 @@
 #include "framework/archive.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "platform/code_page.h"
@@ -9,9 +8,6 @@
 namespace qmdl {
 
 namespace {
-
-// The serial of the next archive made.
-std::atomic<ULONGLONG> g_nextSerial{1};
 
 constexpr WORD kNullTag = 0;
 constexpr WORD kNewClassTag = 0xFFFF;
@@ -28,7 +24,7 @@ constexpr std::size_t kReadPiece = 1u << 20;
 }  // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
-    : m_file(file), m_nMode(mode), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
+    : m_file(file), m_nMode(mode) {
     m_bufSize = static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize));
     if (file) m_strFileName = file->GetFilePath();
     // A file that lends its bytes is read in place; the buffer pointers stay

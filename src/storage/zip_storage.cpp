@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/read_context.h"
 #include "framework/archive.h"
 #include "storage/compression/compressed_file.h"
 #include "storage/file_lock_bytes.h"
@@ -184,6 +185,7 @@ int suZipStorage::iAttachToCompressedStream(const CString& name, suStorageCompre
 // the storage's.
 void suZipStorage::prepareArchive() {
     m_pArchive->m_pDocument = modelContext();
+    m_pArchive->m_readContext = std::make_shared<moReadContext>();
     m_pArchive->m_bForceFlat = false;
     if (m_pArchive->m_strFileName.IsEmpty()) m_pArchive->m_strFileName = m_storageName;
 }

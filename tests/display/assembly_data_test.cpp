@@ -365,10 +365,10 @@ TEST(ShadedRecords, RecordOutsideItsArrayIsRefused) {
     EXPECT_THROW(in.ar().ReadObject(RUNTIME_CLASS(uoTempAssemblySHDData_c)), CFileException);
 }
 
-// The array's mark that its records are being read belongs to its archive
-// and thread: a record read meanwhile from another archive, or on another
-// thread, is outside it.
-TEST(ShadedRecords, ReadingScopeBelongsToItsArchiveAndThread) {
+// The array's mark that its records are being read belongs to its archive:
+// a record read meanwhile from another archive, on this thread or another,
+// is outside it, and the other archive's mark leaves this one's alone.
+TEST(ShadedRecords, ReadingScopeBelongsToItsArchive) {
     VersionedArchive in(Bytes{}, 8000);
     VersionedArchive other(Bytes{}, 8000);
     EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
@@ -377,13 +377,17 @@ TEST(ShadedRecords, ReadingScopeBelongsToItsArchiveAndThread) {
         EXPECT_TRUE(uoComponentRecordsScope::inside(in.ar()));
         EXPECT_FALSE(uoComponentRecordsScope::inside(other.ar()));
         bool seenOnOtherThread = true;
-        std::thread([&] { seenOnOtherThread = uoComponentRecordsScope::inside(in.ar()); }).join();
+        std::thread([&] {
+            VersionedArchive own(Bytes{}, 8000);
+            seenOnOtherThread = uoComponentRecordsScope::inside(own.ar());
+        }).join();
         EXPECT_FALSE(seenOnOtherThread);
         {
             const uoComponentRecordsScope nested(other.ar());
             EXPECT_TRUE(uoComponentRecordsScope::inside(other.ar()));
-            EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));
+            EXPECT_TRUE(uoComponentRecordsScope::inside(in.ar()));
         }
+        EXPECT_FALSE(uoComponentRecordsScope::inside(other.ar()));
         EXPECT_TRUE(uoComponentRecordsScope::inside(in.ar()));
     }
     EXPECT_FALSE(uoComponentRecordsScope::inside(in.ar()));

@@ -422,8 +422,9 @@ TEST(Bucket, PolylinesReadTheSameInPlaceAndThroughTheScratch) {
     }
 }
 
-// The mode of a bucket ends with it: on success, on a failure inside it, and
-// for any other archive read meanwhile on the same thread or on another.
+// The mode of a bucket ends with it, on success and on a failure inside it,
+// and belongs to its archive: another archive read meanwhile, on the same
+// thread or on another, has its own.
 TEST(Bucket, PointModeIsPutBackAndBelongsToItsArchive) {
     BucketFields f = FullBucket();
     f.is2D = 1;
@@ -447,7 +448,10 @@ TEST(Bucket, PointModeIsPutBackAndBelongsToItsArchive) {
     EXPECT_TRUE(other.atEnd());
     ExpectPoints(*list.ElementAt(0), fixtures::SamplePoly(2).points, 3);
     int seenOnOtherThread = 0;
-    std::thread([&] { seenOnOtherThread = gcPointDimension(in.ar()); }).join();
+    std::thread([&] {
+        VersionedArchive own(Bytes{}, 8000);
+        seenOnOtherThread = gcPointDimension(own.ar());
+    }).join();
     EXPECT_EQ(seenOnOtherThread, 3);
     {
         // A nested bucket of the same archive saves and puts back.
@@ -458,11 +462,12 @@ TEST(Bucket, PointModeIsPutBackAndBelongsToItsArchive) {
     EXPECT_EQ(gcPointDimension(in.ar()), 2);
     {
         // So does a bucket of another archive read meanwhile (a nested
-        // document): its mode ends with it, and the first archive's returns.
+        // document): its mode ends with it, and the first archive's mode
+        // stays as it was.
         gcPolyReadingMode nested;
         nested.set(other.ar(), 1);
         EXPECT_EQ(gcPointDimension(other.ar()), 2);
-        EXPECT_EQ(gcPointDimension(in.ar()), 3);
+        EXPECT_EQ(gcPointDimension(in.ar()), 2);
     }
     EXPECT_EQ(gcPointDimension(in.ar()), 2);
     EXPECT_EQ(gcPointDimension(other.ar()), 3);
