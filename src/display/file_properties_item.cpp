@@ -14,10 +14,7 @@ void uoDisplayFileProperties_c::restore(CArchive& ar, int) {
 }
 
 void uoDisplayFileProperties_c::copyFlat(uoDisplayFileProperties_c& to, uoFlatTail&) const {
-    to.position = position;
-    to.value1 = value1;
-    to.value2 = value2;
-    to.value3 = value3;
+    to.childItems = nullptr;
 }
 
 void uoDisplayFileProperties_c::freeLooseParts() {

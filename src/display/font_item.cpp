@@ -25,15 +25,6 @@ void uoDisplayFont_c::restore(CArchive& ar, int version) {
 std::size_t uoDisplayFont_c::partsSize() const { return uoTextPartsSize(charCount); }
 
 void uoDisplayFont_c::copyFlat(uoDisplayFont_c& to, uoFlatTail& tail) const {
-    to.height = height;
-    to.pointSize = pointSize;
-    to.value1 = value1;
-    to.value2 = value2;
-    to.flags = flags;
-    to.charCount = charCount;
-    to.value3 = value3;
-    to.value4 = value4;
-    to.contextValue = contextValue;
     to.name = tail.place(name, uoPartCount(charCount));
 }
 

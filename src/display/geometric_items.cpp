@@ -77,9 +77,7 @@ std::size_t uoDisplayPolyline_c::partsSize() const {
 }
 
 void uoDisplayPolyline_c::copyFlat(uoDisplayPolyline_c& to, uoFlatTail& tail) const {
-    to.pointCount = pointCount;
     to.points = tail.place(points, uoPartCount(pointCount));
-    to.value1 = value1;
 }
 
 void uoDisplayPolyline_c::freeLooseParts() { uoFreeParts(points); }
@@ -100,9 +98,6 @@ std::size_t uoDisplayPolygon_c::partsSize() const {
 }
 
 void uoDisplayPolygon_c::copyFlat(uoDisplayPolygon_c& to, uoFlatTail& tail) const {
-    to.value1 = value1;
-    to.value2 = value2;
-    to.pointCount = pointCount;
     to.points = tail.place(points, uoPartCount(pointCount));
 }
 
@@ -143,8 +138,6 @@ std::size_t uoDisplayPipeSpline_c::partsSize() const {
 
 void uoDisplayPipeSpline_c::copyFlat(uoDisplayPipeSpline_c& to, uoFlatTail& tail) const {
     const std::size_t n = uoPartCount(count);
-    to.count = count;
-    to.value1 = value1;
     to.points = tail.place(points, n);
     to.directions = tail.place(directions, n);
 }

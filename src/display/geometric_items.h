@@ -180,7 +180,8 @@ struct QMDL_EXPORT uoDisplayValue_c {
 // Kind 105. Its flat copy copies nothing.
 struct QMDL_EXPORT uoDisplayFlag_c {
     BYTE flag = 0;
-    void copyFlat(uoDisplayFlag_c&, uoFlatTail&) const {}
+    // A copy keeps the default: the flag is not copied.
+    void copyFlat(uoDisplayFlag_c& to, uoFlatTail&) const { to.flag = uoDisplayFlag_c().flag; }
 };
 
 }  // namespace qmdl

@@ -55,8 +55,7 @@ void uoDisplayGroup_c::restore(CArchive& ar, int version) {
 }
 
 void uoDisplayGroup_c::copyFlat(uoDisplayGroup_c& to, uoFlatTail&) const {
-    to.groupType = groupType;
-    to.value1 = value1;
+    to.entries = nullptr;
     if (entries) to.entries = new uoDisplayGroupEntryList_c(*entries);
 }
 

@@ -8,13 +8,18 @@
 //                                             a record holding its defaults
 //   std::size_t partsSize() const              bytes of the variable part
 //                                             of a flat copy (uoFlatSize)
-//   void copyFlat(R& to, uoFlatTail&) const    fills a default-constructed
-//                                             flat record
+//   void copyFlat(R& to, uoFlatTail&) const    re-points the variable parts
+//                                             of `to`, a whole copy of the
+//                                             record: into the tail, or to
+//                                             heap copies of its own (each
+//                                             cleared before any is made, so
+//                                             a failure frees only its own)
 //   void destroyData()                         frees the parts that stay on
 //                                             the heap in flat copies too
 //   void freeLooseParts()                      frees the parts that a flat
 //                                             copy holds in its block
-// A record without a variable part copies by assignment.
+// The flat copy starts as a whole copy of the record, so that no field is
+// left behind; a record without a variable part needs nothing more.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +70,13 @@ struct uoRecordOps {
     static void copyFlat(void* flat, std::size_t size, const void* record) {
         static_assert(alignof(R) <= kFlatAlignment, "a flat record lies at the flat alignment");
         const R& source = *static_cast<const R*>(record);
-        R* copy = ::new (flat) R;
+        // A record that owns its parts and so cannot be copied copies its
+        // fields itself (copyFlat).
+        R* copy;
+        if constexpr (std::is_copy_constructible_v<R>)
+            copy = ::new (flat) R(source);
+        else
+            copy = ::new (flat) R;
         if constexpr (requires(const R& r, R& to, uoFlatTail& t) { r.copyFlat(to, t); }) {
             std::byte* begin = static_cast<std::byte*>(flat);
             uoFlatTail tail(begin + uoAlignUp(sizeof(R), kFlatAlignment), begin + size);
@@ -75,8 +86,6 @@ struct uoRecordOps {
                 destroyData(copy);
                 throw;
             }
-        } else {
-            *copy = source;
         }
     }
     static void destroyData(void* record) {

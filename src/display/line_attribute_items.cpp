@@ -21,7 +21,8 @@ void uoDisplayLineAttributes_c::restore(CArchive& ar, int version) {
     if (version >= kLineAttributesValue3From) ar >> value3;
 }
 
-uoDisplayUserPen_c::uoDisplayUserPen_c(const moLineViz_c* lineViz, int value) : value1(value) {
+uoDisplayUserPen_c::uoDisplayUserPen_c(const moLineViz_c* lineViz, int value) {
+    value1 = value;
     CString penName;
     if (lineViz) {
         style = static_cast<DWORD>(lineViz->getStyle());
@@ -50,11 +51,7 @@ void uoDisplayUserPen_c::restore(CArchive& ar, int version) {
 std::size_t uoDisplayUserPen_c::partsSize() const { return uoTextPartsSize(charCount); }
 
 void uoDisplayUserPen_c::copyFlat(uoDisplayUserPen_c& to, uoFlatTail& tail) const {
-    to.style = style;
-    to.width = width;
-    to.charCount = charCount;
-    to.value1 = value1;
-    to.value2 = value2;
+    static_cast<uoDisplayUserPenFields&>(to) = *this;
     to.name = tail.place(name, uoPartCount(charCount));
 }
 

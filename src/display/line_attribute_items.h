@@ -30,14 +30,18 @@ struct QMDL_EXPORT uoDisplayLineAttributes_c {
 
 // Kind 12. A loose pen frees its name; a flat copy holds it behind the
 // record.
-struct QMDL_EXPORT uoDisplayUserPen_c {
+// The pen's fields: the pen owns its name and so is not copied, but its flat
+// copy takes these whole.
+struct uoDisplayUserPenFields {
     DWORD style = 0;
     utLineWidth_c width{0.0f};
     int charCount = 0;
     int value1 = -1;
     int value2 = 0;
     char16_t* name = nullptr;
+};
 
+struct QMDL_EXPORT uoDisplayUserPen_c : uoDisplayUserPenFields {
     uoDisplayUserPen_c() = default;
     // A pen from a line visual: its style, width, flag (into value2) and
     // name, "CONTINUOUS" for an empty one; value1 from the argument.

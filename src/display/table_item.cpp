@@ -45,11 +45,8 @@ std::size_t uoDisplayGTableItem_c::partsSize() const {
 }
 
 void uoDisplayGTableItem_c::copyFlat(uoDisplayGTableItem_c& to, uoFlatTail& tail) const {
-    to.value1 = value1;
-    to.value2 = value2;
-    to.value3 = value3;
-    to.charCount = charCount;
     to.name = tail.place(name, uoPartCount(charCount));
+    to.cellValues = nullptr;
     if (cellValues) {
         to.cellValues = static_cast<DWORD*>(amDynamicArrayCopy(cellValues, 1));
         if (!to.cellValues) AfxThrowMemoryException();

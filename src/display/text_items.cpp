@@ -63,17 +63,17 @@ std::size_t uoDisplayTextBlock_c::partsSize() const {
 }
 
 void uoDisplayTextBlock_c::copyFlat(uoDisplayTextBlock_c& to, uoFlatTail& tail) const {
-    to.position = position;
-    to.value1 = value1;
-    to.value2 = value2;
-    to.word1 = word1;
-    to.value3 = value3;
-    to.charCount = charCount;
-    to.value4 = value4;
-    to.value5 = value5;
-    to.value6 = value6;
+    // The values behind the stored ones start over at their defaults.
+    const uoDisplayTextBlock_c defaults;
+    to.value7 = defaults.value7;
+    to.value8 = defaults.value8;
+    to.value9 = defaults.value9;
+    to.value10 = defaults.value10;
+    to.value11 = defaults.value11;
+    to.value12 = defaults.value12;
     to.text = tail.place(text, uoPartCount(charCount));
     to.charSlots = tail.place(charSlots, charsBefore(charCount));
+    to.charValues = nullptr;
     to.charValues = copyCharValues(charValues, charCount);
 }
 
@@ -100,10 +100,6 @@ std::size_t uoDisplaySketchText_c::partsSize() const {
 }
 
 void uoDisplaySketchText_c::copyFlat(uoDisplaySketchText_c& to, uoFlatTail& tail) const {
-    to.position = position;
-    to.transform = transform;
-    to.charCount = charCount;
-    to.value1 = value1;
     to.text = tail.place(text, uoPartCount(charCount));
 }
 
@@ -120,7 +116,6 @@ std::size_t uoDisplayString_c::partsSize() const {
 }
 
 void uoDisplayString_c::copyFlat(uoDisplayString_c& to, uoFlatTail& tail) const {
-    to.charCount = charCount;
     to.text = tail.place(text, uoPartCount(charCount));
 }
 
@@ -170,17 +165,9 @@ std::size_t uoDisplayText_c::partsSize() const {
 }
 
 void uoDisplayText_c::copyFlat(uoDisplayText_c& to, uoFlatTail& tail) const {
-    to.position = position;
-    to.value1 = value1;
-    to.flags = flags;
-    to.charCount = charCount;
-    to.byte1 = byte1;
-    to.value2 = value2;
-    to.value3 = value3;
-    to.value4 = value4;
-    to.value5 = value5;
-    to.value6 = value6;
     to.text = tail.place(text, uoPartCount(charCount));
+    to.transform = nullptr;
+    to.charValues = nullptr;
     to.transform = copyXform(transform);
     to.charValues = copyCharValues(charValues, charCount);
 }
@@ -215,16 +202,9 @@ void uoDisplaySymbol_c::restore(CArchive& ar, int version) {
 }
 
 void uoDisplaySymbol_c::copyFlat(uoDisplaySymbol_c& to, uoFlatTail&) const {
-    to.position = position;
-    to.hasTransform = hasTransform;
-    to.value1 = value1;
-    to.value2 = value2;
-    to.charCount1 = charCount1;
-    to.charCount2 = charCount2;
-    to.value3 = value3;
-    to.value4 = value4;
-    to.value5 = value5;
-    to.value6 = value6;
+    to.text1 = nullptr;
+    to.text2 = nullptr;
+    to.transform = nullptr;
     to.text1 = uoCopyParts(text1, uoPartCount(charCount1));
     to.text2 = uoCopyParts(text2, uoPartCount(charCount2));
     to.transform = copyXform(transform);

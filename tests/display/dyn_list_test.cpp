@@ -262,6 +262,39 @@ TEST(DynList, FilePropertiesReleaseTheirChildItemsParts) {
     // The list's own release afterwards finds nothing left to free.
 }
 
+// A flat copy takes the record whole and re-points its parts, so every
+// field comes along, except those the copy starts over: a text block's
+// values behind the stored ones.
+TEST(DynList, AFlatCopyTakesEveryFieldButThoseItStartsOver) {
+    for (const int kind : {7, 15}) {
+        SCOPED_TRACE(kind);
+        auto* record = new uoDisplayTextBlock_c;
+        record->position = mgPoint_c(1, 2, 3);
+        record->value1 = 4.5;
+        record->word1 = 7;
+        record->value6 = 0.25;
+        record->value7 = 8.0;
+        record->value9 = 9;
+        record->value11 = 3.5;
+        record->value12 = 12;
+        uoDisplayItem_c item;
+        item.type = kind;
+        item.data = record;
+        suDynList list;
+        list.AddTail(item);
+        const auto* copy = list.begin()->record<uoDisplayTextBlock_c>();
+        EXPECT_EQ(copy->position.z(), 3.0);
+        EXPECT_EQ(copy->value1, 4.5);
+        EXPECT_EQ(copy->word1, 7u);
+        EXPECT_EQ(copy->value6, 0.25);
+        const uoDisplayTextBlock_c defaults;
+        EXPECT_EQ(copy->value7, defaults.value7);
+        EXPECT_EQ(copy->value9, defaults.value9);
+        EXPECT_EQ(copy->value11, defaults.value11);
+        EXPECT_EQ(copy->value12, defaults.value12);
+    }
+}
+
 TEST(DynList, KindsMadeByCodeCopyWhatTheyHold) {
     uoDisplayItem_c arrow;
     arrow.type = 102;
