@@ -73,16 +73,11 @@ bool EndsWithNoCase(const CString& name, const char16_t* const* tests, int lengt
     return false;
 }
 
-// Attaches a child storage for reading. A compound file reports a missing
-// child as an OLE exception; here it is the storage's answer 0, as in the
-// zip kind, so that a missing optional storage is no error.
+// Attaches a child storage for reading. Both kinds of storage answer 0 for a
+// missing child (a compound file no longer raises an OLE exception for it),
+// so a missing optional storage is no error.
 bool AttachChildStorage(suFileStorage& storage, const CString& name) {
-    try {
-        return storage.attachToNode(0, name, 0, suCompressionNone) != 0;
-    } catch (const COleException& e) {
-        if (e.m_sc == STG_E_FILENOTFOUND) return false;
-        throw;
-    }
+    return storage.attachToNode(0, name, 0, suCompressionNone) != 0;
 }
 
 bool AttachStream(suFileStorage& storage, const CString& name) {
