@@ -251,6 +251,9 @@ private:
 
     void EnsureLoadTable();
     DWORD ReadTag();
+    // The start of an object reference: the class of a new object, or null
+    // for a back-reference, whose index is then in tag.
+    CRuntimeClass* ReadObjectTag(const CRuntimeClass* requiredClass, UINT& schema, DWORD& tag);
     CObject* ReadBackReference(DWORD tag, const CRuntimeClass* requiredClass, Take take);
     CObject* ReadNewObject(CRuntimeClass* cls, UINT schema, const CRuntimeClass* requiredClass, Take take);
     CRuntimeClass* ReadClassDescription(const CRuntimeClass* requiredClass, UINT* schema, DWORD tag);
