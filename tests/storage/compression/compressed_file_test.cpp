@@ -189,16 +189,24 @@ TEST(CompressedFile, ClosedEarlyStopsTheJobWithoutError) {
     EXPECT_TRUE(other.closed);
 }
 
-TEST(CompressedFile, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
-    // Three blocks: the job decodes two into its ring and then waits for
+// In either decoding mode (the pool's worker alone, or with helper threads
+// inflating blocks in parallel).
+class PoolShutDown : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { DecompressThreadPoolMgr::setDecodingThreads(GetParam()); }
+    void TearDown() override { DecompressThreadPoolMgr::setDecodingThreads(1); }
+};
+
+TEST_P(PoolShutDown, MidReadEndsTheReadWithAnException) {
+    // Six blocks: the job decodes what its ring holds and then waits for
     // room that this reader does not make.
-    const Bytes data = Noise(3 * kMiB, 21);
+    const Bytes data = Noise(6 * kMiB, 21);
     const Bytes stream = PythonBlockStream(data);
     ProbeFile node(stream);
     suCompressedFile_c file(&node, 0, suCompressionZLB);
     Bytes got(100);
     ASSERT_EQ(file.Read(got.data(), 100), 100u);
-    WithDeadline("the pool's shutdown under a reader", std::chrono::seconds(10),
+    WithDeadline("the pool's shutdown under a reader", std::chrono::seconds(20),
                  [] { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); });
     // What was decoded before is delivered; then the reader learns that
     // the rest will not come, instead of seeing an early end.
@@ -223,6 +231,9 @@ TEST(CompressedFile, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
     EXPECT_TRUE(ReadAll(next) == data);
     EXPECT_NO_THROW(next.Close());
 }
+
+INSTANTIATE_TEST_SUITE_P(DecodingThreads, PoolShutDown, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 struct CodecFailure {
     const char* name;

@@ -249,30 +249,6 @@ TEST_F(PoolThreads, DamageReachesTheReaderAfterTheBlocksBeforeIt) {
     }
 }
 
-TEST_F(PoolThreads, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
-    const Bytes stream = Good();
-    CMemFile node(stream.data(), stream.size());
-    suCompressedFile_c file(&node, 0, suCompressionZLB);
-    Bytes got(100);
-    ASSERT_EQ(file.Read(got.data(), 100), 100u);
-    WithDeadline("the pool's shutdown under a reader", std::chrono::seconds(20),
-                 [] { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); });
-    int code = 0;
-    try {
-        for (Bytes piece(65536);;) {
-            const UINT n = file.Read(piece.data(), 65536);
-            got.insert(got.end(), piece.begin(), piece.begin() + n);
-            if (n < 65536) break;
-        }
-    } catch (const suCompressedStreamException& e) {
-        code = e.m_code;
-    }
-    EXPECT_EQ(code, kStreamInterrupted);
-    EXPECT_LT(got.size(), Plain().size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), Plain().begin()));
-    EXPECT_NO_THROW(file.Close());
-}
-
 TEST(ParallelDecoding, TheSettingIsClamped) {
     for (const auto& [given, taken] : std::vector<std::pair<int, int>>{{0, 1}, {-5, 1}, {1, 1}, {4, 4}, {16, 16}, {17, 16}}) {
         DecompressThreadPoolMgr::setDecodingThreads(given);
