@@ -17,8 +17,7 @@ constexpr int kByteFlagsFrom = 1332;
 constexpr int kByteFlagSetBelow = 1750;
 constexpr int kLegacyArraysFrom = 1254;
 constexpr int kLegacyArraysBelow = 2673;
-constexpr int kDroppedSamplesBelow = 717;
-constexpr int kDroppedSamples2Below = 731;
+constexpr int kDroppedSamplesBelow = 731;
 constexpr int kDirectSamplesBelow = 817;
 constexpr int kLegacyDoubleBelow = 4458;
 constexpr int kDroppedIntFrom = 1182;
@@ -265,10 +264,6 @@ void uoFaceTessRecord_c::convertStripCodes(CArchive& ar) {
 
 void uoFaceTessRecord_c::readSamples(CArchive& ar, int version) {
     if (version < kDroppedSamplesBelow) {
-        LoadAndDrop(ar);
-        return;
-    }
-    if (version < kDroppedSamples2Below) {
         LoadAndDrop(ar);
         return;
     }
