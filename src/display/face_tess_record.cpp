@@ -298,7 +298,7 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
     const int version = getArchiveVersion(ar);
     ArrayBlockFiller arrays(m_arrays, m_arraysBytes);
 
-    // 1. The strips.
+    // The strips.
     m_value4 = 1;
     ar >> m_value1 >> m_stripCount;
     arrays.load(m_stripLengths, ar, kIntElement);
@@ -306,7 +306,7 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
     arrays.load(m_normals, ar, kFloatElement);
     checkStrips(ar);
 
-    // 2. Codes and byte flags.
+    // Codes and byte flags.
     m_hasCodes = 0;
     if (version >= kCodesFrom) {
         arrays.load(m_vertexCodes, ar, kIntElement);
@@ -322,7 +322,7 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
         }
     }
 
-    // 3. Legacy arrays.
+    // Legacy arrays.
     m_hasLegacyArrays = 0;
     if (version >= kLegacyArraysFrom && version < kLegacyArraysBelow) {
         arrays.load(m_legacyArrayA, ar, 0);
@@ -330,10 +330,9 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
         m_hasLegacyArrays = uoArrayCount(m_legacyArrayA) >= 1 ? 1 : 0;
     }
 
-    // 4. Samples.
     readSamples(ar, version);
 
-    // 5. Values and the box.
+    // Values and the box.
     ar >> m_value2 >> m_value3;
     m_box.restore(ar);
     if (version < kLegacyDoubleBelow) {
@@ -342,18 +341,17 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
         m_legacyDouble = -1.0;
     }
 
-    // 6.
+    // An int that the library does not use.
     if (version >= kDroppedIntFrom && version < kDroppedIntBelow) {
         int dropped;
         ar >> dropped;
     }
 
-    // 7. The face flag.
     if (version >= kFaceFlagFrom) ar >> m_faceFlag;
     if (version >= kDroppedArrayFrom && version < kDroppedArrayBelow) LoadAndDrop(ar);
     if (version >= kFaceFlagFrom) m_hasLegacyArrays = m_faceFlag || uoArrayCount(m_legacyArrayA) >= 1 ? 1 : 0;
 
-    // 8, 9. Values and words.
+    // Values and words.
     m_value5 = 0;
     if (version >= kValue5From) ar >> m_value5;
     m_word1 = 0;
@@ -365,7 +363,7 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
         m_value7 = 1;
     }
 
-    // 10, 11. Texture coordinates and the flagged arrays.
+    // Texture coordinates and the flagged arrays.
     if (version >= kTextureCoordsFrom) {
         m_textureCoordCount = 0;
         if (ReadFlag(ar)) {
@@ -382,7 +380,6 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
         arrays.load(m_arrayE, ar, 0);
     }
 
-    // 12. The sub-record.
     if (version >= kSubRecordFrom) {
         m_subRecord.reset();
         if (ReadFlag(ar)) {
@@ -392,10 +389,9 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
         }
     }
 
-    // 13. An object nobody keeps: the archive frees it.
+    // An object nobody keeps: the archive frees it.
     if (version >= kDroppedObjectFrom && version < kDroppedObjectBelow) ar.ReadObject(nullptr, CArchive::Take::none);
 
-    // 14.
     if (version >= kArrayFFrom) arrays.load(m_arrayF, ar, 0);
 
     arrays.finish();
