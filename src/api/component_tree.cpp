@@ -46,8 +46,9 @@ QMXDLComponent* QMXDLComponentTree::find(const uoTempAssemblySHDData_c* record) 
 // The records come from the file, so the subtree is built without recursion
 // and every component is entered before its children: a record met again
 // among its own descendants (a back edge) or listed by a second parent
-// adds no child. A component made earlier without a parent (a record that
-// the array lists before the record whose child it is) is adopted.
+// adds no child; a null entry of a children list adds a null child. A
+// component made earlier without a parent (a record that the array lists
+// before the record whose child it is) is adopted.
 QMXDLComponent* QMXDLComponentTree::enter(uoTempAssemblySHDData_c* record) {
     if (!record) return nullptr;
     if (QMXDLComponent* known = find(record)) return known;
@@ -69,7 +70,11 @@ QMXDLComponent* QMXDLComponentTree::enter(uoTempAssemblySHDData_c* record) {
             continue;
         }
         uoTempAssemblySHDData_c* childRecord = uoElementAs<uoTempAssemblySHDData_c>(children, next);
-        if (!childRecord) continue;
+        if (!childRecord) {
+            // A null entry is a child too: it is counted, and answers null.
+            component->m_children.push_back(nullptr);
+            continue;
+        }
         QMXDLComponent* child = find(childRecord);
         if (!child) {
             child = make(childRecord);

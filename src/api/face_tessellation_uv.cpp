@@ -170,7 +170,7 @@ void QMXDLFaceTessellationUV::copyStored() {
     const float* stored = m_record.getTextureCoords();
     if (!stored) return;
     const std::size_t want = 2 * static_cast<std::size_t>(PointCount(m_record));
-    const std::size_t have = std::min(want, static_cast<std::size_t>(std::max(m_record.getTextureCoordCount(), 0)));
+    const std::size_t have = std::min(want, static_cast<std::size_t>(m_record.getTextureCoordFloatCount()));
     m_coordinates.assign(stored, stored + have);
     m_coordinates.resize(want, 0.0f);
 }
@@ -193,7 +193,7 @@ float* QMXDLFaceTessellationUV::get(moVisualProperties_c* properties, bool trans
     if (!properties && !transform) {
         const float* stored = m_record.getTextureCoords();
         if (!stored) return nullptr;
-        if (m_record.getTextureCoordCount() >= 2LL * PointCount(m_record)) return const_cast<float*>(stored);
+        if (m_record.getTextureCoordFloatCount() >= 2LL * PointCount(m_record)) return const_cast<float*>(stored);
         m_lastProperties = nullptr;
         m_lastTransform = false;
         copyStored();

@@ -46,9 +46,10 @@ constexpr int kStripCodeZero = 2016;
 constexpr int kSamplesStep = 100;
 constexpr int kSamplesMode = 2;
 
-// Arrays that readers index: stored elements of exactly this size.
-constexpr int kIntElement = 4;
-constexpr int kFloatElement = 4;
+// Arrays that readers index hold ints and floats (4 bytes each), in stored
+// elements of any whole multiple of that size.
+constexpr int kIntScalar = kFaceScalarSize;
+constexpr int kFloatScalar = kFaceScalarSize;
 
 [[noreturn]] void Refuse(const CArchive& ar) {
     AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
@@ -86,10 +87,11 @@ public:
     ArrayBlockFiller(const ArrayBlockFiller&) = delete;
     ArrayBlockFiller& operator=(const ArrayBlockFiller&) = delete;
 
-    // As su_loadArray (elementSize 0: any size), replacing what slot holds.
-    void load(suDynArrayPtr& slot, CArchive& ar, int elementSize) {
+    // As su_loadArray (scalarSize 0: any element size), replacing what slot
+    // holds.
+    void load(suDynArrayPtr& slot, CArchive& ar, int scalarSize) {
         suStoredArray stored;
-        if (!su_loadArrayHeader(ar, elementSize, stored)) {
+        if (!su_loadArrayHeader(ar, scalarSize, stored)) {
             slot.reset();
             return;
         }
@@ -228,27 +230,27 @@ int uoFaceTessRecord_c::getValue(int i) const {
 // must have three floats in the vertex array and three in the normal array.
 void uoFaceTessRecord_c::checkStrips(CArchive& ar) {
     m_vertexCount = 0;
-    if (m_stripCount < 0 || m_stripCount > uoArrayCount(m_stripLengths)) Refuse(ar);
+    if (m_stripCount < 0 || m_stripCount > uoScalarCount(m_stripLengths)) Refuse(ar);
     const int* lengths = getStripLengths();
     ULONGLONG sum = 0;
     for (int i = 0; i < m_stripCount; ++i) {
         if (lengths[i] < 0) Refuse(ar);
         sum += static_cast<ULONGLONG>(lengths[i]);
     }
-    const auto floats = static_cast<ULONGLONG>(uoArrayCount(m_vertices));
-    if (floats != static_cast<ULONGLONG>(uoArrayCount(m_normals)) || sum * 3 > floats) Refuse(ar);
+    const auto floats = static_cast<ULONGLONG>(uoScalarCount(m_vertices));
+    if (floats != static_cast<ULONGLONG>(uoScalarCount(m_normals)) || sum * 3 > floats) Refuse(ar);
     m_vertexCount = static_cast<int>(sum);
 }
 
 // The first code of each strip, 2024 or 2016, becomes 1 or 0; the walk stops
 // at the first strip with any other code, and at the end of either array.
 void uoFaceTessRecord_c::convertStripCodes(CArchive& ar) {
-    const int strips = uoArrayCount(m_codeCounts);
+    const int strips = uoScalarCount(m_codeCounts);
     const auto* counts = static_cast<const int*>(m_codeCounts.get());
     for (int i = 0; i < strips; ++i)
         if (counts[i] < 0) Refuse(ar);
     auto* codes = static_cast<int*>(m_vertexCodes.get());
-    const auto codeCount = static_cast<ULONGLONG>(uoArrayCount(m_vertexCodes));
+    const auto codeCount = static_cast<ULONGLONG>(uoScalarCount(m_vertexCodes));
     ULONGLONG p = 0;
     for (int i = 0; i < m_stripCount && i < strips && p < codeCount; ++i) {
         if (codes[p] == kStripCodeOne) {
@@ -301,22 +303,22 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
     // The strips.
     m_value4 = 1;
     ar >> m_value1 >> m_stripCount;
-    arrays.load(m_stripLengths, ar, kIntElement);
-    arrays.load(m_vertices, ar, kFloatElement);
-    arrays.load(m_normals, ar, kFloatElement);
+    arrays.load(m_stripLengths, ar, kIntScalar);
+    arrays.load(m_vertices, ar, kFloatScalar);
+    arrays.load(m_normals, ar, kFloatScalar);
     checkStrips(ar);
 
     // Codes and byte flags.
     m_hasCodes = 0;
     if (version >= kCodesFrom) {
-        arrays.load(m_vertexCodes, ar, kIntElement);
-        arrays.load(m_codeCounts, ar, kIntElement);
+        arrays.load(m_vertexCodes, ar, kIntScalar);
+        arrays.load(m_codeCounts, ar, kIntScalar);
         if (version >= kByteFlagsFrom) {
             arrays.load(m_byteFlags, ar, 0);
             if (version < kByteFlagSetBelow && uoArrayCount(m_byteFlags) > 0)
                 *static_cast<BYTE*>(m_byteFlags.get()) = 1;
         }
-        if (uoArrayCount(m_codeCounts) > 0) {
+        if (uoScalarCount(m_codeCounts) > 0) {
             convertStripCodes(ar);
             m_hasCodes = 1;
         }
@@ -367,7 +369,7 @@ void uoFaceTessRecord_c::restore(CArchive& ar) {
     if (version >= kTextureCoordsFrom) {
         m_textureCoordCount = 0;
         if (ReadFlag(ar)) {
-            arrays.load(m_textureCoords, ar, kFloatElement);
+            arrays.load(m_textureCoords, ar, kFloatScalar);
             m_textureCoordCount = uoArrayCount(m_textureCoords);
         }
         if (ReadFlag(ar)) {

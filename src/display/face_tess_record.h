@@ -6,7 +6,9 @@
 // the strip lengths, no length is negative, and the vertex and normal arrays
 // each hold three floats for every vertex the strips use. getVertexCount is
 // that checked sum, so readers index the arrays by it without trusting the
-// file again.
+// file again. The arrays may be stored with elements of any whole number of
+// their scalars (a vertex array of single floats or of three-float points);
+// every count below is of scalars.
 #pragma once
 
 #include <array>
@@ -37,6 +39,16 @@ using suArrayBlockPtr = std::unique_ptr<void, suBlockFree>;
 
 // Element count of an owned array; 0 for none.
 inline int uoArrayCount(const suDynArrayPtr& array) { return array ? amDynamicArrayCount(array.get()) : 0; }
+
+// The record's interpreted arrays hold 4-byte scalars (ints or floats),
+// stored in elements of any whole multiple of that size.
+inline constexpr int kFaceScalarSize = 4;
+// Scalars of an owned array, whatever its element size; 0 for none (and for
+// an array that holds no whole scalars, which the record refuses on reading).
+inline int uoScalarCount(const suDynArrayPtr& array) {
+    const int n = suDynArrayScalarCount(array.get(), kFaceScalarSize);
+    return n > 0 ? n : 0;
+}
 
 // The optional extra record of a face.
 class uoFaceTessSubRecord_c {
@@ -90,15 +102,21 @@ public:
     float* getVertices() { return static_cast<float*>(m_vertices.get()); }
     const float* getVertices() const { return static_cast<const float*>(m_vertices.get()); }
     const float* getNormals() const { return static_cast<const float*>(m_normals.get()); }
-    int getVertexFloatCount() const { return uoArrayCount(m_vertices); }
+    // Floats of the vertex array; the normal array holds as many.
+    int getVertexFloatCount() const { return uoScalarCount(m_vertices); }
     // u, v per vertex, present from 2305 when flagged.
     const float* getTextureCoords() const { return static_cast<const float*>(m_textureCoords.get()); }
+    // The stored element count of the texture coordinates, whatever their
+    // element size (a float or a u, v pair each).
     int getTextureCoordCount() const { return m_textureCoordCount; }
+    // The floats that the texture coordinates' bytes hold (u, v in turn):
+    // what the reader API hands out, whatever the element size.
+    int getTextureCoordFloatCount() const { return uoScalarCount(m_textureCoords); }
 
     const int* getVertexCodes() const { return static_cast<const int*>(m_vertexCodes.get()); }
-    int getVertexCodeCount() const { return uoArrayCount(m_vertexCodes); }
+    int getVertexCodeCount() const { return uoScalarCount(m_vertexCodes); }
     const int* getCodeCounts() const { return static_cast<const int*>(m_codeCounts.get()); }
-    int getCodeCountCount() const { return uoArrayCount(m_codeCounts); }
+    int getCodeCountCount() const { return uoScalarCount(m_codeCounts); }
     const BYTE* getByteFlags() const { return static_cast<const BYTE*>(m_byteFlags.get()); }
     int getByteFlagCount() const { return uoArrayCount(m_byteFlags); }
     int hasCodes() const { return m_hasCodes; }

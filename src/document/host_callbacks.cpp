@@ -1,5 +1,7 @@
 #include "document/host_callbacks.h"
 
+#include <atomic>
+
 #include "display/item_font_name.h"
 
 namespace qmdl {
@@ -7,9 +9,10 @@ namespace qmdl {
 namespace {
 
 // Constant-initialised, so that the getter answers the default object even
-// while other globals are being built.
+// while other globals are being built. Readers on other threads may ask for
+// the current object while the host installs another one.
 constinit QMDL_Callbacks g_defaultCallbacks;
-constinit QMDL_Callbacks* g_callbacks = &g_defaultCallbacks;
+constinit std::atomic<QMDL_Callbacks*> g_callbacks{&g_defaultCallbacks};
 
 // Font items of the display layer, which lies below this one, ask the host
 // for the name that stands in for an empty one through this source.
@@ -24,10 +27,10 @@ const wchar_t* QMDL_Callbacks::GetJapaneseFontName() { return L"Century Gothic";
 
 void QMDL_Callbacks::LoadExtraDataFromStorage(suFileStorage&) {}
 
-QMDL_Callbacks& GetQMDL_Callbacks() { return *g_callbacks; }
+QMDL_Callbacks& GetQMDL_Callbacks() { return *g_callbacks.load(std::memory_order_acquire); }
 
 void SetQMDL_Callbacks(QMDL_Callbacks* callbacks) {
-    g_callbacks = callbacks ? callbacks : &g_defaultCallbacks;
+    g_callbacks.store(callbacks ? callbacks : &g_defaultCallbacks, std::memory_order_release);
 }
 
 }  // namespace qmdl

@@ -124,12 +124,12 @@ bool AcceptedHeader(const suStoredArray& h) {
 }
 
 // Reads the stored header; false for no array (element size 0).
-bool ReadStoredHeader(CArchive& ar, int expectedSize, suStoredArray& h) {
+bool ReadStoredHeader(CArchive& ar, int scalarSize, suStoredArray& h) {
     ar >> h.elementSize;
     if (h.elementSize == 0) return false;
-    if (expectedSize > 0 && h.elementSize != static_cast<DWORD>(expectedSize)) RefuseStoredArray(ar);
     ar >> h.step >> h.mode >> h.count;
     if (!AcceptedHeader(h)) RefuseStoredArray(ar);
+    if (scalarSize > 0 && suScalarCount(h.count, h.elementSize, scalarSize) < 0) RefuseStoredArray(ar);
     return true;
 }
 
@@ -170,9 +170,9 @@ void* LoadElements(CArchive& ar, const suStoredArray& stored) {
     return array.release();
 }
 
-void* LoadArray(CArchive& ar, int expectedSize) {
+void* LoadArray(CArchive& ar, int scalarSize) {
     suStoredArray stored;
-    return ReadStoredHeader(ar, expectedSize, stored) ? LoadElements(ar, stored) : nullptr;
+    return ReadStoredHeader(ar, scalarSize, stored) ? LoadElements(ar, stored) : nullptr;
 }
 
 }  // namespace
@@ -341,9 +341,26 @@ void amDynamicArrayFree(void* array) {
 
 void amDynamicArrayRangeError() {}
 
-void* su_loadArray(CArchive& ar, int elementSize) {
-    if (elementSize < 1) AfxThrowInvalidArgException();
-    return LoadArray(ar, elementSize);
+int suScalarCount(u64 count, u64 elementSize, int scalarSize) {
+    constexpr u64 kMaxScalars = static_cast<u64>(std::numeric_limits<int>::max());
+    // One scalar to an element, as most writers store them: no division.
+    if (scalarSize >= 1 && elementSize == static_cast<u64>(scalarSize))
+        return count <= kMaxScalars ? static_cast<int>(count) : -1;
+    if (scalarSize < 1 || elementSize < 1 || elementSize % static_cast<u64>(scalarSize) != 0) return -1;
+    const u64 perElement = elementSize / static_cast<u64>(scalarSize);
+    if (count > kMaxScalars / perElement) return -1;
+    return static_cast<int>(count * perElement);
+}
+
+int suDynArrayScalarCount(const void* array, int scalarSize) {
+    if (!array) return 0;
+    const Header* h = HeaderOf(array);
+    return suScalarCount(h->count, ElementSize(h), scalarSize);
+}
+
+void* su_loadArray(CArchive& ar, int scalarSize) {
+    if (scalarSize < 1) AfxThrowInvalidArgException();
+    return LoadArray(ar, scalarSize);
 }
 
 void* su_loadArrayAnySize(CArchive& ar) { return LoadArray(ar, 0); }
@@ -352,9 +369,9 @@ std::size_t suStoredArray::heldBytes() const {
     return static_cast<std::size_t>((sizeof(Header) + u64{count} * elementSize + 7) & ~u64{7});  // below 2^47
 }
 
-bool su_loadArrayHeader(CArchive& ar, int elementSize, suStoredArray& stored) {
-    if (elementSize < 0) AfxThrowInvalidArgException();
-    return ReadStoredHeader(ar, elementSize, stored);
+bool su_loadArrayHeader(CArchive& ar, int scalarSize, suStoredArray& stored) {
+    if (scalarSize < 0) AfxThrowInvalidArgException();
+    return ReadStoredHeader(ar, scalarSize, stored);
 }
 
 void* su_loadArrayElements(CArchive& ar, const suStoredArray& stored) {

@@ -74,13 +74,25 @@ inline void suDynArrayPrefetch(const void* array) {
 }
 QMDL_EXPORT void amDynamicArrayRangeError();
 
+// The scalars of scalarSize bytes that count elements of elementSize bytes
+// hold: count x elementSize / scalarSize, in 64 bits. A writer chooses the
+// element size (an array of floats may be stored as single floats, as
+// three-float points or as u, v pairs), so every reader of an array's
+// scalars counts them here. -1 when elementSize is no whole multiple of
+// scalarSize (or either is below 1), or when the number exceeds an int.
+int suScalarCount(std::uint64_t count, std::uint64_t elementSize, int scalarSize);
+// The same for an array: its scalars of scalarSize bytes; 0 for no array.
+int suDynArrayScalarCount(const void* array, int scalarSize);
+
 // Reads the archive form (element size, step, mode, count as DWORDs, then the
-// element images). elementSize is the size the caller indexes by: a stored
-// array of another element size is refused with an archive exception
-// (generic). A stored element size of 0 is no array (null). Values the
-// allocator refuses are the generic archive exception, data that ends early
-// cause 3, the heap running out the memory exception.
-void* su_loadArray(CArchive& ar, int elementSize);
+// element images). scalarSize is the size of what the caller indexes by: a
+// stored element size that is no whole multiple of it, or elements holding
+// more scalars than an int counts, are refused with an archive exception
+// (generic); the caller counts the scalars with suDynArrayScalarCount. A
+// stored element size of 0 is no array (null). Values the allocator refuses
+// are the generic archive exception, data that ends early cause 3, the heap
+// running out the memory exception.
+void* su_loadArray(CArchive& ar, int scalarSize);
 // The same for a caller that converts arrays of any stored element size
 // (suDynamicGetStats tells which).
 void* su_loadArrayAnySize(CArchive& ar);
@@ -96,9 +108,9 @@ struct suStoredArray {
     // What the array takes in memory, header included; a multiple of 8.
     std::size_t heldBytes() const;
 };
-// Reads and checks the header as su_loadArray(ar, elementSize) does
-// (elementSize 0 takes any); false for no array.
-bool su_loadArrayHeader(CArchive& ar, int elementSize, suStoredArray& stored);
+// Reads and checks the header as su_loadArray(ar, scalarSize) does
+// (scalarSize 0 takes any element size); false for no array.
+bool su_loadArrayHeader(CArchive& ar, int scalarSize, suStoredArray& stored);
 // The elements after that header, in a block of the array's own.
 void* su_loadArrayElements(CArchive& ar, const suStoredArray& stored);
 // The elements after that header, into `room` (8-byte aligned, heldBytes()

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "platform/regular_file.h"
 #include "platform/utf_conversion.h"
 #include "platform/win32_file.h"
 
@@ -21,12 +22,8 @@ BOOL FailErrno(int error) {
     return FALSE;
 }
 
-int OpenOnce(const std::string& path, int flags) {
-    int fd;
-    do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
+// Only a regular file is opened: a FIFO under the name would block.
+int OpenOnce(const std::string& path, int flags) { return OpenRegularFile(path, flags | O_NOFOLLOW, 0666); }
 
 }  // namespace
 
@@ -46,12 +43,6 @@ BOOL NoFollowFile::Open(std::u16string_view path, bool writable, Disposition dis
         if (fd < 0 && errno == EEXIST) fd = OpenOnce(native, access);
     }
     if (fd < 0) return FailErrno(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     m_fd = fd;
     return TRUE;
 }

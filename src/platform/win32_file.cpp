@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/kernel_object.h"
+#include "platform/regular_file.h"
 #include "platform/utf_conversion.h"
 
 namespace qmdl {
@@ -127,17 +128,11 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES
     const std::string native = Native(path);
     const bool existed = ::access(native.c_str(), F_OK) == 0;
     const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    int fd;
-    do fd = ::open(native.c_str(), flags, mode);
-    while (fd < 0 && errno == EINTR);
+    // Only regular files: a FIFO would block the open, a folder or a device
+    // is refused as access denied.
+    const int fd = OpenRegularFile(native, flags, mode);
     if (fd < 0) {
         SetLastError(errno == ENOENT ? MissingError(native) : Win32ErrorFromErrno(errno));
-        return INVALID_HANDLE_VALUE;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     // CREATE_ALWAYS truncates only once the file is open: a file that

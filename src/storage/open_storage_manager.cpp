@@ -1,8 +1,10 @@
 #include "storage/open_storage_manager.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
+#include "platform/kernel.h"
 #include "storage/compression/decompression_pool.h"
 #include "storage/file_storage.h"
 #include "storage/native_path.h"
@@ -31,9 +33,15 @@ static QMDLSTGOpenManger g_openStorageManager;
 QMDLSTGOpenManger::QMDLSTGOpenManger() : m_previous(g_singleton.exchange(this)) {}
 
 // A manager that goes hands the singleton back to the one it replaced, so
-// that Get never answers a destroyed object.
+// that Get never answers a destroyed object. Nothing reads any more: every
+// thread's storages go.
 QMDLSTGOpenManger::~QMDLSTGOpenManger() {
-    closeall();
+    Map storages;
+    {
+        const suCriticalSectionLocker_c lock(&m_lock);
+        storages.swap(m_storages);
+    }
+    for (auto& [key, entry] : storages) delete entry.storage;
     QMDLSTGOpenManger* self = this;
     g_singleton.compare_exchange_strong(self, m_previous);
 }
@@ -51,89 +59,104 @@ std::optional<FileIdentity> IdentityOf(const NativePath& path) {
 
 }  // namespace
 
-QMDLSTGOpenManger::Map::const_iterator QMDLSTGOpenManger::find(const CString& path) const {
-    const auto exact = m_storages.find(path);
-    if (exact != m_storages.end()) return exact;
-    return findByIdentity(IdentityOf(NativePath(path)));
-}
-
-QMDLSTGOpenManger::Map::const_iterator QMDLSTGOpenManger::findByIdentity(
-    const std::optional<FileIdentity>& identity) const {
-    if (!identity) return m_storages.end();
-    for (auto it = m_storages.begin(); it != m_storages.end(); ++it)
+QMDLSTGOpenManger::Map::const_iterator QMDLSTGOpenManger::find(DWORD thread, const CString& path,
+                                                               const std::optional<FileIdentity>& identity) const {
+    const auto exact = m_storages.find(Key(thread, path));
+    if (exact != m_storages.end() || !identity) return exact;
+    // The thread's entries are one run of the map, ordered by thread first.
+    for (auto it = m_storages.lower_bound(Key(thread, CString())); it != m_storages.end() && it->first.first == thread;
+         ++it)
         if (it->second.identified && it->second.identity == *identity) return it;
     return m_storages.end();
 }
 
-void QMDLSTGOpenManger::registerStorage(const CString& path, suFileStorage* storage,
+suFileStorage* QMDLSTGOpenManger::take(const CString& path) {
+    const DWORD thread = GetCurrentThreadId();
+    const std::optional<FileIdentity> identity = IdentityOf(NativePath(path));
+    const suCriticalSectionLocker_c lock(&m_lock);
+    const auto found = find(thread, path, identity);
+    if (found == m_storages.end()) return nullptr;
+    suFileStorage* storage = found->second.storage;
+    m_storages.erase(found);
+    return storage;
+}
+
+void QMDLSTGOpenManger::registerStorage(DWORD thread, const CString& path, suFileStorage* storage,
                                         const std::optional<FileIdentity>& identity) {
     Entry entry;
     entry.storage = storage;
     entry.identified = identity.has_value();
     if (identity) entry.identity = *identity;
-    m_storages[path] = entry;
+    const suCriticalSectionLocker_c lock(&m_lock);
+    m_storages[Key(thread, path)] = entry;
 }
 
 suFileStorage* QMDLSTGOpenManger::GetFile(const CString& path) const {
+    const DWORD thread = GetCurrentThreadId();
+    const std::optional<FileIdentity> identity = IdentityOf(NativePath(path));
     const suCriticalSectionLocker_c lock(&m_lock);
-    const auto found = find(path);
+    const auto found = find(thread, path, identity);
     return found == m_storages.end() ? nullptr : found->second.storage;
 }
 
 // The path is made native here, once, and the file's identity asked once:
-// both serve the lookup, the new storage and its registration.
+// both serve the lookup, the new storage and its registration. The storage
+// is made outside the lock: no other thread can reach this thread's entries.
 suFileStorage* QMDLSTGOpenManger::open(const CString& path) {
-    const suCriticalSectionLocker_c lock(&m_lock);
-    suFileStorage* created = nullptr;
+    std::unique_ptr<suFileStorage> created;
     try {
+        const DWORD thread = GetCurrentThreadId();
         const NativePath native(path);
-        std::optional<FileIdentity> identity;
-        bool identityAsked = false;
-        Map::const_iterator found = m_storages.find(path);
-        if (found == m_storages.end()) {
-            identity = IdentityOf(native);
-            identityAsked = true;
-            found = findByIdentity(identity);
+        const std::optional<FileIdentity> identity = IdentityOf(native);
+        std::unique_ptr<suFileStorage> replaced;
+        {
+            const suCriticalSectionLocker_c lock(&m_lock);
+            const auto found = find(thread, path, identity);
+            if (found != m_storages.end()) {
+                if (found->second.storage && found->second.storage->isValid()) return found->second.storage;
+                // The invalid storage it replaces is reachable no more.
+                replaced.reset(found->second.storage);
+                m_storages.erase(found);
+            }
         }
-        if (found != m_storages.end() && found->second.storage && found->second.storage->isValid())
-            return found->second.storage;
-        created = suFileStorage::createStorage(path, native, 0, nullptr, nullptr, 0, 1, nullptr, nullptr);
-        if (found != m_storages.end()) {
-            // The invalid storage it replaces is reachable no more.
-            delete found->second.storage;
-            m_storages.erase(found);
-        }
-        if (!identityAsked) identity = IdentityOf(native);
-        registerStorage(path, created, identity);
+        replaced.reset();
+        created.reset(suFileStorage::createStorage(path, native, 0, nullptr, nullptr, 0, 1, nullptr, nullptr));
+        registerStorage(thread, path, created.get(), identity);
     } catch (...) {
         // A storage made here and not registered goes again.
-        if (created && GetFile(path) != created) delete created;
         return nullptr;
     }
-    return created->isValid() ? created : nullptr;
+    suFileStorage* storage = created.release();
+    return storage->isValid() ? storage : nullptr;
 }
 
 void QMDLSTGOpenManger::add(const CString& path, suFileStorage* storage) {
-    const suCriticalSectionLocker_c lock(&m_lock);
     if (!storage || !storage->isValid()) return;
-    const auto found = m_storages.find(path);
-    if (found != m_storages.end() && found->second.storage != storage) delete found->second.storage;
-    registerStorage(path, storage, IdentityOf(NativePath(path)));
+    const DWORD thread = GetCurrentThreadId();
+    const std::optional<FileIdentity> identity = IdentityOf(NativePath(path));
+    suFileStorage* replaced = nullptr;
+    {
+        const suCriticalSectionLocker_c lock(&m_lock);
+        const auto found = m_storages.find(Key(thread, path));
+        if (found != m_storages.end() && found->second.storage != storage) replaced = found->second.storage;
+    }
+    registerStorage(thread, path, storage, identity);
+    delete replaced;
 }
 
-void QMDLSTGOpenManger::close(const CString& path) {
-    const suCriticalSectionLocker_c lock(&m_lock);
-    const auto found = find(path);
-    if (found == m_storages.end()) return;
-    delete found->second.storage;
-    m_storages.erase(found);
-}
+void QMDLSTGOpenManger::close(const CString& path) { delete take(path); }
 
 void QMDLSTGOpenManger::closeall() {
-    const suCriticalSectionLocker_c lock(&m_lock);
+    const DWORD thread = GetCurrentThreadId();
     Map storages;
-    storages.swap(m_storages);
-    for (auto& [path, entry] : storages) delete entry.storage;
+    {
+        const suCriticalSectionLocker_c lock(&m_lock);
+        auto first = m_storages.lower_bound(Key(thread, CString()));
+        auto last = first;
+        while (last != m_storages.end() && last->first.first == thread) ++last;
+        while (first != last) storages.insert(m_storages.extract(first++));
+    }
+    for (auto& [key, entry] : storages) delete entry.storage;
 }
 
 bool QMDLSTGOpenManger::is_ostrel_embedded(const CString& path) const {

@@ -1,9 +1,14 @@
 // The document storages that the library has open, one per file, so that a
 // document reached by several readers (a drawing and the models it
 // references) is opened once and closed in one place. A process-wide
-// singleton; its table is locked, so that documents of different files may
-// be read on several threads at once (one file is read by one document at a
-// time: its storage keeps the attached nodes of one reader).
+// singleton.
+//
+// A storage keeps the attached nodes of one reader, so it can serve only
+// one thread: each thread that opens a file gets a storage of its own, and
+// sees, finds and closes only the storages it registered. Two threads that
+// read one file at once therefore never share a storage, and one's close
+// never frees what the other reads; on one thread, every open of a file
+// answers the same storage until it is closed.
 //
 // A storage is found under the exact path it was registered with, or under
 // any path that names the same file (the same device and file index): paths
@@ -13,11 +18,13 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "foundation/sync_wrappers.h"
 #include "framework/cstring.h"
 #include "platform/export.h"
 #include "platform/file_identity.h"
+#include "platform/types.h"
 
 namespace qmdl {
 
@@ -27,7 +34,7 @@ class QMDL_EXPORT QMDLSTGOpenManger {
 public:
     // Empty; becomes the singleton until it is destroyed.
     QMDLSTGOpenManger();
-    // Closes every storage still registered.
+    // Closes every storage still registered, by any thread.
     ~QMDLSTGOpenManger();
     // The map owns its storages: a copy would delete them twice.
     QMDLSTGOpenManger(const QMDLSTGOpenManger&) = delete;
@@ -35,14 +42,19 @@ public:
 
     static QMDLSTGOpenManger* Get();
 
+    // The storage the calling thread registered for path's file, or null.
     suFileStorage* GetFile(const CString& path) const;
-    // The valid storage registered for path's file, else a new one for
-    // reading, registered under path (an invalid one registered there is
-    // deleted). Null when it is not valid or cannot be made; never throws.
+    // The calling thread's valid storage for path's file, else a new one for
+    // reading, registered for the thread under path (an invalid one
+    // registered there is deleted). Null when it is not valid or cannot be
+    // made; never throws.
     suFileStorage* open(const CString& path);
-    // Registers a valid storage under path; the manager then owns it.
+    // Registers a valid storage under path for the calling thread; the
+    // manager then owns it.
     void add(const CString& path, suFileStorage* storage);
+    // Deletes the calling thread's storage for path's file.
     void close(const CString& path);
+    // Deletes every storage of the calling thread.
     void closeall();
     // Whether the document holds a non-empty "Ostrel" stream in "Contents".
     bool is_ostrel_embedded(const CString& path) const;
@@ -53,14 +65,22 @@ private:
         bool identified = false;
         FileIdentity identity;
     };
-    using Map = std::map<CString, Entry>;
+    // Registrations are the thread's, by the thread's id.
+    using Key = std::pair<DWORD, CString>;
+    using Map = std::map<Key, Entry>;
 
-    // The entry registered under path, else the one of the same file.
-    Map::const_iterator find(const CString& path) const;
-    Map::const_iterator findByIdentity(const std::optional<FileIdentity>& identity) const;
-    void registerStorage(const CString& path, suFileStorage* storage, const std::optional<FileIdentity>& identity);
+    // The calling thread's entry registered under path, else the one of the
+    // same file; under the lock.
+    Map::const_iterator find(DWORD thread, const CString& path, const std::optional<FileIdentity>& identity) const;
+    // Takes the calling thread's entry for path out of the map and answers
+    // its storage, for the caller to delete outside the lock.
+    suFileStorage* take(const CString& path);
+    void registerStorage(DWORD thread, const CString& path, suFileStorage* storage,
+                         const std::optional<FileIdentity>& identity);
 
-    // Recursive: open and is_ostrel_embedded look entries up again.
+    // Guards the map only: a thread's own entries are touched by that
+    // thread alone, so their storages are made, used and deleted unlocked,
+    // and threads opening files at once do not wait for each other.
     mutable suCriticalSection_c m_lock;
     Map m_storages;
     QMDLSTGOpenManger* m_previous;

@@ -1,5 +1,6 @@
 #include "storage/streams_manager.h"
 
+#include <atomic>
 #include <map>
 
 namespace qmdl {
@@ -97,7 +98,19 @@ std::map<CString, Entry>& Table() {
     return table;
 }
 
+// Set once the table is whole; until then lookups answer as for an empty
+// table and never read it while it is being filled.
+std::atomic<bool> g_filled{false};
+
+bool Fill() {
+    auto& table = Table();
+    for (const Row& row : kRows) table.emplace(CString(row.name), Entry{CString(row.description), row.critical});
+    g_filled.store(true, std::memory_order_release);
+    return true;
+}
+
 const Entry* Find(const CString& name) {
+    if (!g_filled.load(std::memory_order_acquire)) return nullptr;
     const auto& table = Table();
     const auto found = table.find(name);
     return found == table.end() ? nullptr : &found->second;
@@ -105,11 +118,8 @@ const Entry* Find(const CString& name) {
 
 }  // namespace
 
-suStreamsMgr_c::suStreamsMgr_c() {
-    auto& table = Table();
-    if (!table.empty()) return;
-    for (const Row& row : kRows) table.emplace(CString(row.name), Entry{CString(row.description), row.critical});
-}
+// A local static is initialised once, and a second thread waits for it.
+suStreamsMgr_c::suStreamsMgr_c() { [[maybe_unused]] static const bool filled = Fill(); }
 
 int suStreamsMgr_c::isCritical(const CString& name) {
     const Entry* entry = Find(name);
@@ -123,6 +133,8 @@ CString suStreamsMgr_c::description(const CString& name) {
 
 int suStreamsMgr_c::isKnown(const CString& name) { return Find(name) ? 1 : 0; }
 
-int suStreamsMgr_c::rowCount() { return static_cast<int>(Table().size()); }
+int suStreamsMgr_c::rowCount() {
+    return g_filled.load(std::memory_order_acquire) ? static_cast<int>(Table().size()) : 0;
+}
 
 }  // namespace qmdl

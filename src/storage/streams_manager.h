@@ -10,8 +10,9 @@ namespace qmdl {
 
 class suStreamsMgr_c {
 public:
-    // Fills the table when it is empty. Storages are first created on one
-    // thread at a time, so the fill needs no lock; after it, lookups only read.
+    // Fills the table when it is empty. Storages may be created on several
+    // threads at once: one fills it, the others wait for the fill; after it,
+    // lookups only read.
     suStreamsMgr_c();
     virtual ~suStreamsMgr_c() = default;
     suStreamsMgr_c(const suStreamsMgr_c&) = delete;

@@ -126,6 +126,38 @@ TEST_F(ComponentTreeTest, ArrayListingAChildBeforeItsParent) {
     EXPECT_EQ(child->GetParent(), top);
 }
 
+// A null entry of a children list is a child: counted, answering null at
+// its index, the children after it at theirs. An entry of another class is
+// refused when the document opens.
+TEST_F(ComponentTreeTest, NullChildIsCountedAndAnswersNull) {
+    AssemblyDocumentFields f;
+    f.lists.box = fixtures::BoxAround({0, 0, 0}, {1, 1, 1});
+    f.records[1] = Record(u"top", {2, 0, 3, 0});
+    f.records[2] = Record(u"left", {}, 1);
+    f.records[3] = Record(u"right", {}, 1);
+    f.topLevel = {1, 2, 3};
+    QMXIDLComponentTree* tree = Open(f);
+    ASSERT_NE(tree, nullptr);
+    const std::vector<QMXDLComponent*>& roots = Impl(tree).getRoots();
+    ASSERT_EQ(roots.size(), 3u);
+    QMXIDLComponent* top = roots[0];
+    ASSERT_EQ(top->GetChildCount(), 4);
+    EXPECT_EQ(top->GetChild(0), roots[1]);
+    EXPECT_EQ(top->GetChild(1), nullptr);
+    EXPECT_EQ(top->GetChild(2), roots[2]);
+    EXPECT_EQ(top->GetChild(3), nullptr);
+    EXPECT_EQ(top->GetChild(4), nullptr);
+    EXPECT_EQ(roots[1]->GetParent(), top);
+    EXPECT_EQ(roots[2]->GetParent(), top);
+
+    f.records[1].children = {2, -1, 3};
+    const std::string path = dir.file("foreign.kvtasm");
+    fixtures::AssemblyDocument(f).writeCompoundFile(path);
+    QMXIDLDocument* document = nullptr;
+    EXPECT_EQ(reader->OpenFile(QMXDLAPIString(path.c_str()), &document), QMXDLReader_FileLoad_ReadError);
+    EXPECT_EQ(document, nullptr);
+}
+
 // Each root entry as "name^parent[children]", the parent and the children
 // by name.
 std::vector<std::string> Shape(const std::vector<QMXDLComponent*>& roots) {

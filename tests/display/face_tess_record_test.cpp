@@ -44,6 +44,13 @@ TEST(FaceTessRecord, BuilderPinnedByGoldens) {
     ArchiveWriter a;
     fixtures::WriteDynArray(a, IntArray({1, -2}));
     EXPECT_EQ(a.bytes(), FromHex("04000000 10000000 01000000 02000000 01000000 FEFFFFFF"));
+    // The same floats as one three-float point, and padded to a u, v pair.
+    ArchiveWriter point;
+    fixtures::WriteDynArray(point, fixtures::Grouped(FloatArray({1.0f, 2.0f, 3.0f}), 12));
+    EXPECT_EQ(point.bytes(), FromHex("0C000000 10000000 01000000 01000000 0000803F 00000040 00004040"));
+    ArchiveWriter pairs;
+    fixtures::WriteDynArray(pairs, fixtures::Grouped(FloatArray({1.0f, 2.0f, 3.0f}), 8));
+    EXPECT_EQ(pairs.bytes(), FromHex("08000000 10000000 01000000 02000000 0000803F 00000040 00004040 00000000"));
     ArchiveWriter none;
     fixtures::WriteDynArray(none, NoArray());
     EXPECT_EQ(none.bytes(), FromHex("00000000"));
@@ -317,7 +324,9 @@ TEST(FaceTessRecord, StripsCheckedAgainstTheirArrays) {
         DynArrayFields lengths, vertices, normals;
         int vertexCount;  // -1: refused
     };
-    DynArrayFields wideVertices = RawArray(12, 3);
+    const DynArrayFields points = fixtures::Grouped(floats(9), 12);
+    const DynArrayFields pairs = fixtures::Grouped(floats(12), 8);
+    const DynArrayFields lengthPairs = fixtures::Grouped(IntArray({2, 1}), 8);
     DynArrayFields shortLengths = RawArray(2, 2);
     const Case cases[] = {
         {"exact", std::nullopt, IntArray({2, 1}), floats(9), floats(9), 3},
@@ -333,7 +342,12 @@ TEST(FaceTessRecord, StripsCheckedAgainstTheirArrays) {
         {"normals short of the vertices", std::nullopt, IntArray({2}), floats(6), floats(3), -1},
         {"normals missing", std::nullopt, IntArray({1}), floats(3), NoArray(), -1},
         {"lengths summing past 32 bits", std::nullopt, IntArray({0x7FFFFFFF, 0x7FFFFFFF, 2}), floats(3), floats(3), -1},
-        {"vertices of another element size", std::nullopt, IntArray({1}), wideVertices, floats(3), -1},
+        {"vertices and normals as three-float points", std::nullopt, IntArray({2, 1}), points, points, 3},
+        {"vertices as points, normals as single floats", std::nullopt, IntArray({2, 1}), points, floats(9), 3},
+        {"vertices in pairs of floats", std::nullopt, IntArray({4}), pairs, floats(12), 4},
+        {"lengths two to an element", std::nullopt, lengthPairs, floats(9), floats(9), 3},
+        {"points short of the strips", std::nullopt, IntArray({4}), points, points, -1},
+        {"vertices of no whole floats", std::nullopt, IntArray({1}), RawArray(6, 2), floats(3), -1},
         {"lengths of another element size", 1, shortLengths, floats(3), floats(3), -1},
     };
     for (const Case& c : cases) {
@@ -368,6 +382,28 @@ TEST(FaceTessRecord, StripsCheckedAgainstTheirArrays) {
         PartTessellationWriter(w, 8000).writeFace(f);
         VersionedArchive in(w.bytes(), 8000);
         EXPECT_THROW(in.ar().ReadObject(RUNTIME_CLASS(uoTempFaceTessData_c)), CArchiveException);
+    }
+}
+
+// The texture coordinates' count is the stored element count, whatever
+// the element size; the floats the reader API hands out come from their
+// bytes.
+TEST(FaceTessRecord, TextureCoordCountIsTheStoredElementCount) {
+    const std::vector<float> uv = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f};
+    const struct {
+        std::uint32_t elementSize;
+        int count;
+    } cases[] = {{4, 12}, {8, 6}, {12, 4}, {16, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elementSize);
+        FaceFields f = FullFace();
+        f.record.textureCoords = fixtures::Grouped(FloatArray(uv), c.elementSize);
+        std::unique_ptr<uoTempFaceTessData_c> face = ReadFace(f, 8000);
+        ASSERT_NE(face, nullptr);
+        const uoFaceTessRecord_c& r = face->getRecord();
+        EXPECT_EQ(r.getTextureCoordCount(), c.count);
+        ASSERT_EQ(r.getTextureCoordFloatCount(), 12);
+        EXPECT_EQ(std::vector<float>(r.getTextureCoords(), r.getTextureCoords() + 12), uv);
     }
 }
 

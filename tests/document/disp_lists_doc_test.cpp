@@ -17,6 +17,7 @@
 #include "fixtures/archive_writer.h"
 #include "fixtures/bytes.h"
 #include "fixtures/document_builder.h"
+#include "fixtures/special_files.h"
 #include "platform/utf_conversion.h"
 #include "storage/file_storage.h"
 #include "storage/open_storage_manager.h"
@@ -331,6 +332,28 @@ TEST(DispListsDoc, NewDocumentIsEmpty) {
     EXPECT_TRUE(doc.getUserTextures().empty());
     EXPECT_EQ(CDispListsDoc::GetLatestSupportedVersion(), 8000);
 }
+
+// A path named like a document that is no regular file (a FIFO without a
+// writer, a socket, a device, a folder) answers 3 at once; the FIFO used
+// to block the open for ever (the test's time-out catches a hang).
+class NoRegularFileRead : public ::testing::TestWithParam<fixtures::SpecialFile> {};
+
+TEST_P(NoRegularFileRead, AnswersStorageNotOpened) {
+    const fixtures::TempDir dir;
+    for (const char* name : {"doc.kvtprt", "doc.kvtasm", "doc.kvtdrw"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        fixtures::MakeSpecialFile(GetParam(), path);
+        CDispListsDoc doc;
+        DWORD version = 12345;
+        EXPECT_EQ(doc.ReadFile(CString(path.c_str()), version), QMXDLReader_FileLoad_CannotOpenStorage);
+        EXPECT_EQ(version, 0u);
+        EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(path.c_str())), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, NoRegularFileRead, ::testing::ValuesIn(fixtures::EverySpecialFile()),
+                         [](const auto& info) { return std::string(fixtures::SpecialFileName(info.param)); });
 
 }  // namespace
 }  // namespace qmdl

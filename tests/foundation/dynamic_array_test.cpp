@@ -562,18 +562,63 @@ TEST(DynamicArrayArchive, AnySizeLetsTheCallerConvert) {
     EXPECT_EQ(static_cast<const std::uint16_t*>(l.array)[1], 0xFFFF);
 }
 
+// A writer chooses the element size: the caller's scalars may be stored one
+// to an element or several (three-float points, u, v pairs), and read the
+// same.
+TEST(DynamicArrayArchive, ElementsOfWholeScalarsReadAsTheScalars) {
+    const std::vector<int> scalars = {1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11, -12};
+    for (const std::uint32_t size : {4u, 8u, 12u, 16u, 24u}) {
+        SCOPED_TRACE(testing::Message() << "element size " << size);
+        ArchiveWriter w;
+        w.u32(size).u32(16).u32(1).u32(static_cast<std::uint32_t>(scalars.size() * 4 / size));
+        for (int x : scalars) w.i32(x);
+        for (const Steps steps : {Steps::one, Steps::ownBlock, Steps::room}) {
+            void* a = Load(w.bytes(), 4, nullptr, Source::memory, steps);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(suDynArrayScalarCount(a, 4), 12);
+            EXPECT_EQ(std::vector<int>(static_cast<const int*>(a), static_cast<const int*>(a) + 12), scalars);
+            amDynamicArrayFree(a);
+        }
+    }
+}
+
+TEST(DynamicArrayScalars, CountIsElementsTimesSizeOverTheScalar) {
+    const struct {
+        std::uint64_t count, elementSize;
+        int scalarSize, expected;
+    } cases[] = {
+        {5, 4, 4, 5},           {5, 12, 4, 15},        {5, 8, 4, 10},       {0, 12, 4, 0},
+        {3, 6, 4, -1},          {3, 1, 4, -1},         {3, 3, 4, -1},       {3, 0, 4, -1},
+        {3, 4, 0, -1},          {0x7FFFFFFF, 4, 4, 0x7FFFFFFF},            {0x20000000, 16, 4, -1},
+        {0x10000001, 16, 4, 0x40000004},               {~std::uint64_t{0}, 0x7FFF, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " x " << c.elementSize << " / " << c.scalarSize);
+        EXPECT_EQ(suScalarCount(c.count, c.elementSize, c.scalarSize), c.expected);
+    }
+    EXPECT_EQ(suDynArrayScalarCount(nullptr, 4), 0);
+    void* points = suDynArrayAllocSpecial(7, 0, 1, 12);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(suDynArrayScalarCount(points, 4), 21);
+    EXPECT_EQ(suDynArrayScalarCount(points, 8), -1);
+    amDynamicArrayFree(points);
+}
+
 struct HostileCase {
     const char* what;
     std::uint32_t elementSize, step, mode, count;
     std::size_t dataBytes;
-    int expectSize;  // the caller's element size; 0: any
+    int expectSize;  // the caller's scalar size; 0: any element size
     int cause;
 };
 
 TEST(DynamicArrayArchive, HostileArraysEndInArchiveExceptions) {
     using E = CArchiveException;
     const HostileCase cases[] = {
-        {"element size differs from the caller's", 8, 1, 1, 2, 16, 4, E::genericException},
+        {"element size no whole multiple of the caller's scalar", 6, 1, 1, 2, 12, 4, E::genericException},
+        {"element size below the caller's scalar", 2, 1, 1, 2, 4, 4, E::genericException},
+        {"more scalars than an int counts", 16, 1, 1, 0x20000000, 64, 4, E::genericException},
+        {"count times size past 32 bits over a few bytes", 16, 1, 1, 0x10000001, 64, 4, E::endOfFile},
         {"element size beyond 16 bits", 0x8000, 1, 1, 1, 0x8000, 0, E::genericException},
         {"step beyond 16 bits", 4, 0x10000, 1, 1, 4, 4, E::genericException},
         {"mode 0", 4, 1, 0, 1, 4, 4, E::genericException},

@@ -6,20 +6,20 @@
 
 #include <cstring>
 
-#include "api/reader.h"
-#include "appearance/material_properties.h"
-#include "appearance/visual_properties.h"
-#include "document/disp_lists_doc.h"
-#include "document/host_callbacks.h"
-#include "document/part_display_lists.h"
-#include "document/version_history.h"
-#include "foundation/dynamic_array.h"
-#include "foundation/geometry/xform.h"
-#include "foundation/sync_wrappers.h"
-#include "framework/exceptions.h"
-#include "storage/compression/decompression_pool.h"
-#include "storage/file_storage.h"
-#include "storage/open_storage_manager.h"
+#include <qmdlreader/api/reader.h>
+#include <qmdlreader/appearance/material_properties.h>
+#include <qmdlreader/appearance/visual_properties.h>
+#include <qmdlreader/document/disp_lists_doc.h>
+#include <qmdlreader/document/host_callbacks.h>
+#include <qmdlreader/document/part_display_lists.h>
+#include <qmdlreader/document/version_history.h>
+#include <qmdlreader/foundation/dynamic_array.h>
+#include <qmdlreader/foundation/geometry/xform.h>
+#include <qmdlreader/foundation/sync_wrappers.h>
+#include <qmdlreader/framework/exceptions.h>
+#include <qmdlreader/storage/compression/decompression_pool.h>
+#include <qmdlreader/storage/file_storage.h>
+#include <qmdlreader/storage/open_storage_manager.h>
 
 namespace qmdl {
 namespace {

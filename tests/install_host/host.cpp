@@ -1,22 +1,33 @@
-// A host of the installed library. It opens each document given, walks
-// everything the reader API hands out, and checks that each object reaches
-// its implementation through dynamic_cast across the shared library (and no
+// A host of the installed library, built on its compiler's default standard
+// with the package's flags only. Called as
+//   host <newer document> <saves of the newer document> <document>...
+// it installs callbacks that refuse and then accept the newer document (a
+// file version above the newest the library reads unasked) and reads its
+// save history; then it opens each further document, walks everything the
+// reader API hands out, and checks that each object reaches its
+// implementation through dynamic_cast across the shared library (and no
 // other interface), that an object of its own passed in counts as none, and
 // that every kind was reached. Exits 0 when all checks hold.
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "api/body_tessellation.h"
-#include "api/component.h"
-#include "api/component_tree.h"
-#include "api/edge_tessellation.h"
-#include "api/face_tessellation.h"
-#include "api/part.h"
-#include "api/part_tessellation.h"
-#include "api/reader.h"
-#include "api/visual_properties.h"
+#include <qmdlreader/api/body_tessellation.h>
+#include <qmdlreader/api/component.h>
+#include <qmdlreader/api/component_tree.h>
+#include <qmdlreader/api/edge_tessellation.h>
+#include <qmdlreader/api/face_tessellation.h>
+#include <qmdlreader/api/part.h>
+#include <qmdlreader/api/part_tessellation.h>
+#include <qmdlreader/api/reader.h>
+#include <qmdlreader/api/visual_properties.h>
+#include <qmdlreader/document/disp_lists_doc.h>
+#include <qmdlreader/document/host_callbacks.h>
+#include <qmdlreader/document/version_history.h>
+
+static_assert(__cplusplus >= 202002L, "the package gives its users the standard its headers need");
 
 using namespace qmdl;
 
@@ -130,17 +141,83 @@ void WalkComponents(QMXIDLComponent* root) {
     }
 }
 
+// The save history of an open document: present, oldest save first, its
+// current version the last save's.
+const moVersionHistory_c* History(QMXIDLDocument* document) {
+    const auto* opened = dynamic_cast<QMXDLDocument*>(document);
+    const CDispListsDoc* doc = opened ? opened->getDispListsDoc() : nullptr;
+    const moVersionHistory_c* history = doc ? doc->getVersionHistory() : nullptr;
+    Check(history != nullptr && history->getNumStates() > 0, "a save history");
+    if (!history || history->getNumStates() == 0) return nullptr;
+    reached.insert("save history");
+    const int last = history->getState(history->getNumStates() - 1)->getVersion();
+    Check(history->getCurrentVersion() == static_cast<DWORD>(last), "the history's current version is the last save's");
+    return history;
+}
+
+// The host's answer to a file newer than the library.
+class HostCallbacks : public QMDL_Callbacks {
+public:
+    bool open = false;
+    int askedVersion = 0;
+    int askedLatest = 0;
+
+    bool FutureVersion_OpenAnyway(int fileVersion, int latestSupportedVersion) override {
+        askedVersion = fileVersion;
+        askedLatest = latestSupportedVersion;
+        return open;
+    }
+};
+
+// The newer document is refused by the library's own callbacks and by the
+// host's while they refuse, read once they accept, refused again after the
+// library's are back; read, its versions and saves are those written.
+void OpenNewer(QMXIDLReader* reader, const char* path, int saves) {
+    const int latest = reader->GetLatestSupportedVersion();
+    QMXIDLDocument* document = nullptr;
+    Check(reader->OpenFile(QMXDLAPIString(path), &document) == QMXDLReader_FileLoad_FutureVersionRefused,
+          "the newer document is refused by default");
+    HostCallbacks callbacks;
+    SetQMDL_Callbacks(&callbacks);
+    Check(&GetQMDL_Callbacks() == &callbacks, "the host's callbacks are current");
+    Check(reader->OpenFile(QMXDLAPIString(path), &document) == QMXDLReader_FileLoad_FutureVersionRefused &&
+              !document,
+          "the newer document is refused by the host");
+    Check(callbacks.askedVersion > latest && callbacks.askedLatest == latest, "the host is asked with both versions");
+    callbacks.open = true;
+    Check(reader->OpenFile(QMXDLAPIString(path), &document) == QMXDLReader_FileLoad_OK && document,
+          "the newer document is read when the host accepts it");
+    if (document) {
+        reached.insert("newer document");
+        Check(document->GetVersion() == static_cast<DWORD>(callbacks.askedVersion), "the newer document's version");
+        if (const moVersionHistory_c* history = History(document)) {
+            Check(history->getNumStates() == saves, "the newer document's saves");
+            Check(history->getCurrentVersion() == document->GetVersion(), "the last save wrote the file's version");
+        }
+    }
+    SetQMDL_Callbacks(nullptr);
+    Check(&GetQMDL_Callbacks() != &callbacks, "the library's callbacks are back");
+    Check(reader->OpenFile(QMXDLAPIString(path), &document) == QMXDLReader_FileLoad_FutureVersionRefused,
+          "the newer document is refused again");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: host <newer document> <saves> <document>...\n");
+        return 2;
+    }
     QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
     Reach<QMXDLReader>(reader, "reader");
-    for (int i = 1; i < argc; ++i) {
+    OpenNewer(reader, argv[1], std::atoi(argv[2]));
+    for (int i = 3; i < argc; ++i) {
         QMXIDLDocument* document = nullptr;
         const QMXDLReader_FileLoadResult result = reader->OpenFile(QMXDLAPIString(argv[i]), &document);
         Check(result == QMXDLReader_FileLoad_OK && document, argv[i]);
         if (!document) continue;
         Reach<QMXDLDocument>(document, "document");
+        if (document->IsPart()) History(document);
         if (QMXDLAPICamera* camera = document->GetCamera()) {
             reached.insert("camera");
             Check(camera->GetWidth() > 0, "the camera's width");
@@ -154,7 +231,8 @@ int main(int argc, char** argv) {
     }
     QMXIDLReader::DestroyDLReader(reader);
     for (const char* kind : {"reader", "document", "camera", "component tree", "component", "part",
-                             "part tessellation", "body", "face", "edge", "visual properties"})
+                             "part tessellation", "body", "face", "edge", "visual properties", "newer document",
+                             "save history"})
         if (!reached.count(kind)) {
             ++failures;
             std::fprintf(stderr, "host: never reached: %s\n", kind);

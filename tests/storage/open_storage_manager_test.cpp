@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "fixtures/bytes.h"
 #include "fixtures/compound_document.h"
+#include "fixtures/compressed_streams.h"
 #include "fixtures/document_builder.h"
+#include "fixtures/zip_image.h"
 #include "storage/file_storage.h"
 
 namespace qmdl {
@@ -169,6 +174,88 @@ TEST_F(OpenStorageManager, IsOstrelEmbedded) {
         EXPECT_EQ(manager.is_ostrel_embedded(U(path)), c.expected);
     }
 }
+
+// A storage keeps the attached nodes of one reader: another thread opening
+// the same file gets a storage of its own, and neither thread's close or
+// closeall reaches the other's.
+TEST_F(OpenStorageManager, EachThreadHasAStorageOfItsOwn) {
+    const std::string path = Document("gear.kvtprt");
+    QMDLSTGOpenManger manager;
+    suFileStorage* mine = manager.open(U(path));
+    ASSERT_NE(mine, nullptr);
+    suFileStorage* theirs = nullptr;
+    suFileStorage* seenBeforeOpen = mine;
+    suFileStorage* seenAfterClose = mine;
+    std::thread([&] {
+        seenBeforeOpen = manager.GetFile(U(path));
+        theirs = manager.open(U(path));
+        EXPECT_EQ(manager.open(U(path)), theirs) << "on one thread the file keeps its storage";
+        manager.close(U(path));
+        seenAfterClose = manager.GetFile(U(path));
+        ASSERT_NE(manager.open(U(path)), nullptr);
+        manager.closeall();
+    }).join();
+    EXPECT_EQ(seenBeforeOpen, nullptr) << "another thread's storage is not handed out";
+    EXPECT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, mine);
+    EXPECT_EQ(seenAfterClose, nullptr);
+    EXPECT_EQ(manager.GetFile(U(path)), mine) << "the other thread's close and closeall leave it";
+    EXPECT_EQ(mine->isValid(), 1);
+    ASSERT_EQ(mine->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
+    mine->releaseChildStorage();
+}
+
+// A thumbnailing or indexing service: eight threads open one file again and
+// again through the one manager, attach its nodes, read the display lists
+// whole and close it, all at once; every read gets the bytes written.
+class SameFileOnManyThreads
+    : public ::testing::TestWithParam<std::tuple<bool, fixtures::StreamForm>> {};
+
+TEST_P(SameFileOnManyThreads, EveryReadGetsTheWholeStream) {
+    constexpr int kThreads = 8;
+    constexpr int kOpens = 200;
+    const auto [zip, form] = GetParam();
+    const fixtures::TempDir dir;
+    const std::string path = dir.file("shared.kvtprt");
+    const Bytes data = fixtures::SampleDocumentBytes(100000, 7);
+    auto doc = fixtures::DocumentBuilder::Standard(8000, 8000);
+    doc.displayLists(data, form);
+    if (zip)
+        doc.writeZipContainer(path, fixtures::LibraryZipFormat());
+    else
+        doc.writeCompoundFile(path);
+    QMDLSTGOpenManger* manager = QMDLSTGOpenManger::Get();
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kOpens; ++i) {
+                suFileStorage* storage = manager->open(U(path));
+                if (!storage) continue;
+                bool same = false;
+                if (storage->attachToNode(0, CString(u"Contents"), 0, suCompressionNone) &&
+                    storage->attachToNode(0, CString(u"DisplayLists"), 1, suCompressionNone)) {
+                    same = fixtures::DrainArchive(storage->getArchive()) == data;
+                    storage->releaseStream();
+                }
+                storage->releaseChildStorage();
+                manager->close(U(path));
+                if (same) ++good;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(good.load(), kThreads * kOpens);
+    EXPECT_EQ(manager->GetFile(U(path)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SameFileOnManyThreads,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(fixtures::StreamForm::plain, fixtures::StreamForm::zlb)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "zip" : "compound") +
+                                    (std::get<1>(info.param) == fixtures::StreamForm::zlb ? "_zlb" : "_plain");
+                         });
 
 }  // namespace
 }  // namespace qmdl

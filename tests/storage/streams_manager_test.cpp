@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "storage/file_storage.h"
 
 namespace qmdl {
@@ -51,6 +55,35 @@ TEST(KnownStreamTable, ADefaultConstructedStorageReadsTheSameTable) {
     suFileStorage bare;
     EXPECT_EQ(bare.IsCriticalStream(CString(u"Definition")), 1);
     EXPECT_EQ(bare.GetStreamDescription(CString(u"OleItems")), CString(u"\nError description: Embedded OLE Items"));
+}
+
+// Storages created on several threads at once, the first ones of the
+// process: one fills the table, none sees it half filled, and a lookup on a
+// thread that made no storage answers as for the empty or the whole table.
+TEST(KnownStreamTable, IsFilledOnceWhenThreadsMakeTheFirstStoragesAtOnce) {
+    constexpr int kThreads = 8;
+    std::atomic<bool> go{false};
+    std::atomic<int> whole{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            suFileStorage storage(CString(u"doc.kvtprt"), nullptr);
+            if (suStreamsMgr_c::rowCount() == 68 && suStreamsMgr_c::isCritical(CString(u"config-0")) == 1) ++whole;
+        });
+    }
+    std::thread looker([&] {
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < 1000; ++i) {
+            const int rows = suStreamsMgr_c::rowCount();
+            EXPECT_TRUE(rows == 0 || rows == 68) << rows;
+            EXPECT_LE(suStreamsMgr_c::isKnown(CString(u"History")), 1);
+        }
+    });
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    looker.join();
+    EXPECT_EQ(whole.load(), kThreads);
 }
 
 }  // namespace

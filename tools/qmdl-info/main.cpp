@@ -1,28 +1,35 @@
 // qmdl-info: the command-line host. Opens the document it is given through
 // the reader API and prints the result, the document's kind, name and
 // versions, its save history and what its display lists hold; without an
-// argument it prints the library's version and the newest document version
-// that it reads.
+// argument (or with --version) it prints the library's version and the
+// newest document version that it reads. It is built against the installed
+// headers only, as any host is. Exit status: 0 when the document was read
+// (result 0), 1 for any other result, 2 for a wrong command line; why a
+// document was not read goes to standard error.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "api/body_tessellation.h"
-#include "api/component.h"
-#include "api/component_tree.h"
-#include "api/edge_tessellation.h"
-#include "api/face_tessellation.h"
-#include "api/part.h"
-#include "api/part_tessellation.h"
-#include "api/reader.h"
-#include "api/visual_properties.h"
-#include "document/assm_display_lists.h"
-#include "document/disp_lists_doc.h"
-#include "document/part_display_lists.h"
-#include "document/version_history.h"
+#include <qmdlreader/api/body_tessellation.h>
+#include <qmdlreader/api/component.h>
+#include <qmdlreader/api/component_tree.h>
+#include <qmdlreader/api/edge_tessellation.h>
+#include <qmdlreader/api/face_tessellation.h>
+#include <qmdlreader/api/part.h>
+#include <qmdlreader/api/part_tessellation.h>
+#include <qmdlreader/api/reader.h>
+#include <qmdlreader/api/visual_properties.h>
+#include <qmdlreader/document/assm_display_lists.h>
+#include <qmdlreader/document/disp_lists_doc.h>
+#include <qmdlreader/document/part_display_lists.h>
+#include <qmdlreader/document/version_history.h>
 
 namespace {
 
@@ -226,27 +233,91 @@ void PrintDocument(qmdl::QMXIDLDocument& document) {
     PrintCamera(document);
 }
 
+// What went wrong with a document that was not read: what the file system
+// says of the path when that is why (missing, a directory, empty), else what
+// the reader's result means.
+std::string Problem(const char* path, qmdl::QMXDLReader_FileLoadResult result) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file, so no document";
+    if (st.st_size == 0) return "empty file, so no document";
+    switch (result) {
+        case qmdl::QMXDLReader_FileLoad_OK: break;
+        case qmdl::QMXDLReader_FileLoad_VersionTooOld: return "its display lists are of a version too old to read";
+        case qmdl::QMXDLReader_FileLoad_FutureVersionRefused: return "its file version is newer than this library reads";
+        case qmdl::QMXDLReader_FileLoad_CannotOpenStorage: return "not a document: its storage cannot be opened";
+        case qmdl::QMXDLReader_FileLoad_UnknownDocumentType: return "the file name's extension names no document kind";
+        case qmdl::QMXDLReader_FileLoad_NoDisplayLists: return "the document holds no display lists";
+        case qmdl::QMXDLReader_FileLoad_ReadError: return "damaged document: reading its display lists failed";
+        case qmdl::QMXDLReader_FileLoad_EmptyDocument: return "the document's display lists are empty";
+    }
+    return "not read";
+}
+
+void PrintVersion(qmdl::QMXIDLReader& reader) {
+    std::printf("QMDLReader %s\n", QMDL_VERSION_STRING);
+    std::printf("newest document version read: %d\n", reader.GetLatestSupportedVersion());
+}
+
+void PrintHelp() {
+    std::printf(
+        "usage: qmdl-info [document]\n"
+        "       qmdl-info --help | --version\n"
+        "Opens a part, assembly or drawing document and prints the result of\n"
+        "reading it, its versions, its save history and its display lists.\n"
+        "Without a document, prints the library's version (as --version).\n"
+        "Exit status: 0 when the document was read (result 0), 1 for any other\n"
+        "result, 2 for a wrong command line.\n");
+}
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "qmdl-info: %s\nusage: qmdl-info [--help | --version | [--] document]\n", problem);
+    return 2;
+}
+
+int Open(qmdl::QMXIDLReader& reader, const char* path) {
+    qmdl::QMXIDLDocument* document = nullptr;
+    const qmdl::QMXDLReader_FileLoadResult result = reader.OpenFile(qmdl::QMXDLAPIString(path), &document);
+    std::printf("document: %s\n", path);
+    std::printf("result: %d %s\n", static_cast<int>(result), ResultName(result));
+    if (document) PrintDocument(*document);
+    if (result == qmdl::QMXDLReader_FileLoad_OK) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "qmdl-info: %s: %s (result %d %s)\n", path, Problem(path, result).c_str(),
+                 static_cast<int>(result), ResultName(result));
+    return 1;
+}
+
+int Run(qmdl::QMXIDLReader& reader, int argc, char** argv) {
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--") == 0) {
+        first = 2;
+    } else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+        if (argc > 2) return Usage("too many arguments");
+        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+            PrintHelp();
+            return 0;
+        }
+        if (std::strcmp(argv[1], "--version") == 0) {
+            PrintVersion(reader);
+            return 0;
+        }
+        return Usage((std::string("unknown option ") + argv[1]).c_str());
+    }
+    if (argc - first > 1) return Usage("too many arguments");
+    if (argc == first) {
+        PrintVersion(reader);
+        return 0;
+    }
+    return Open(reader, argv[first]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qmdl::QMXIDLReader* reader = qmdl::QMXIDLReader::CreateDLReader();
-    if (argc < 2) {
-        std::printf("QMDLReader %s\n", QMDL_VERSION_STRING);
-        std::printf("newest document version read: %d\n", reader->GetLatestSupportedVersion());
-        qmdl::QMXIDLReader::DestroyDLReader(reader);
-        return 0;
-    }
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: qmdl-info [document]\n");
-        qmdl::QMXIDLReader::DestroyDLReader(reader);
-        return 2;
-    }
-    qmdl::QMXIDLDocument* document = nullptr;
-    const qmdl::QMXDLReader_FileLoadResult result = reader->OpenFile(qmdl::QMXDLAPIString(argv[1]), &document);
-    std::printf("document: %s\n", argv[1]);
-    std::printf("result: %d %s\n", static_cast<int>(result), ResultName(result));
-    if (document) PrintDocument(*document);
+    const int status = Run(*reader, argc, argv);
     qmdl::QMXIDLReader::DestroyDLReader(reader);
-    // A document that was read, even one that holds nothing, is a success.
-    return result == qmdl::QMXDLReader_FileLoad_OK || result == qmdl::QMXDLReader_FileLoad_EmptyDocument ? 0 : 1;
+    return status;
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
 #include "platform/utf_conversion.h"
 
 namespace qmdl::cfb {
@@ -43,22 +44,17 @@ std::string FolderOf(const std::string& path) {
 
 HRESULT FileLockBytes::Open(const std::string& path, bool writable, int create, FileLockBytes** out) {
     *out = nullptr;
-    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    int flags = writable ? O_RDWR : O_RDONLY;
     if (create == 1) flags |= O_CREAT | O_TRUNC;
     if (create == 2) flags |= O_CREAT | O_EXCL;
-    int fd;
-    do fd = ::open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
+    // Only regular files: a FIFO would block the open; it, a folder or a
+    // device is access denied.
+    const int fd = OpenRegularFile(path, flags, 0666);
     if (fd < 0) {
         const int error = errno;
         // A missing folder is a bad path, not a missing file.
         if (error == ENOENT && ::access(FolderOf(path).c_str(), F_OK) != 0) return STG_E_PATHNOTFOUND;
         return StgErrorFromErrno(error);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return STG_E_ACCESSDENIED;
     }
     *out = new (std::nothrow) FileLockBytes(fd, path);
     if (!*out) {

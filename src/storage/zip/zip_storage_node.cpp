@@ -94,11 +94,13 @@ void suZipNodesMap::build(const std::vector<std::u16string>& names, suFileLockBy
     }
 }
 
+// The file is asked outside the lock: readers of one container on several
+// threads then meet only for the comparison.
 bool suZipNodesMap::isUpToDate(suFileLockBytes* lockBytes) {
-    suCriticalSectionLocker_c locker(&m_lock);
-    if (!m_hasStamp) return false;
     STATSTG st;
     if (lockBytes->Stat(&st, STATFLAG_NONAME) != S_OK) return false;
+    suCriticalSectionLocker_c locker(&m_lock);
+    if (!m_hasStamp) return false;
     return st.mtime == m_modified && st.ctime == m_created && st.cbSize.u.LowPart == m_sizeLow &&
            st.cbSize.u.HighPart == m_sizeHigh;
 }
