@@ -74,15 +74,10 @@ public:
     // block: the record's; where it holds a block from an earlier read,
     // arrays that this read does not replace may lie in it: it stays, and
     // the arrays read now have blocks of their own.
-    ArrayBlockFiller(suArrayBlockPtr& block, std::size_t& blockBytes)
-        : m_block(block), m_blockBytes(blockBytes), m_enabled(!block) {
+    explicit ArrayBlockFiller(suArrayBlock& block) : m_block(block), m_enabled(!block) {
         if (!m_enabled) return;
-        m_blockBytes = 0;
         m_room = t_lastHeld;
-        if (m_room == 0) return;
-        m_block.reset(std::malloc(m_room));
-        if (!m_block) AfxThrowMemoryException();
-        m_blockBytes = m_room;
+        m_block = suArrayBlock(m_room);
     }
     ArrayBlockFiller(const ArrayBlockFiller&) = delete;
     ArrayBlockFiller& operator=(const ArrayBlockFiller&) = delete;
@@ -101,7 +96,7 @@ public:
             slot.reset(su_loadArrayElements(ar, stored));
             return;
         }
-        slot.reset(su_loadArrayElementsInto(ar, stored, base() + m_used));
+        slot.reset(su_loadArrayElementsInto(ar, stored, m_block.base() + m_used));
         m_used += bytes;
         m_slots[m_filled++] = &slot;
     }
@@ -112,16 +107,7 @@ public:
         t_lastHeld = std::min(m_held, kMaxArrayBlock);
         if (m_room - m_used <= m_room / kSlackDivisor) return;
         // Nothing but the filled slots knows the arrays yet: they move.
-        suArrayBlockPtr exact(m_used > 0 ? std::malloc(m_used) : nullptr);
-        if (m_used > 0 && !exact) AfxThrowMemoryException();
-        if (m_used > 0) std::memcpy(exact.get(), base(), m_used);
-        for (int i = 0; i < m_filled; ++i) {
-            const std::ptrdiff_t offset = static_cast<unsigned char*>(m_slots[i]->get()) - base();
-            (void)m_slots[i]->release();  // lies in the block being replaced
-            m_slots[i]->reset(static_cast<unsigned char*>(exact.get()) + offset);
-        }
-        m_block = std::move(exact);
-        m_blockBytes = m_used;
+        m_block.shrinkTo(m_used, m_slots, m_filled);
     }
 
 private:
@@ -133,10 +119,7 @@ private:
     static constexpr std::size_t kSlackDivisor = 8;
     static thread_local std::size_t t_lastHeld;
 
-    unsigned char* base() const { return static_cast<unsigned char*>(m_block.get()); }
-
-    suArrayBlockPtr& m_block;
-    std::size_t& m_blockBytes;
+    suArrayBlock& m_block;
     const bool m_enabled;
     std::size_t m_room = 0;
     std::size_t m_used = 0;
@@ -148,6 +131,10 @@ private:
 thread_local std::size_t ArrayBlockFiller::t_lastHeld = 0;
 
 }  // namespace
+
+suArrayBlock::suArrayBlock(std::size_t n) : m_block(n > 0 ? std::malloc(n) : nullptr), m_bytes(n) {
+    if (n > 0 && !m_block) AfxThrowMemoryException();
+}
 
 // ---------------------------------------------------------------------------
 // Sub-record
@@ -188,17 +175,10 @@ uoFaceTessRecord_c::~uoFaceTessRecord_c() {
     // A part frees 100,000 faces at once, their arrays long cold. Those in
     // the record's block go with it unread; the headers of the others are
     // fetched together rather than one free after the other.
-    const auto block = reinterpret_cast<std::uintptr_t>(m_arrays.get());
-    for (suDynArrayPtr* a :
-         {&m_stripLengths, &m_vertices, &m_normals, &m_textureCoords, &m_arrayB, &m_arrayC, &m_arrayD, &m_arrayE,
-          &m_legacyArrayA, &m_legacyArrayB, &m_vertexCodes, &m_codeCounts, &m_byteFlags, &m_samples, &m_arrayF}) {
-        const auto p = reinterpret_cast<std::uintptr_t>(a->get());
-        if (block && p >= block && p - block < m_arraysBytes) {
-            (void)a->release();
-        } else {
-            suDynArrayPrefetch(a->get());
-        }
-    }
+    suDynArrayPtr* const handles[] = {&m_stripLengths, &m_vertices, &m_normals,      &m_textureCoords, &m_arrayB,
+                                      &m_arrayC,       &m_arrayD,   &m_arrayE,       &m_legacyArrayA,  &m_legacyArrayB,
+                                      &m_vertexCodes,  &m_codeCounts, &m_byteFlags, &m_samples,       &m_arrayF};
+    m_arrays.releaseHandles(handles);
 }
 
 const void* uoFaceTessRecord_c::getArray(const char* name) const {
@@ -298,7 +278,7 @@ void uoFaceTessRecord_c::readSamples(CArchive& ar, int version) {
 
 void uoFaceTessRecord_c::restore(CArchive& ar) {
     const int version = getArchiveVersion(ar);
-    ArrayBlockFiller arrays(m_arrays, m_arraysBytes);
+    ArrayBlockFiller arrays(m_arrays);
 
     // The strips.
     m_value4 = 1;

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "foundation/dynamic_array.h"
@@ -31,11 +33,66 @@ struct suDynArrayFree {
 // An owned C dynamic array handle.
 using suDynArrayPtr = std::unique_ptr<void, suDynArrayFree>;
 
-struct suBlockFree {
-    void operator()(void* block) const noexcept { std::free(block); }
+// The heap block into which a record reads those of its arrays that fit,
+// so that a face costs one allocation for its arrays, not one for each. The
+// block owns every array that lies in it (their headers say so: freeing one
+// does nothing), so an array handle pointing into it owns nothing; the
+// block lets such handles go, unread, and it outlives them.
+class suArrayBlock {
+public:
+    suArrayBlock() = default;
+    // A block of n bytes, none for 0; the memory exception when it cannot be
+    // had.
+    explicit suArrayBlock(std::size_t n);
+    suArrayBlock(const suArrayBlock&) = delete;
+    suArrayBlock& operator=(const suArrayBlock&) = delete;
+    suArrayBlock(suArrayBlock&&) noexcept = default;
+    suArrayBlock& operator=(suArrayBlock&&) noexcept = default;
+
+    explicit operator bool() const { return m_block != nullptr; }
+    unsigned char* base() const { return static_cast<unsigned char*>(m_block.get()); }
+    std::size_t bytes() const { return m_bytes; }
+    // Whether array lies in this block.
+    bool holds(const void* array) const {
+        const auto p = reinterpret_cast<std::uintptr_t>(array);
+        const auto b = reinterpret_cast<std::uintptr_t>(m_block.get());
+        return m_block && p >= b && p - b < m_bytes;
+    }
+    // Lets go of each handle whose array lies in this block; asks the
+    // processor for the headers of the others, which their handles free.
+    template <std::size_t N>
+    void releaseHandles(suDynArrayPtr* const (&handles)[N]) const noexcept {
+        for (suDynArrayPtr* h : handles) {
+            if (holds(h->get()))
+                (void)h->release();
+            else
+                suDynArrayPrefetch(h->get());
+        }
+    }
+    // Becomes a copy of its first n bytes, exactly n long, and points each
+    // handle whose array lies in it at the same place in the copy.
+    template <std::size_t N>
+    void shrinkTo(std::size_t n, suDynArrayPtr* const (&handles)[N], int count);
+
+private:
+    struct Free {
+        void operator()(void* block) const noexcept { std::free(block); }
+    };
+    std::unique_ptr<void, Free> m_block;
+    std::size_t m_bytes = 0;
 };
-// A heap block that holds several arrays of one owner.
-using suArrayBlockPtr = std::unique_ptr<void, suBlockFree>;
+
+template <std::size_t N>
+void suArrayBlock::shrinkTo(std::size_t n, suDynArrayPtr* const (&handles)[N], int count) {
+    suArrayBlock exact(n);
+    if (n > 0) std::memcpy(exact.base(), base(), n);
+    for (int i = 0; i < count; ++i) {
+        const std::ptrdiff_t offset = static_cast<unsigned char*>(handles[i]->get()) - base();
+        (void)handles[i]->release();  // the block's, not the handle's
+        handles[i]->reset(exact.base() + offset);
+    }
+    *this = std::move(exact);
+}
 
 // Element count of an owned array; 0 for none.
 inline int uoArrayCount(const suDynArrayPtr& array) { return array ? amDynamicArrayCount(array.get()) : 0; }
@@ -140,10 +197,10 @@ public:
 
     // Asks the processor for what deleting the record will touch.
     void prefetchForDelete() const {
-        const auto* block = static_cast<const char*>(m_arrays.get());
+        const auto* block = m_arrays.base();
         if (!block) return;
         __builtin_prefetch(block - 1, 1);
-        __builtin_prefetch(block + m_arraysBytes, 1);
+        __builtin_prefetch(block + m_arrays.bytes(), 1);
     }
 
     // Reads the face's archive record; each array read replaces the one
@@ -156,11 +213,8 @@ private:
     void convertStripCodes(CArchive& ar);
     void readSamples(CArchive& ar, int version);
 
-    // The record's arrays are read into this one block where they fit, and
-    // it outlives them: a face costs one allocation for its arrays, not one
-    // for each.
-    suArrayBlockPtr m_arrays;
-    std::size_t m_arraysBytes = 0;
+    // The record's arrays, where they fit.
+    suArrayBlock m_arrays;
     std::unique_ptr<uoFaceTessSubRecord_c> m_subRecord;
     int m_value1 = 0;
     int m_stripCount = 0;
