@@ -73,8 +73,8 @@ std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& 
 
 // The visual properties of a holder that may also stand where no part or
 // container collects (a component header, a view bucket): the holder keeps
-// the archive's shared collection while it needs it, and the last holder of
-// that collection deletes what it holds.
+// the archive's shared collection while it needs it, and what that holds is
+// deleted when the last of the archive's read context and its holders goes.
 class uoHolderVisProps {
 public:
     uoHolderVisProps() = default;
