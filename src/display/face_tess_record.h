@@ -62,8 +62,10 @@ public:
     // processor for the headers of the others, which their handles free.
     template <std::size_t N>
     void releaseHandles(suDynArrayPtr* const (&handles)[N]) const noexcept {
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_block.get());
         for (suDynArrayPtr* h : handles) {
-            if (holds(h->get()))
+            const auto p = reinterpret_cast<std::uintptr_t>(h->get());
+            if (begin && p >= begin && p - begin < m_bytes)
                 (void)h->release();
             else
                 suDynArrayPrefetch(h->get());

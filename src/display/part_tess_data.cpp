@@ -28,9 +28,13 @@ IMPLEMENT_SERIAL(uoTempPartTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 uoTempPartTessData_c::uoTempPartTessData_c() = default;
 
-// Every object the maps hold is in the collection, which the last of the
-// archive's parts (or its read context) deletes.
-uoTempPartTessData_c::~uoTempPartTessData_c() { DeleteAll(); }
+uoTempPartTessData_c::~uoTempPartTessData_c() {
+    // Every object the maps hold is in the collection, which the last of the
+    // archive's parts (or its read context) deletes: in the order they were
+    // read, before the bodies.
+    m_visProps.release();
+    DeleteAll();
+}
 
 uoTempBodyTessData_c* uoTempPartTessData_c::getBody(int i) const {
     return static_cast<uoTempBodyTessData_c*>(GetAt(i));

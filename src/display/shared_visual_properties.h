@@ -93,6 +93,9 @@ public:
     suCollectedObjects* offer(const CArchive& ar);
     // Moves what the kept collection holds into collected.
     void moveInto(suCollectedObjects& collected);
+    // Lets go of the kept collection (which deletes what it holds when this
+    // was its last holder).
+    void release() noexcept { m_collection.reset(); }
 
 private:
     std::shared_ptr<suCollectedObjects> m_collection;
