@@ -1,12 +1,17 @@
 #include "api/reader.h"
 
 #include "document/disp_lists_doc.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 
 QMXIDLReader* QMXIDLReader::CreateDLReader() { return new QMXDLReader(); }
 
 void QMXIDLReader::DestroyDLReader(QMXIDLReader* reader) { delete reader; }
+
+void QMXIDLReader::SetStreamDecodeLimit(unsigned long long bytes) { suSetStreamDecodeLimit(bytes); }
+
+unsigned long long QMXIDLReader::GetStreamDecodeLimit() { return suGetStreamDecodeLimit(); }
 
 QMXDLReader_FileLoadResult QMXDLReader::OpenFile(const QMXDLAPIString& path, QMXIDLDocument** document) {
     // Gone before anything is read: a failed open leaves no document either.

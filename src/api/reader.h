@@ -23,6 +23,15 @@ public:
     static QMXIDLReader* CreateDLReader();
     // Null is ignored.
     static void DestroyDLReader(QMXIDLReader* reader);
+
+    // The most bytes that any one stream of a document may decode to (a
+    // user texture, a picture's pixels, a zip container's entry). A stream
+    // beyond it is refused as a broken one is: a texture or picture goes
+    // missing and the document still opens. 1 GiB unless set; 0 restores
+    // that. Process-wide, for every reader; opens already running may see
+    // the old value.
+    static void SetStreamDecodeLimit(unsigned long long bytes);
+    static unsigned long long GetStreamDecodeLimit();
 };
 
 class QMDL_EXPORT QMXDLReader final : public QMXIDLReader {

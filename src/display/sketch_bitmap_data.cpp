@@ -8,6 +8,7 @@
 #include "platform/cfb/compound_file.h"
 #include "framework/exceptions.h"
 #include "storage/file_storage.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 
@@ -161,7 +162,12 @@ int moSketchBitmapData_c::readPixels(suFileStorage& storage) {
     }
     if (!attached) return failPixels(readPixelsNoStream);
     try {
-        m_pixels->Serialize(*storage.getArchive());
+        // The byte array's form; a count beyond the decode limit is refused
+        // before anything is read.
+        CArchive& ar = *storage.getArchive();
+        const DWORD count = ar.ReadCount();
+        if (count > suGetStreamDecodeLimit()) return failPixels(readPixelsBadSize);
+        m_pixels->LoadElements(ar, count);
     } catch (...) {
         failPixels(readPixelsReadFailed);
         throw;

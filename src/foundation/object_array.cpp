@@ -118,15 +118,10 @@ void suObArray::su_loadObArray(CArchive& ar, suObArray*& out) {
         out = nullptr;
         return;
     }
+    // Elements that the array took are freed with it should the read fail;
+    // any others stay the archive's.
     auto array = std::make_unique<suObArray>();
-    try {
-        array->Serialize(ar);
-    } catch (...) {
-        // Elements that the array took are freed with it; any others stay
-        // the archive's.
-        if (ar.GetCurrentTake() == CArchive::Take::owned) array->DeleteAll();
-        throw;
-    }
+    array->Serialize(ar);
     out = array.release();
 }
 

@@ -1,5 +1,6 @@
 // The library's serialisable object array. It does not own its elements
-// unless DeleteAll is called; its destructor leaves them alone.
+// unless DeleteAll is called or an owning read handed them over (as
+// CObArray); otherwise its destructor leaves them alone.
 #pragma once
 
 #include "framework/collections.h"

@@ -8,6 +8,14 @@ IMPLEMENT_SERIAL(CByteArray, CObject, 0)
 IMPLEMENT_SERIAL(CWordArray, CObject, 0)
 IMPLEMENT_SERIAL(CDWordArray, CObject, 0)
 
+CObArray::~CObArray() {
+    if (!m_ownsElements) return;
+    // An owning read hands each object to one owner only, so no element is
+    // here twice. Elements that are arrays free theirs in turn: the nesting
+    // is never deeper than the archive lets objects nest.
+    for (CObject* p : m_data) delete p;
+}
+
 void CObArray::SetSize(int size) { m_data.resize(static_cast<std::size_t>(size < 0 ? 0 : size), nullptr); }
 
 int CObArray::Add(CObject* p) {
@@ -49,6 +57,7 @@ void CObArray::Serialize(CArchive& ar) {
 
 void CObArray::Load(CArchive& ar, CArchive::Take take) {
     m_data.clear();
+    m_ownsElements = take == CArchive::Take::owned;
     // Never reserved from the count: each element costs at least two bytes
     // of input, so the array grows only as fast as the data really arrives.
     // The slot comes first: once the archive has handed an object over,
@@ -57,6 +66,11 @@ void CObArray::Load(CArchive& ar, CArchive::Take take) {
         m_data.push_back(nullptr);
         m_data.back() = ar.ReadObject(nullptr, take);
     }
+}
+
+CObList::~CObList() {
+    if (!m_ownsElements) return;
+    for (CObject* p : m_data) delete p;  // as in ~CObArray
 }
 
 CObject* CObList::RemoveHead() {
@@ -82,6 +96,7 @@ void CObList::Serialize(CArchive& ar) {
 
 void CObList::Load(CArchive& ar, CArchive::Take take) {
     m_data.clear();
+    m_ownsElements = take == CArchive::Take::owned;
     for (DWORD n = ar.ReadCount(); n > 0; --n) {
         m_data.push_back(nullptr);  // the slot first, as in CObArray::Load
         m_data.back() = ar.ReadObject(nullptr, take);

@@ -12,13 +12,19 @@
 
 namespace qmdl {
 
-// An array of object pointers; it does not own them.
+// An array of object pointers. It does not own them, except those that an
+// owning read handed it (Load with Take::owned): the array holds them from
+// the moment they are read, so whatever a read created is freed with the
+// array, at every depth of nesting and whether the read ended or failed.
+// Taking an element out (RemoveAt, RemoveAll, SetAt) hands it to the caller.
 class QMDL_EXPORT CObArray : public CObject {
     DECLARE_SERIAL(CObArray)
 
 public:
     CObArray() = default;
-    ~CObArray() override = default;
+    CObArray(const CObArray&) = delete;
+    CObArray& operator=(const CObArray&) = delete;
+    ~CObArray() override;
 
     int GetSize() const { return static_cast<int>(m_data.size()); }
     int GetCount() const { return GetSize(); }
@@ -45,23 +51,27 @@ public:
     auto end() const { return m_data.end(); }
 
     // A count, then that many object references with no required class. The
-    // elements are taken the way the array itself is (CArchive::GetCurrentTake):
-    // whoever owns the array deletes them.
+    // elements are taken the way the array itself is (CArchive::GetCurrentTake).
     void Serialize(CArchive& ar) override;
-    // The same with another way of taking the elements.
+    // The same with another way of taking the elements. Taken as owned, they
+    // are the array's: it deletes those it still holds when it goes.
     void Load(CArchive& ar, CArchive::Take take);
 
 protected:
     std::vector<CObject*> m_data;
+    bool m_ownsElements = false;
 };
 
-// A list of object pointers; it does not own them.
+// A list of object pointers; it owns them as CObArray does: only those an
+// owning read handed it, until they are taken out.
 class QMDL_EXPORT CObList : public CObject {
     DECLARE_SERIAL(CObList)
 
 public:
     CObList() = default;
-    ~CObList() override = default;
+    CObList(const CObList&) = delete;
+    CObList& operator=(const CObList&) = delete;
+    ~CObList() override;
 
     int GetCount() const { return static_cast<int>(m_data.size()); }
     int GetSize() const { return GetCount(); }
@@ -78,12 +88,13 @@ public:
     auto end() const { return m_data.end(); }
 
     // A count, then that many references appended in order, taken the way
-    // the list itself is.
+    // the list itself is; owned ones are the list's.
     void Serialize(CArchive& ar) override;
     void Load(CArchive& ar, CArchive::Take take);
 
 private:
     std::list<CObject*> m_data;
+    bool m_ownsElements = false;
 };
 
 // The primitive arrays share one shape: a count, then the elements in one
@@ -113,6 +124,8 @@ public:
     auto end() const { return m_data.end(); }
 
     void Serialize(CArchive& ar) override;
+    // The elements of the archive form, after a count the caller read.
+    void LoadElements(CArchive& ar, DWORD count) { ar.ReadArray(m_data, count); }
 
 protected:
     std::vector<T> m_data;
@@ -142,7 +155,7 @@ void CPrimitiveArrayBase<T>::Serialize(CArchive& ar) {
         ar.WriteCount(static_cast<DWORD>(m_data.size()));
         if (!m_data.empty()) ar.Write(m_data.data(), static_cast<UINT>(m_data.size() * sizeof(T)));
     } else {
-        ar.ReadArray(m_data, ar.ReadCount());
+        LoadElements(ar, ar.ReadCount());
     }
 }
 

@@ -86,4 +86,25 @@ private:
     QMDLSTGOpenManger* m_previous;
 };
 
+// Closes a path in the manager when the scope ends, whatever way it ends
+// (failures included), so that a later open of the path starts clean and a
+// parked compressed stream lets the pool's worker go.
+class CloseInManager {
+public:
+    CloseInManager(QMDLSTGOpenManger& manager, const CString& path) : m_manager(manager), m_path(path) {}
+    ~CloseInManager() {
+        try {
+            m_manager.close(m_path);
+        } catch (...) {
+            // Destructors never throw; the manager drops the entry first.
+        }
+    }
+    CloseInManager(const CloseInManager&) = delete;
+    CloseInManager& operator=(const CloseInManager&) = delete;
+
+private:
+    QMDLSTGOpenManger& m_manager;
+    CString m_path;
+};
+
 }  // namespace qmdl

@@ -16,6 +16,7 @@
 #include "fixtures/versioned_archive.h"
 #include "framework/file.h"
 #include "storage/file_storage.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 namespace {
@@ -426,6 +427,33 @@ TEST_P(ReadPixelsTest, FailuresAreRecorded) {
     const auto next = Picture(u"Three", 1, 1);
     EXPECT_EQ(next->readPixels(*storage), 1);
     EXPECT_EQ(next->getBitmapDataSize(), 3);
+}
+
+// Pixels that decode beyond the host's limit are refused before they are
+// read; the zip container refuses an entry that stores more at once.
+TEST_P(ReadPixelsTest, PixelsBeyondTheDecodeLimitAreRefused) {
+    constexpr int kSide = 256;
+    constexpr std::size_t kImage = 3 * kSide * kSide;
+    struct Limit {
+        Limit() { suSetStreamDecodeLimit(kImage - 1); }
+        ~Limit() { suSetStreamDecodeLimit(0); }
+    } limit;
+    DocumentBuilder doc = DocumentBuilder::Standard(8000, 8000);
+    doc.contentsStream(u"Packed", fixtures::PixelStream(Bytes(kImage, 0)), StreamForm::zlb);
+    doc.contentsStream(u"Plain", fixtures::PixelStream(Bytes(kImage, 0)));
+    doc.contentsStream(u"Fits", fixtures::PixelStream(Bytes(kImage - 1, 1)), StreamForm::zlb);
+    const auto storage = Open(doc);
+    const auto packed = Picture(u"Packed", kSide, kSide);
+    EXPECT_EQ(packed->readPixels(*storage), 0);
+    EXPECT_EQ(packed->getReadPixelsResult(), moSketchBitmapData_c::readPixelsBadSize);
+    EXPECT_EQ(packed->getBitmapDataSize(), 0);
+    const auto plain = Picture(u"Plain", kSide, kSide);
+    EXPECT_EQ(plain->readPixels(*storage), 0);
+    EXPECT_EQ(plain->getReadPixelsResult(), GetParam() ? moSketchBitmapData_c::readPixelsBadSize
+                                                       : moSketchBitmapData_c::readPixelsNoStream);
+    const auto fits = Picture(u"Fits", kSide, kSide);
+    EXPECT_EQ(fits->readPixels(*storage), 1);
+    EXPECT_EQ(fits->getBitmapDataSize(), static_cast<int>(kImage));  // padded by one
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ReadPixelsTest, ::testing::Bool(),

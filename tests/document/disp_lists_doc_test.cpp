@@ -17,10 +17,12 @@
 #include "fixtures/archive_writer.h"
 #include "fixtures/bytes.h"
 #include "fixtures/document_builder.h"
+#include "fixtures/part_document.h"
 #include "fixtures/special_files.h"
 #include "platform/utf_conversion.h"
 #include "storage/file_storage.h"
 #include "storage/open_storage_manager.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 namespace {
@@ -242,6 +244,38 @@ TEST_P(ReadFileTest, UserTexturesEdgeCases) {
     streams.displayLists(EmptyLists()).texture(0, {1});
     EXPECT_EQ(Read(Write(streams)), QMXDLReader_FileLoad_EmptyDocument);
     EXPECT_TRUE(document->getUserTextures().empty());
+}
+
+// A small file whose texture decodes beyond the host's limit: the texture
+// is missing, as a broken one is, and the part opens all the same.
+TEST_P(ReadFileTest, TexturesBeyondTheDecodeLimitAreMissing) {
+    constexpr std::size_t kLimit = 1 << 20;
+    struct Limit {
+        Limit() { suSetStreamDecodeLimit(kLimit); }
+        ~Limit() { suSetStreamDecodeLimit(0); }
+    } limit;
+    ASSERT_EQ(suGetStreamDecodeLimit(), kLimit);
+    DocumentBuilder doc = fixtures::PartDocument(fixtures::SamplePart());
+    doc.textureNames({u"small", u"bomb", u"at limit", u"over plain", u"at limit plain"});
+    doc.texture(0, {1, 2, 3});
+    doc.texture(1, Bytes(3 * kLimit, 0), StreamForm::zlb);  // a few kilobytes in the file
+    doc.texture(2, Bytes(kLimit, 7), StreamForm::zlb);
+    doc.texture(3, Bytes(kLimit + 1, 8));
+    doc.texture(4, Bytes(kLimit, 9));
+    EXPECT_EQ(Read(Write(doc)), QMXDLReader_FileLoad_OK);
+    const auto& textures = document->getUserTextures();
+    EXPECT_EQ(textures.count(u"bomb"), 0u);
+    EXPECT_EQ(textures.count(u"over plain"), 0u);
+    ASSERT_EQ(textures.count(u"small"), 1u);
+    EXPECT_EQ(textures.at(u"small").bytes, (std::vector<BYTE>{1, 2, 3}));
+    ASSERT_EQ(textures.count(u"at limit"), 1u);
+    EXPECT_EQ(textures.at(u"at limit").size, kLimit);
+    EXPECT_TRUE(textures.at(u"at limit").bytes == Bytes(kLimit, 7));
+    ASSERT_EQ(textures.count(u"at limit plain"), 1u);
+    EXPECT_TRUE(textures.at(u"at limit plain").bytes == Bytes(kLimit, 9));
+    // The default comes back.
+    suSetStreamDecodeLimit(0);
+    EXPECT_EQ(suGetStreamDecodeLimit(), kDefaultStreamDecodeLimit);
 }
 
 TEST_P(ReadFileTest, TextureMapCountBeyondItsDataIsAReadError) {

@@ -84,6 +84,27 @@ TEST(FailingOpens, AThousandLeaveNothingBehind) {
         add("unknown class", fixtures::PartDocument(f), QMXDLReader_FileLoad_ReadError);
     }
     {
+        // The object array: arrays of arrays of DWORD arrays, the last one
+        // cut short by an object of no known class.
+        PartDocumentFields f = good;
+        f.lists.objectArray = [](ArchiveWriter& w) {
+            w.count(20);
+            for (int i = 0; i < 20; ++i) {
+                w.object("CObArray", 0);
+                w.count(20);
+                for (int j = 0; j < 20; ++j) {
+                    w.object("CObList", 0);
+                    w.count(2);
+                    w.object("su_CDWordArray", 1);
+                    w.count(4).u32(1).u32(2).u32(3).u32(4);
+                    if (i == 19 && j == 19) w.object("qmdlNoSuchClass");
+                    else w.null();
+                }
+            }
+        };
+        add("nested arrays cut", fixtures::PartDocument(f), QMXDLReader_FileLoad_ReadError);
+    }
+    {
         PartDocumentFields f = good;
         // Both sets own the view environment read and dropped before them.
         f.lists.sets.push_back(fixtures::SetRecordFields{});

@@ -95,9 +95,9 @@ TEST(Collections, ElementsAreTakenTheWayTheArrayIs) {
         std::unique_ptr<CObject> owned(l.ar.ReadObject(RUNTIME_CLASS(CObArray)));
         auto* array = static_cast<CObArray*>(owned.get());
         ASSERT_EQ(array->GetSize(), 2);
-        for (CObject* p : *array) delete p;
+        EXPECT_EQ(THolder::live, 2);
     }
-    EXPECT_EQ(THolder::live, 0);
+    EXPECT_EQ(THolder::live, 0) << "an array that was taken is freed with its elements";
 }
 
 TEST(Collections, DwordArrayFormsAndHostileCounts) {
@@ -352,25 +352,13 @@ TEST(ArchiveContainers, AFailedAllocationLeavesNoObjectToNobody) {
     } cases[] = {
         {"object array", arrayBytes,
          [](CArchive& ar) {
-             CObArray array;
-             struct Frees {
-                 CObArray& a;
-                 ~Frees() {
-                     for (CObject* p : a) delete p;
-                 }
-             } frees{array};
+             CObArray array;  // owns what it took
              array.Load(ar, CArchive::Take::owned);
              return array.GetSize();
          }},
         {"object list", arrayBytes,
          [](CArchive& ar) {
              CObList list;
-             struct Frees {
-                 CObList& l;
-                 ~Frees() {
-                     while (!l.IsEmpty()) delete l.RemoveHead();
-                 }
-             } frees{list};
              list.Load(ar, CArchive::Take::owned);
              return static_cast<int>(list.GetCount());
          }},

@@ -6,17 +6,25 @@
 
 #include <cstring>
 
+#include <qmdlreader/api/drawing.h>
+#include <qmdlreader/api/part.h>
 #include <qmdlreader/api/reader.h>
 #include <qmdlreader/appearance/material_properties.h>
 #include <qmdlreader/appearance/visual_properties.h>
+#include <qmdlreader/display/bucket.h>
+#include <qmdlreader/display/dyn_list.h>
+#include <qmdlreader/display/view_bucket.h>
 #include <qmdlreader/document/disp_lists_doc.h>
+#include <qmdlreader/document/drwg_display_lists.h>
 #include <qmdlreader/document/host_callbacks.h>
+#include <qmdlreader/document/ole_document_container.h>
 #include <qmdlreader/document/part_display_lists.h>
 #include <qmdlreader/document/version_history.h>
 #include <qmdlreader/foundation/dynamic_array.h>
 #include <qmdlreader/foundation/geometry/xform.h>
 #include <qmdlreader/foundation/sync_wrappers.h>
 #include <qmdlreader/framework/exceptions.h>
+#include <qmdlreader/platform/ole_embedding.h>
 #include <qmdlreader/storage/compression/decompression_pool.h>
 #include <qmdlreader/storage/file_storage.h>
 #include <qmdlreader/storage/open_storage_manager.h>
@@ -27,6 +35,8 @@ namespace {
 // Written by the build's sample tool (a part whose display lists hold
 // nothing).
 constexpr const char* kSample = QMDL_SAMPLE_DOCUMENT;
+// The sample drawing, beside the sample part and assembly it references.
+constexpr const char* kSampleDrawing = QMDL_SAMPLE_DRAWING;
 
 class CountingCallbacks : public QMDL_Callbacks {
 public:
@@ -60,6 +70,57 @@ TEST(HostSurface, ReaderOpensTheSampleAndCallsTheHostsHooks) {
     SetQMDL_Callbacks(nullptr);
     EXPECT_EQ(callbacks.calls, 1);
     EXPECT_TRUE(callbacks.validStorage);
+}
+
+// A host walks a drawing: its sheets, the referenced models' trees, the
+// drawing display list with its items; a host's callbacks may allow models
+// outside the drawing's folder.
+TEST(HostSurface, ReaderOpensTheSampleDrawingWithItsModels) {
+    class Anywhere : public QMDL_Callbacks {
+    public:
+        bool OpenReferencedFileAnywhere(const wchar_t*, const wchar_t*) override { return true; }
+    } callbacks;
+    SetQMDL_Callbacks(&callbacks);
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(kSampleDrawing), &document), QMXDLReader_FileLoad_OK);
+    QMXIDLDrawing* drawing = document->GetDrawing();
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->GetSheetCount(), 2);
+    EXPECT_EQ(drawing->GetActiveSheetIndex(), 1);
+    ASSERT_EQ(drawing->GetModelCount(), 2);
+    ASSERT_NE(drawing->GetModel(0)->GetPart(), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(drawing->GetModel(0)->GetPart()->GetName()), "sample");
+    EXPECT_NE(drawing->GetModel(1)->GetRootComponent(), nullptr);
+    const CDrwgDisplayLists* lists = drawing->GetDrawingDisplayLists();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(lists->getSheet(0)->bucket->getBucket()->getItems().GetCount(), 2);
+    QMXIDLReader::DestroyDLReader(reader);
+    SetQMDL_Callbacks(nullptr);
+}
+
+TEST(HostSurface, HostSetsTheStreamDecodeLimit) {
+    EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 1ull << 30);
+    // The sample's user texture (four bytes).
+    auto open = [](std::size_t& textures) {
+        QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+        QMXIDLDocument* document = nullptr;
+        EXPECT_EQ(reader->OpenFile(QMXDLAPIString(kSample), &document), QMXDLReader_FileLoad_OK);
+        const CDispListsDoc* doc = dynamic_cast<QMXDLDocument*>(document)->getDispListsDoc();
+        textures = doc->getUserTextures().size();
+        QMXIDLReader::DestroyDLReader(reader);
+    };
+    std::size_t textures = 0;
+    open(textures);
+    EXPECT_EQ(textures, 1u);
+    // Beyond a limit of three bytes the texture is missing; the part opens
+    // all the same.
+    QMXIDLReader::SetStreamDecodeLimit(3);
+    EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 3u);
+    open(textures);
+    EXPECT_EQ(textures, 0u);
+    QMXIDLReader::SetStreamDecodeLimit(0);
+    EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 1ull << 30);
 }
 
 TEST(HostSurface, StorageThrowsTheFrameworksExceptionsToTheHost) {
@@ -118,6 +179,58 @@ TEST(HostSurface, AppearanceClassesAreCreatedByNameAndCopied) {
     EXPECT_NE(dynamic_cast<moUserProperty_c*>(copy->getMatProps()), nullptr);
     delete copy;
     delete object;
+}
+
+// The OLE items: the restore, the item classes, and a host's own OLE object
+// asked for the item's picture across the library's boundary.
+class HostPicture final : public IOleObject, public IDataObject {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IDataObject) {
+            *object = static_cast<IDataObject*>(this);
+        } else if (iid == IID_IUnknown || iid == IID_IOleObject) {
+            *object = static_cast<IOleObject*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT Close(DWORD) override {
+        ++closes;
+        return S_OK;
+    }
+    HRESULT QueryGetData(FORMATETC*) override { return S_OK; }
+    HRESULT GetData(FORMATETC*, STGMEDIUM* medium) override {
+        const BYTE bytes[] = {1, 2, 3};
+        *medium = STGMEDIUM{TYMED_ENHMF, SetEnhMetaFileBits(3, bytes), nullptr};
+        return S_OK;
+    }
+    int closes = 0;
+};
+
+TEST(HostSurface, OleItemsOfDrawings) {
+    CRectItemList items;
+    // The sample is a part: no OLE items.
+    EXPECT_EQ(restoreOleItems(CString(kSample), items), nullptr);
+    EXPECT_TRUE(items.IsEmpty());
+
+    COleDocument* document = CRectItem::CreateCOleDocument();
+    auto* item = dynamic_cast<CRectItem*>(CRuntimeClass::FromName("CVisioItem")->CreateObject());
+    ASSERT_NE(item, nullptr);
+    document->AddItem(item);
+    HostPicture picture;
+    item->SetOleObject(&picture);
+    CRect rect(10, 20, 110, 70);
+    CDC dc;
+    EXPECT_EQ(item->PlayMetaFile(&dc, FALSE, &rect), FALSE);  // fetched, not played
+    EXPECT_EQ(picture.closes, 1);
+    EXPECT_EQ(item->getBBox(nullptr), 0);
+    items.AddTail(item);
+    CRectItem::ClearCRectItemList(items);
+    delete document;
 }
 
 }  // namespace

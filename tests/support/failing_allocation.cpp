@@ -1,5 +1,6 @@
 #include "support/failing_allocation.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -9,6 +10,7 @@ std::size_t g_count = 0;
 bool g_armed = false;
 std::size_t g_failAt = 0;
 bool g_failed = false;
+std::atomic<std::size_t> g_live{0};
 
 void* allocate(std::size_t n) {
     if (g_armed && g_count == g_failAt) {
@@ -17,8 +19,17 @@ void* allocate(std::size_t n) {
         throw std::bad_alloc();
     }
     ++g_count;
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = std::malloc(n ? n : 1)) {
+        g_live.fetch_add(1, std::memory_order_relaxed);
+        return p;
+    }
     throw std::bad_alloc();
+}
+
+void release(void* p) noexcept {
+    if (!p) return;
+    g_live.fetch_sub(1, std::memory_order_relaxed);
+    std::free(p);
 }
 
 }  // namespace
@@ -26,6 +37,8 @@ void* allocate(std::size_t n) {
 namespace qmdl::test {
 
 std::size_t allocationCount() { return g_count; }
+
+std::size_t liveAllocations() { return g_live.load(std::memory_order_relaxed); }
 
 void failAllocation(std::size_t after) {
     g_failAt = g_count + after;
@@ -55,7 +68,7 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }

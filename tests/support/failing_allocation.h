@@ -11,6 +11,8 @@ namespace qmdl::test {
 
 // Allocations through operator new since the program started.
 std::size_t allocationCount();
+// Blocks from operator new not yet given back to operator delete.
+std::size_t liveAllocations();
 // The allocation `after` allocations from now fails with std::bad_alloc;
 // disarmed once it has failed.
 void failAllocation(std::size_t after);

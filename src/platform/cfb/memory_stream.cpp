@@ -173,6 +173,14 @@ IStream* SHCreateMemStream(const BYTE* init, UINT size) {
     }
 }
 
+IStream* CreateMemStreamTaking(std::vector<BYTE>&& bytes) {
+    try {
+        return new MemoryStream(std::make_shared<std::vector<BYTE>>(std::move(bytes)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 HRESULT CreateMemoryLockBytes(const BYTE* init, SIZE_T size, ILockBytes** bytes) {
     if (!bytes) return E_INVALIDARG;
     *bytes = nullptr;

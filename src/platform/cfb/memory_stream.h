@@ -3,6 +3,8 @@
 // use) and an in-memory ILockBytes under which a compound file can live.
 #pragma once
 
+#include <vector>
+
 #include "platform/cfb/storage_interfaces.h"
 
 namespace qmdl {
@@ -11,6 +13,8 @@ namespace qmdl {
 // null), positioned at its start, with one reference; null when memory runs
 // out. Clones share the bytes and keep their own position.
 IStream* SHCreateMemStream(const BYTE* init, UINT size);
+// The same over bytes that the stream takes as they are, without a copy.
+IStream* CreateMemStreamTaking(std::vector<BYTE>&& bytes);
 
 // A growable byte array in memory holding a copy of size bytes at init, with
 // one reference. S_OK, E_INVALIDARG or E_OUTOFMEMORY.

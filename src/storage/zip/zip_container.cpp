@@ -9,6 +9,7 @@
 #include "foundation/sync_wrappers.h"
 #include "framework/cstring.h"
 #include "platform/utf_conversion.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 
@@ -417,6 +418,11 @@ int kvtArchiveZlibImpl::readEntry(const std::u16string& name, std::vector<BYTE>&
     const unz_file_info& info = m_index.find(name)->second.state.cur_file_info;
     const ULONGLONG size = info.uncompressed_size;
     if (size == 0) return closeEntry() == kvtOK ? kvtOK : kvtEntryNotWritable;
+    // Reading ends at the stored size: one beyond the decode limit is refused.
+    if (size > suGetStreamDecodeLimit()) {
+        closeEntry();
+        return kvtEntryNotWritable;
+    }
 
     // The stored size is only a claim: reserve no more than the stored bytes
     // can decode to, and grow as data arrives. The caller's vector is

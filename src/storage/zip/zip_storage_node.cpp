@@ -5,6 +5,7 @@
 
 #include "foundation/sync_wrappers.h"
 #include "framework/string_array.h"
+#include "platform/cfb/memory_stream.h"
 #include "storage/file_lock_bytes.h"
 #include "storage/file_storage.h"
 #include "storage/native_path.h"
@@ -337,12 +338,12 @@ ZipStorage::errorcode ZipStorage::openZipStream(const CString& name, suStreamFil
         std::vector<BYTE> bytes;
         if (archive()->readEntry(full.str(), bytes) != kvtOK) return entryReadFailed;
         if (!bytes.empty()) {
-            for (std::size_t at = 0; at < bytes.size();) {
-                const UINT piece = static_cast<UINT>(std::min<std::size_t>(bytes.size() - at, kStreamPiece));
-                file->Write(bytes.data() + at, piece);
-                at += piece;
-            }
-            file->SeekToBegin();
+            // The decoded entry becomes the stream's bytes: never a second
+            // whole copy of it.
+            IStream* stream = CreateMemStreamTaking(std::move(bytes));
+            if (!stream) return entryReadFailed;
+            if (IStream* empty = file->Detach()) empty->Release();
+            file->Attach(stream);
         }
         return done;
     }
