@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "appearance/visual_properties.h"
-#include "display/dyn_list.h"
+#include "display/items/dyn_list.h"
 #include "display/layer_mgr.h"
-#include "display/line_font_mgr.h"
-#include "display/line_style_mgr.h"
+#include "display/styles/line_font_mgr.h"
+#include "display/styles/line_style_mgr.h"
 #include "display/shared_visual_properties.h"
 #include "display/sketch_bitmap.h"
 #include "display/user_model_env.h"
@@ -26,7 +26,7 @@
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
-#include "display/view_bucket.h"
+#include "display/assembly/view_bucket.h"
 #include "platform/cfb/storage_interfaces.h"
 #include "platform/file_identity.h"
 #include "storage/native_path.h"

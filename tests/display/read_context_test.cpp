@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "appearance/visual_properties.h"
-#include "display/assembly_shd_data.h"
-#include "display/body_tess_data.h"
-#include "display/bucket_poly.h"
+#include "display/assembly/assembly_shd_data.h"
+#include "display/tessellation/body_tess_data.h"
+#include "display/buckets/bucket_poly.h"
 #include "display/collected_objects.h"
-#include "display/part_tess_data.h"
-#include "display/poly_reading_context.h"
+#include "display/tessellation/part_tess_data.h"
+#include "display/buckets/poly_reading_context.h"
 #include "display/shared_visual_properties.h"
 #include "fixtures/bucket_records.h"
 #include "fixtures/part_tessellation.h"

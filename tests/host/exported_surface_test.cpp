@@ -11,9 +11,9 @@
 #include <qmdlreader/api/reader.h>
 #include <qmdlreader/appearance/material_properties.h>
 #include <qmdlreader/appearance/visual_properties.h>
-#include <qmdlreader/display/bucket.h>
-#include <qmdlreader/display/dyn_list.h>
-#include <qmdlreader/display/view_bucket.h>
+#include <qmdlreader/display/buckets/bucket.h>
+#include <qmdlreader/display/items/dyn_list.h>
+#include <qmdlreader/display/assembly/view_bucket.h>
 #include <qmdlreader/document/disp_lists_doc.h>
 #include <qmdlreader/document/drwg_display_lists.h>
 #include <qmdlreader/document/host_callbacks.h>
