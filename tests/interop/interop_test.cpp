@@ -682,10 +682,10 @@ TEST(InteropDocuments, NarrowArrayElementsRestoreAsWritten) { ExpectDocuments(fa
 // u, v pairs.
 TEST(InteropDocuments, WideArrayElementsRestoreAsWritten) { ExpectDocuments(true); }
 
-// Disabled: a zip container's "__Zip" entry that holds a chain of zlib
-// records answers 6; such entries are read as "__ZLB" nodes are (implode
-// data first, then the chain).
-TEST(InteropDocuments, DISABLED_ZipEntriesOfTheOlderFormsReadAsBlockNodesDo) {
+// A zip container's "__Zip" entry that holds a chain of zlib records: such
+// entries are read as "__ZLB" nodes are (implode data first, then the
+// chain).
+TEST(InteropDocuments, ZipEntriesOfTheOlderFormsReadAsBlockNodesDo) {
     ExpectDocuments(false, Check::Disputed);
     ExpectDocuments(true, Check::Disputed);
 }
