@@ -22,6 +22,7 @@
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "storage/compression/compressed_stream_exception.h"
 #include "storage/file_storage.h"
 #include "scene/scene.h"
 #include "storage/open_storage_manager.h"
@@ -102,15 +103,20 @@ bool KnownLength(const CFile& file, ULONGLONG& length) {
 }
 
 // The bytes a stream decodes to, counted without keeping them; false once
-// they pass `limit`.
+// they pass `limit`, or the stream itself refuses to go past it.
 bool CountStream(CFile& file, ULONGLONG limit, ULONGLONG& length) {
     std::vector<BYTE> piece(kTexturePiece);
     length = 0;
-    for (;;) {
-        const UINT got = file.Read(piece.data(), kTexturePiece);
-        if (got == 0) return true;
-        length += got;
-        if (length > limit) return false;
+    try {
+        for (;;) {
+            const UINT got = file.Read(piece.data(), kTexturePiece);
+            if (got == 0) return true;
+            length += got;
+            if (length > limit) return false;
+        }
+    } catch (const suCompressedStreamException& e) {
+        if (e.m_code == kStreamDecodeLimitPassed) return false;
+        throw;
     }
 }
 
