@@ -40,6 +40,19 @@
 // with freed memory kept by the process, as a host that reads document
 // after document has it.
 //
+// BM_DrawingItems: ReadFile of a drawing whose sheet holds 200,000 line
+// items, against the same item list read alone from a memory archive:
+// vs_list (the list's time over the drawing's; the drawing's records
+// around the items should cost little), ns_per_item.
+// BM_DrawingReferencedParts/N: ReadFile of a drawing referencing N part
+// files beside it (N = 1, 10, 50), each read through a document of its own:
+// ms_per_model, and per_model_vs_1 (its time per model over the time per
+// model of a one-model drawing measured beside it; target within 1.3).
+// BM_PreApplyTransforms: the perspective bake of a view of 1,000,000 points
+// against the same three maps (view transform, camera, shift) applied to
+// the same points in a bare loop: vs_bare (the loop's time over the bake's,
+// target at least 0.7).
+//
 // The documents are written once into $TMPDIR (or /tmp) and kept there.
 #include <benchmark/benchmark.h>
 
@@ -56,15 +69,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "process_memory.h"
 #include "display/bucket.h"
+#include "display/dyn_list.h"
+#include "display/view_bucket.h"
 #include "document/disp_lists_doc.h"
+#include "document/drwg_display_lists.h"
 #include "document/part_display_lists.h"
 #include "fixtures/assembly_document.h"
+#include "fixtures/drawing_document.h"
+#include "fixtures/versioned_archive.h"
+#include "foundation/geometry/xform.h"
 #include "fixtures/bucket_records.h"
 #include "fixtures/bytes.h"
 #include "fixtures/part_document.h"
@@ -594,6 +614,193 @@ void BM_BucketPolylines(benchmark::State& state) {
     state.counters["bytes_vs_block"] = bytes / static_cast<double>(Bucket().floats.size());
 }
 BENCHMARK(BM_BucketPolylines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// ---------------------------------------------------------------------------
+// Drawings
+
+constexpr int kDrawingItems = 200000;
+constexpr int kBakedPolylines = 10000;
+constexpr int kPointsPerPolyline = 100;
+
+std::string DrawingFolder() {
+    const std::string folder = Folder() + "/drawings";
+    ::mkdir(Folder().c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+void ReadDrawing(const std::string& path, std::unique_ptr<CDispListsDoc>& doc) {
+    doc = std::make_unique<CDispListsDoc>();
+    DWORD version = 0;
+    if (doc->ReadFile(CString(path.c_str()), version) != QMXDLReader_FileLoad_OK) std::abort();
+}
+
+const Bytes& DrawingItemBytes() {
+    static const Bytes items = fixtures::LineItems(8000, kDrawingItems);
+    return items;
+}
+
+const std::string& ItemsDrawing() {
+    static const std::string path = [] {
+        const std::string p = DrawingFolder() + "/items.kvtdrw";
+        fixtures::DrawingDocumentFields f = fixtures::SampleDrawing(8000);
+        f.sheets[0].items = DrawingItemBytes();
+        fixtures::DrawingDocument(f).writeCompoundFile(p);
+        return p;
+    }();
+    return path;
+}
+
+double ReadItemListAlone() {
+    fixtures::VersionedArchive a(DrawingItemBytes(), 8000);
+    const auto t0 = Clock::now();
+    {
+        suDynList list;
+        list.Serialize(a.ar());
+        if (list.GetCount() != kDrawingItems) std::abort();
+    }
+    return Seconds(t0);
+}
+
+void BM_DrawingItems(benchmark::State& state) {
+    const std::string& path = ItemsDrawing();
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        std::unique_ptr<CDispListsDoc> doc;
+        ReadDrawing(path, doc);
+        doc.reset();
+        total += Seconds(t0);
+    }
+    double alone = 0.0;
+    for (int i = 0; i < 5; ++i) alone += ReadItemListAlone();
+    const double perRead = total / static_cast<double>(state.iterations());
+    state.counters["vs_list"] = alone / 5 / perRead;
+    state.counters["ns_per_item"] = perRead / kDrawingItems * 1e9;
+}
+BENCHMARK(BM_DrawingItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// A drawing naming n part files beside it, in a folder of its own.
+const std::string& ReferencingDrawing(int n) {
+    static std::map<int, std::string> paths;
+    std::string& path = paths[n];
+    if (path.empty()) {
+        const std::string folder = DrawingFolder() + "/refs-" + std::to_string(n);
+        ::mkdir(folder.c_str(), 0755);
+        std::vector<fixtures::ModelRefFields> models;
+        for (int i = 0; i < n; ++i) {
+            const std::string name = "part-" + std::to_string(i) + ".kvtprt";
+            fixtures::PartDocumentFields part = fixtures::SamplePart();
+            fixtures::PartDocument(part).writeCompoundFile(folder + "/" + name);
+            fixtures::ModelRefFields m;
+            m.path = std::u16string(name.begin(), name.end());
+            m.external = 1;
+            m.part = fixtures::SmallPart(1, 0);
+            models.push_back(m);
+        }
+        path = folder + "/plan.kvtdrw";
+        fixtures::DrawingDocument(fixtures::SampleDrawing(8000, models)).writeCompoundFile(path);
+    }
+    return path;
+}
+
+double ReadReferencing(int n) {
+    const auto t0 = Clock::now();
+    std::unique_ptr<CDispListsDoc> doc;
+    ReadDrawing(ReferencingDrawing(n), doc);
+    if (doc->getDrawingDisplayLists()->getNumModels() != n || !doc->getDrawingDisplayLists()->getModel(n - 1))
+        std::abort();
+    doc.reset();
+    return Seconds(t0);
+}
+
+void BM_DrawingReferencedParts(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    // Written before anything is timed.
+    ReferencingDrawing(n);
+    ReferencingDrawing(1);
+    double total = 0.0;
+    for (auto _ : state) total += ReadReferencing(n);
+    const double perModel = total / static_cast<double>(state.iterations()) / n;
+    // The one-model drawing read beside it, as many times as it takes to
+    // spend as long as the run did.
+    double one = 0.0;
+    int reads = 0;
+    while (reads < 20 || one < total) {
+        one += ReadReferencing(1);
+        ++reads;
+    }
+    state.counters["ms_per_model"] = perModel * 1e3;
+    state.counters["per_model_vs_1"] = perModel / (one / reads);
+}
+BENCHMARK(BM_DrawingReferencedParts)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::string& PerspectiveDrawing() {
+    static const std::string path = [] {
+        const std::string p = DrawingFolder() + "/perspective.kvtdrw";
+        fixtures::DrawingDocumentFields f = fixtures::SampleDrawing(8000);
+        fixtures::ViewBucketFields bucket;
+        for (int i = 0; i < kBakedPolylines; ++i)
+            bucket.bucket.lists[0].push_back(fixtures::SamplePoly(kPointsPerPolyline, 1.0 + i * 1e-4));
+        f.buckets[1] = bucket;
+        f.views[0].perspectiveScale = 1.5;
+        f.views[0].viewXform.translation = {0.1, 0.2, 0.3};
+        f.views[0].box.sphCenter = {1, 2, 3};
+        f.views[0].box.sphRadius = 50;
+        f.views[0].box.low = {-49, -48, -47};
+        f.views[0].box.high = {51, 52, 53};
+        fixtures::DrawingDocument(f).writeCompoundFile(p);
+        return p;
+    }();
+    return path;
+}
+
+// The bake's three maps, built as the view builds them.
+double BareLoopSeconds(const CDrwgDisplayLists::uiView_c& view) {
+    std::vector<mgPoint_c> points;
+    for (const gcBucketPoly_c& poly : view.getBucket()->getBucket()->getList(1))
+        points.insert(points.end(), poly.getPointList(), poly.getPointList() + poly.getPointCount());
+    const mgXform_c T = view.getViewXform();
+    const mgBBox_c& box = view.getBox();
+    mgPoint_c c = box.sphCenter();
+    c *= T;
+    const double d = 2.0 * box.sphRadius() * T.scaling();
+    const double e = view.getPerspectiveScale() * d;
+    c.set_z(c.z() + e + d / 2.0);
+    mgXform_c X = mg_RotateXform(3.1415926535898, mgUnitVector_c::zAxis());
+    X.addPerspectiveInfo(mgPerspInfo_c(-c.x(), -c.y(), c.z(), e));
+    const mgVector_c back(2.0 * c.x(), 2.0 * c.y(), 0.0);
+    const auto t0 = Clock::now();
+    for (mgPoint_c& p : points) {
+        p *= T;
+        p *= X;
+        p += back;
+    }
+    const double seconds = Seconds(t0);
+    benchmark::DoNotOptimize(points.data());
+    return seconds;
+}
+
+void BM_PreApplyTransforms(benchmark::State& state) {
+    double total = 0.0, bare = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CDispListsDoc> doc;
+        ReadDrawing(PerspectiveDrawing(), doc);
+        CDrwgDisplayLists::uiView_c& view = *doc->getDrawingDisplayLists()->getView(0);
+        bare += BareLoopSeconds(view);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        if (!view.PreApplyTransforms()) std::abort();
+        total += Seconds(t0);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["vs_bare"] = bare / total;
+    state.SetItemsProcessed(state.iterations() * kBakedPolylines * kPointsPerPolyline);
+}
+BENCHMARK(BM_PreApplyTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 }  // namespace qmdl

@@ -4,8 +4,10 @@
 // opened by the reader; every document that opens is walked through the
 // whole reader API (every getter, edges, texture coordinates, scaling). The
 // first byte picks the document: even the part, odd the assembly; 'H' the
-// part with the bytes as its save history ("History") instead. The file is
-// written to a memory-backed folder when there is one.
+// part with the bytes as its save history ("History") instead; 'D' and 'V'
+// the sample drawing (with an embedded part and assembly) with the bytes as
+// its "DisplayLists" or its "VBLists". The file is written to a
+// memory-backed folder when there is one.
 //
 // A seed corpus: the samples' own display lists, the same with their arrays
 // in 12-byte points and 8-byte u, v pairs, and the part's with nested object
@@ -23,11 +25,14 @@
 #include "api/reader.h"
 #include "fixtures/api_walk.h"
 #include "fixtures/assembly_document.h"
+#include "fixtures/drawing_document.h"
 #include "fixtures/part_document.h"
 
 namespace {
 
 constexpr std::uint8_t kHistorySelector = 'H';
+constexpr std::uint8_t kDrawingSelector = 'D';
+constexpr std::uint8_t kVBListsSelector = 'V';
 
 std::string DocumentPath(const char* extension) {
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -45,6 +50,26 @@ const qmdl::fixtures::PartDocumentFields& FixedPart() {
 
 const qmdl::fixtures::AssemblyDocumentFields& FixedAssembly() {
     static const qmdl::fixtures::AssemblyDocumentFields fields = qmdl::fixtures::SampleAssembly();
+    return fields;
+}
+
+const qmdl::fixtures::DrawingDocumentFields& FixedDrawing() {
+    static const qmdl::fixtures::DrawingDocumentFields fields = [] {
+        qmdl::fixtures::ModelRefFields part;
+        part.path = u"embedded.kvtprt";
+        part.part = qmdl::fixtures::SmallPart(2, 1);
+        part.visual = 1;
+        qmdl::fixtures::ModelRefFields assembly;
+        assembly.isPart = 0;
+        assembly.path = u"embedded.kvtasm";
+        assembly.parts[1] = qmdl::fixtures::SmallPart(1, 1);
+        qmdl::fixtures::ShadedRecordFields record;
+        record.part = 1;
+        record.header.visual = 1;
+        assembly.records[1] = record;
+        assembly.topLevel = {1};
+        return qmdl::fixtures::SampleDrawing(8000, {part, assembly});
+    }();
     return fields;
 }
 
@@ -101,6 +126,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             WriteSeed(folder + "/sample", 0, qmdl::fixtures::PartDisplayListsStream(8000, FixedPart())) &&
             WriteSeed(folder + "/assembly", 1, qmdl::fixtures::AssemblyDisplayListsStream(8000, FixedAssembly())) &&
             WriteSeed(folder + "/history", kHistorySelector, qmdl::fixtures::HistoryStream(*FixedPart().history)) &&
+            WriteSeed(folder + "/drawing", kDrawingSelector,
+                      qmdl::fixtures::DrawingDisplayListsStream(8000, FixedDrawing())) &&
+            WriteSeed(folder + "/vblists", kVBListsSelector, qmdl::fixtures::DrawingVBListsStream(8000, FixedDrawing())) &&
             WriteSeed(folder + "/nested", 0, qmdl::fixtures::PartDisplayListsStream(8000, NestedArraysPart())) &&
             WriteSeed(folder + "/sample-points", 0, qmdl::fixtures::PartDisplayListsStream(8000, PointsPart())) &&
             WriteSeed(folder + "/assembly-points", 1,
@@ -115,17 +143,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     static const std::string partPath = DocumentPath(".kvtprt");
     static const std::string assemblyPath = DocumentPath(".kvtasm");
+    static const std::string drawingPath = DocumentPath(".kvtdrw");
     const bool assembly = data[0] % 2 == 1;
-    auto doc = assembly ? fixtures::AssemblyDocument(FixedAssembly()) : fixtures::PartDocument(FixedPart());
+    const bool drawing = data[0] == kDrawingSelector || data[0] == kVBListsSelector;
+    auto doc = drawing    ? fixtures::DrawingDocument(FixedDrawing())
+               : assembly ? fixtures::AssemblyDocument(FixedAssembly())
+                          : fixtures::PartDocument(FixedPart());
     const bool history = data[0] == kHistorySelector;
+    const std::u16string replaced = data[0] == kVBListsSelector ? u"VBLists" : u"DisplayLists";
     static const std::u16string historyNode = [] {
         const std::string v = std::to_string(FixedPart().fileVersion);
         return u"_MO_VERSION_" + std::u16string(v.begin(), v.end());
     }();
     for (fixtures::DocStream& s : history ? doc.root().storage(historyNode).streams
                                           : doc.root().storage(u"Contents").streams)
-        if (s.name == (history ? u"History" : u"DisplayLists")) s.data.assign(data + 1, data + size);
-    const std::string& path = assembly ? assemblyPath : partPath;
+        if (s.name == (history ? u"History" : replaced)) s.data.assign(data + 1, data + size);
+    const std::string& path = drawing ? drawingPath : assembly ? assemblyPath : partPath;
     doc.writeCompoundFile(path);
     // Every result is an answer; a crash, a hang or an allocation beyond the
     // limits is a finding, in the reading and in the walk.

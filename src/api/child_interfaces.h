@@ -1,8 +1,10 @@
-// The interfaces of the drawing and the annotation tree that a document
-// hands out on demand. Their operations come with the drawing's readers;
-// until then a document answers null for each.
+// The interfaces that a document hands out on demand besides its component
+// tree: the drawing (api/drawing.h) and the annotation tree, whose
+// operations come with the annotation readers; until then a document
+// answers null for it.
 #pragma once
 
+#include "api/drawing.h"
 #include "platform/export.h"
 
 namespace qmdl {
@@ -10,11 +12,6 @@ namespace qmdl {
 class QMDL_EXPORT QMXIDLAnnotationNode {
 public:
     virtual ~QMXIDLAnnotationNode() = default;
-};
-
-class QMDL_EXPORT QMXIDLDrawing {
-public:
-    virtual ~QMXIDLDrawing() = default;
 };
 
 }  // namespace qmdl

@@ -12,11 +12,15 @@
 
 namespace qmdl {
 
-QMXDLComponentTree::QMXDLComponentTree(QMXDLDocument* document, CDisplayListsBase* lists) : m_document(document) {
+QMXDLComponentTree::QMXDLComponentTree(QMXDLDocument* document, CDisplayListsBase* lists)
+    : QMXDLComponentTree(document, lists,
+                         document ? static_cast<const EString&>(document->GetName()) : EString()) {}
+
+QMXDLComponentTree::QMXDLComponentTree(QMXDLDocument* document, CDisplayListsBase* lists, const EString& name)
+    : m_document(document) {
     if (!lists) return;
     if (lists->GetType() == CDisplayListsBase::PartDisplayList) {
         auto* part = static_cast<CPartDisplayLists*>(lists);
-        const EString name = document ? static_cast<const EString&>(document->GetName()) : EString();
         m_part = std::make_unique<QMXDLPart>(document, &part->getPartTessData(), name);
     } else if (lists->GetType() == CDisplayListsBase::AssemblyDisplayList) {
         // Every record of the array is a root entry, nested ones included.

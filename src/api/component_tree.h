@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/estring.h"
 #include "platform/export.h"
 
 namespace qmdl {
@@ -33,6 +34,9 @@ public:
     // gives an empty tree); the tree is built completely here. document is
     // not owned and may be null.
     QMXDLComponentTree(QMXDLDocument* document, CDisplayListsBase* lists);
+    // The same, with the part of a part's lists named name (the tree of a
+    // model that a drawing references, named after its own file).
+    QMXDLComponentTree(QMXDLDocument* document, CDisplayListsBase* lists, const EString& name);
     QMXDLComponentTree(const QMXDLComponentTree&) = delete;
     QMXDLComponentTree& operator=(const QMXDLComponentTree&) = delete;
     ~QMXDLComponentTree() override;

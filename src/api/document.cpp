@@ -54,7 +54,10 @@ QMXIDLComponentTree* QMXDLDocument::GetComponentTree() {
 
 QMXIDLAnnotationNode* QMXDLDocument::GetAnnotations() { return m_annotations.get(); }
 
-QMXIDLDrawing* QMXDLDocument::GetDrawing() { return m_drawing.get(); }
+QMXIDLDrawing* QMXDLDocument::GetDrawing() {
+    if (!m_drawing && IsDrawing()) m_drawing = std::make_unique<QMXDLDrawing>(this);
+    return m_drawing.get();
+}
 
 QMXDLAPICamera* QMXDLDocument::GetCamera() {
     if (m_camera) return m_camera.get();

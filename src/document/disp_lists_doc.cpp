@@ -17,12 +17,20 @@
 #include "document/drwg_display_lists.h"
 #include "document/host_callbacks.h"
 #include "document/part_display_lists.h"
+#include "document/component_property.h"
 #include "document/version_history.h"
+#include "foundation/archive_containers.h"
+#include "foundation/dword_array.h"
+#include "foundation/estring.h"
+#include "foundation/paths.h"
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
+#include "display/view_bucket.h"
 #include "platform/cfb/storage_interfaces.h"
+#include "platform/file_identity.h"
 #include "storage/compression/compressed_stream_exception.h"
+#include "storage/native_path.h"
 #include "storage/file_storage.h"
 #include "scene/scene.h"
 #include "storage/open_storage_manager.h"
@@ -55,6 +63,60 @@ constexpr int kSetFlagFrom = 2375;
 // Of a textured plane in a drawing.
 constexpr int kPlaneModeFrom = 4262;
 
+// Version gates of the drawing restore, in read order.
+constexpr int kVBListsFrom = 3946;
+constexpr int kDrawingXformsFrom = 777;
+constexpr int kReferencedModelsFrom = 5171;
+constexpr int kStringArrayFrom = 6191;
+constexpr int kLineStylesFrom = 2608;
+constexpr int kDrawingLineFontMgrFrom = 767;
+constexpr int kLayerMgrFrom = 3160;
+constexpr int kIdListFrom = 808;
+// Of a sheet.
+constexpr int kSheetValuesFrom = 767;
+constexpr int kSheetNameFrom = 1331;
+constexpr int kSheetValueAFrom = 3259;
+constexpr int kSheetValueBFrom = 3288;
+constexpr int kSheetXformFrom = 3983;
+// Of a view.
+constexpr int kViewMoreDoublesFrom = 2754;
+constexpr int kViewValuesFrom = 767;
+constexpr int kViewValues45From = 1861;
+constexpr int kViewObjectsFrom = 777;
+constexpr int kViewObjectsBelow = 2606;
+constexpr int kViewObjectsAgainFrom = 2758;
+constexpr int kViewPerspectiveFrom = 1337;
+constexpr int kViewFlagPointFrom = 1882;
+constexpr int kViewPointsFrom = 2283;
+constexpr int kViewPointSetsFrom = 2366;
+constexpr int kViewFlagByteFrom = 2607;
+constexpr int kViewDword1From = 2755;
+constexpr int kViewDword2From = 3292;
+constexpr int kViewDword3From = 3668;
+constexpr int kViewRawXformFrom = 3954;
+constexpr int kViewHolderPairsFrom = 4298;
+constexpr int kViewComponentPropertiesFrom = 4304;
+constexpr int kViewIntMapFrom = 4533;
+constexpr int kViewNameRecordFrom = 4606;
+constexpr int kNameRecordDwordFrom = 2976;
+// After the views.
+constexpr int kAfterViewsDword1From = 4605;
+constexpr int kAfterViewsDword2From = 4853;
+constexpr int kAfterViewsDword3From = 5157;
+constexpr int kDrawingPlanesFrom = 3605;
+// Of the referenced-model section.
+constexpr int kShadedSectionFrom = 1861;
+constexpr int kViewValues2From = 1891;
+constexpr int kViewNameSetsFrom = 2068;
+constexpr int kDroppedViewStringsFrom = 2438;
+constexpr int kExternalFlagFrom = 2346;
+constexpr int kOldExternalFlagFrom = 2336;
+constexpr int kViewIdListsFrom = 2319;
+constexpr int kDroppedViewIds1From = 2470;
+constexpr int kDroppedViewIds2From = 4528;
+// Documents opened for a drawing open no documents of their own.
+constexpr int kMaxNestingDepth = 1;
+
 // The render mode of a textured plane that stores none.
 constexpr int kDefaultPlaneMode = 1;
 // Scene kinds.
@@ -66,6 +128,40 @@ constexpr DWORD kFirstHistoryVersion = 376;
 constexpr DWORD kFirstCMgrHdr2Version = 2070;
 // "Texture_N" streams are read in pieces of this size.
 constexpr UINT kTexturePiece = 64 * 1024;
+
+int ReadInt(CArchive& ar) {
+    DWORD v;
+    ar >> v;
+    return static_cast<int>(v);
+}
+
+void DropDoubles(CArchive& ar, int n) {
+    for (double dropped; n > 0; --n) ar >> dropped;
+}
+
+// DWORD n, then n points, appended as they arrive.
+void ReadPoints(CArchive& ar, std::vector<mgPoint_c>& out) {
+    for (DWORD n = static_cast<DWORD>(ReadInt(ar)); n > 0; --n) {
+        mgPoint_c p;
+        ar >> p;
+        out.push_back(p);
+    }
+}
+
+void FreePairs(std::vector<std::pair<moComponentPropertyHolder*, su_CDWordArray*>>& pairs) {
+    for (auto& [holder, words] : pairs) {
+        delete holder;
+        delete words;
+    }
+    pairs.clear();
+}
+
+// Whether two paths name one file (neither need exist).
+bool SameFile(const CString& a, const CString& b) {
+    FileIdentity ia, ib;
+    if (!GetFileIdentityW(NativePath(a).c_str(), &ia) || !GetFileIdentityW(NativePath(b).c_str(), &ib)) return false;
+    return ia == ib;
+}
 
 bool EndsWithNoCase(const CString& name, const char16_t* const* tests, int length) {
     CString tail = name.GetLength() > length ? name.Right(length) : name;
@@ -277,6 +373,7 @@ QMXDLReader_FileLoadResult CDispListsDoc::iReadFile(suFileStorage& storage, DWOR
     try {
         const QMXDLReader_FileLoadResult restored = iRestoreDisplayLists(storage, dlVersion);
         if (restored != QMXDLReader_FileLoad_OK) return restored;
+        iOpenReferencedModels();
         iRestoreUserTextures(storage);
         GetQMDL_Callbacks().LoadExtraDataFromStorage(storage);
     } catch (const CException&) {
@@ -343,7 +440,6 @@ void CDispListsDoc::iRestoreUserTextures(suFileStorage& storage) {
         if (RestoreUserTexture(storage, streamName, texture)) m_userTextures[names[i]] = std::move(texture);
     }
 }
-
 
 bool CDispListsDoc::iRestoreVersionHistory(suFileStorage& storage) {
     if (!storage.isValid()) return false;
@@ -543,9 +639,351 @@ void CDispListsDoc::iRestoreSketchBitmapData(suFileStorage& storage) {
 }
 
 QMXDLReader_FileLoadResult CDispListsDoc::iRestoreDrawingDisplayLists(suFileStorage& storage) {
-    DWORD present = 0;
-    *storage.getArchive() >> present;
+    CDrwgDisplayLists& lists = *m_drawingLists;
+    CArchive& ar = *storage.getArchive();
+    const int version = getArchiveVersion(ar);
+    // Every visual-properties object of the drawing's records (view
+    // buckets, embedded model copies) is recorded once in the drawing.
+    const uoVisPropsReadScope visProps(ar, &lists.m_readVisProps);
+
+    if (version >= kVBListsFrom) {
+        const QMXDLReader_FileLoadResult r = iRestoreVBLists(storage, version);
+        if (r != QMXDLReader_FileLoad_OK) return r;
+    }
+    DWORD present;
+    ar >> present;
+    if (!present) return QMXDLReader_FileLoad_OK;
+    if (version >= kDrawingXformsFrom) {
+        mgXform_c dropped;
+        dropped.restore(ar);
+        dropped.restore(ar);
+    }
+    if (version >= kReferencedModelsFrom) {
+        DWORD n;
+        ar >> n;
+        // Each path takes bytes of its own: the count drives no allocation.
+        for (; n > 0; --n) {
+            CString path;
+            ar >> path;
+            std::unique_ptr<std::set<CString>> models;
+            su_restoreOptionalStringSet(ar, models);
+            if (!models) models = std::make_unique<std::set<CString>>();
+            addExtModelPaths(path, models.release());
+        }
+    }
+    if (version >= kStringArrayFrom) {
+        for (DWORD n = ar.ReadCount(); n > 0; --n) {
+            CString text;
+            ar >> text;
+            m_stringArray.Add(text);
+        }
+    }
+    if (!m_lineStyleMgr) m_lineStyleMgr = std::make_unique<apLineStyleMgr_c>();
+    if (version >= kLineStylesFrom) m_lineStyleMgr->restore(ar);
+    if (version >= kDrawingLineFontMgrFrom)
+        lists.m_lineFontMgr.reset(static_cast<uiLineFontMgr_c*>(ar.ReadObject(RUNTIME_CLASS(uiLineFontMgr_c))));
+    if (version >= kLayerMgrFrom) {
+        lists.m_layerMgr = static_cast<uiLayerMgr_c*>(ar.ReadObject(RUNTIME_CLASS(uiLayerMgr_c)));
+    } else {
+        lists.m_layerMgr = new uiLayerMgr_c;
+    }
+    if (version >= kIdListFrom) {
+        DWORD n;
+        ar >> n;
+        for (; n > 0; --n) {
+            DWORD id;
+            ar >> id;
+            lists.m_idList.push_back(id);
+        }
+    }
+    DWORD sheets;
+    ar >> sheets;
+    for (; sheets > 0; --sheets) iRestoreSheet(ar, version);
+    DWORD views;
+    ar >> views;
+    for (std::size_t i = 0; views > 0; --views, ++i) {
+        const QMXDLReader_FileLoadResult r = iRestoreView(ar, version, i);
+        if (r != QMXDLReader_FileLoad_OK) return r;
+    }
+    for (const int from : {kAfterViewsDword1From, kAfterViewsDword2From, kAfterViewsDword3From}) {
+        if (version < from) continue;
+        DWORD dropped;
+        ar >> dropped;
+    }
+    if (version < kVBListsFrom) iRestoreShadedDisplayList(ar, version, static_cast<int>(lists.m_views.size()));
+    if (version >= kDrawingPlanesFrom) {
+        iRestoreTexturedPlanes(ar);
+        iRestoreSketchBitmapData(storage);
+    }
+    iFindActiveSheet(lists);
     return QMXDLReader_FileLoad_OK;
+}
+
+QMXDLReader_FileLoadResult CDispListsDoc::iRestoreVBLists(suFileStorage& storage, int version) {
+    CDrwgDisplayLists& lists = *m_drawingLists;
+    // A second storage object over "Contents", so that "VBLists" is open
+    // beside "DisplayLists". A file without "Contents" gives none.
+    suFileStorage* contents =
+        suFileStorage::createStorage(storage.getChildStorage(), nullptr, storage.getChildZipStorage());
+    const suStorageCleaner cleaner(contents);
+    if (!contents || !contents->isValid()) return QMXDLReader_FileLoad_CannotOpenStorage;
+    if (!AttachStream(*contents, u"VBLists")) return QMXDLReader_FileLoad_OK;
+    const suFileStorage::EnsureCleanupStream release(contents);
+    CArchive& ar = *contents->getArchive();
+    moArchiveHelperObject_c helper(&ar);
+    helper.setVersion(version);
+    const uoVisPropsReadScope visProps(ar, &lists.m_readVisProps);
+    DWORD n;
+    ar >> n;
+    // Each reference takes bytes of its own: the list grows as they arrive.
+    for (; n > 0; --n) {
+        lists.m_spareBuckets.emplace_back();
+        lists.m_spareBuckets.back().reset(static_cast<uiViewBucket_c*>(ar.ReadObject(RUNTIME_CLASS(uiViewBucket_c))));
+    }
+    lists.m_vbListsBuckets = lists.m_spareBuckets.size();
+    iRestoreShadedDisplayList(ar, version, static_cast<int>(lists.m_vbListsBuckets));
+    return QMXDLReader_FileLoad_OK;
+}
+
+void CDispListsDoc::iRestoreSheet(CArchive& ar, int version) {
+    CDrwgDisplayLists& lists = *m_drawingLists;
+    // Appended before it reads itself, so that a sheet that fails half-way
+    // stays owned.
+    lists.m_sheets.push_back(std::make_unique<CDrwgDisplayLists::Sheet>());
+    CDrwgDisplayLists::Sheet& sheet = *lists.m_sheets.back();
+    sheet.bucket->getBucket()->getItems().Serialize(ar);
+    if (version >= kSheetValuesFrom) ar >> sheet.valueX >> sheet.valueY;
+    if (version >= kSheetNameFrom) ar >> sheet.name;
+    if (version >= kSheetValueAFrom) sheet.valueA = ReadInt(ar);
+    if (version >= kSheetValueBFrom) sheet.valueB = ReadInt(ar);
+    if (version >= kSheetXformFrom) {
+        mgXform_c dropped;
+        dropped.restore(ar);
+    }
+}
+
+QMXDLReader_FileLoadResult CDispListsDoc::iRestoreView(CArchive& ar, int version, std::size_t index) {
+    CDrwgDisplayLists& lists = *m_drawingLists;
+    lists.m_views.push_back(std::make_unique<CDrwgDisplayLists::uiView_c>());
+    CDrwgDisplayLists::uiView_c& view = *lists.m_views.back();
+    if (version >= kVBListsFrom) {
+        // Bucket i of "VBLists"; a view beyond them has none.
+        if (index < lists.m_vbListsBuckets) view.m_bucket = lists.m_spareBuckets[index].release();
+        DWORD hasItems;
+        ar >> hasItems;
+        if ((hasItems != 0) != (view.m_bucket != nullptr)) return QMXDLReader_FileLoad_ReadError;
+        if (hasItems) view.m_bucket->getBucket()->getItems().Serialize(ar);
+    } else {
+        view.m_bucket = static_cast<uiViewBucket_c*>(ar.ReadObject(RUNTIME_CLASS(uiViewBucket_c)));
+    }
+    view.m_viewXform.restore(ar);
+    view.m_secondXform.restore(ar);
+    view.m_value0 = ReadInt(ar);
+    DropDoubles(ar, 4);
+    if (version >= kViewMoreDoublesFrom) DropDoubles(ar, 4);
+    view.m_value6 = ReadInt(ar);
+    if (version >= kViewValuesFrom) {
+        view.m_value1 = ReadInt(ar);
+        view.m_value2 = ReadInt(ar);
+        view.m_value3 = ReadInt(ar);
+    }
+    if (version >= kViewValues45From) {
+        view.m_value4 = ReadInt(ar);
+        view.m_value5 = ReadInt(ar);
+    }
+    if ((version >= kViewObjectsFrom && version < kViewObjectsBelow) || version >= kViewObjectsAgainFrom)
+        view.m_objects.Serialize(ar);
+    if (version >= kViewPerspectiveFrom) {
+        ar >> view.m_perspectiveScale;
+        view.m_box.restore(ar);
+    }
+    if (version >= kViewFlagPointFrom && ReadInt(ar) != 0) {
+        mgPoint_c dropped;
+        ar >> dropped;
+    }
+    if (version >= kViewPointsFrom) ReadPoints(ar, view.m_points);
+    if (version >= kViewPointSetsFrom) {
+        DWORD n;
+        ar >> n;
+        for (; n > 0; --n) {
+            view.m_pointSets.emplace_back();
+            ReadPoints(ar, view.m_pointSets.back());
+        }
+        DWORD k;
+        ar >> k;
+        for (; k > 0; --k) {
+            mgVector_c v;
+            v.restore(ar);
+            view.m_vectors.push_back(v);
+        }
+    }
+    if (version >= kViewFlagByteFrom) {
+        DropDoubles(ar, 4);
+        BYTE flag;
+        ar >> flag;
+        view.m_flagByte = flag;
+        ReadInt(ar);
+    }
+    for (const int from : {kViewDword1From, kViewDword2From, kViewDword3From})
+        if (version >= from) ReadInt(ar);
+    if (version >= kViewRawXformFrom) {
+        mgXform_c dropped;
+        ar >> dropped;
+    }
+    if (version >= kViewHolderPairsFrom && version < kViewComponentPropertiesFrom) {
+        std::vector<std::pair<moComponentPropertyHolder*, su_CDWordArray*>> dropped;
+        try {
+            su_restoreHolderArrayPairs(ar, dropped);
+        } catch (...) {
+            FreePairs(dropped);
+            throw;
+        }
+        FreePairs(dropped);
+    }
+    if (version >= kViewComponentPropertiesFrom) su_restoreIntHolderMap(ar, view.m_componentProperties);
+    if (version >= kViewIntMapFrom) {
+        std::map<int, int> dropped;
+        su_restoreIntIntMap(ar, dropped);
+    }
+    if (version >= kViewNameRecordFrom && ReadInt(ar) != 0) {
+        CString dropped;
+        ar >> dropped;
+        if (version >= kNameRecordDwordFrom) ReadInt(ar);
+    }
+    return QMXDLReader_FileLoad_OK;
+}
+
+void CDispListsDoc::iRestoreShadedDisplayList(CArchive& ar, int version, int count) {
+    CDrwgDisplayLists& lists = *m_drawingLists;
+    if (version < kShadedSectionFrom) return;
+    DWORD present;
+    ar >> present;
+    if (!present) return;
+    // count is the number of objects read already (views or buckets), so
+    // the tables below stay within the size of what arrived.
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    lists.m_viewValues1.clear();
+    for (std::size_t i = 0; i < n; ++i) lists.m_viewValues1.push_back(ReadInt(ar));
+    lists.m_viewValues2.assign(n, -1);
+    if (version >= kViewValues2From)
+        for (std::size_t i = 0; i < n; ++i) lists.m_viewValues2[i] = ReadInt(ar);
+    if (version >= kViewNameSetsFrom) {
+        lists.m_viewNameSets.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            lists.m_viewNameSets.emplace_back();
+            for (DWORD k = static_cast<DWORD>(ReadInt(ar)); k > 0; --k) {
+                CString name;
+                ar >> name;
+                lists.m_viewNameSets.back().insert(name);
+            }
+        }
+    }
+    if (version >= kDroppedViewStringsFrom)
+        for (std::size_t i = 0; i < n; ++i)
+            for (DWORD k = static_cast<DWORD>(ReadInt(ar)); k > 0; --k) {
+                CString dropped;
+                ar >> dropped;
+            }
+    DWORD models;
+    ar >> models;
+    for (; models > 0; --models) iRestoreReferencedModel(ar, version);
+    if (version >= kViewIdListsFrom) {
+        lists.m_viewIdLists.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            lists.m_viewIdLists.emplace_back();
+            for (DWORD k = static_cast<DWORD>(ReadInt(ar)); k > 0; --k) lists.m_viewIdLists.back().push_back(ReadInt(ar));
+        }
+    }
+    for (const int from : {kDroppedViewIds1From, kDroppedViewIds2From}) {
+        if (version < from) continue;
+        for (std::size_t i = 0; i < n; ++i)
+            for (DWORD k = static_cast<DWORD>(ReadInt(ar)); k > 0; --k) ReadInt(ar);
+    }
+}
+
+void CDispListsDoc::iRestoreReferencedModel(CArchive& ar, int version) {
+    CDrwgDisplayLists& lists = *m_drawingLists;
+    const bool isPart = ReadInt(ar) != 0;
+    CString path;
+    ar >> path;
+    WORD external = 0;
+    if (version >= kExternalFlagFrom) ar >> external;
+    suObArray* read = nullptr;
+    suObArray::su_loadObArray(ar, read);
+    std::unique_ptr<suObArray> objects(read);
+    // Not kept: recorded in the drawing's collection.
+    uoReadSharedVisProps(ar);
+    if (version >= kOldExternalFlagFrom && version < kExternalFlagFrom) ar >> external;
+
+    std::unique_ptr<CDisplayListsBase> copy;
+    if (isPart) copy = std::make_unique<CPartDisplayLists>(this);
+    else copy = std::make_unique<CAssmDisplayLists>(this);
+    copy->m_objectArray = std::move(objects);
+    CDisplayListsBase& embedded = *copy;
+    // The entry (and the copy) before the copy reads itself: what a failure
+    // leaves half read stays owned.
+    lists.m_models.push_back(nullptr);
+    lists.m_modelPaths.push_back(path);
+    if (external) {
+        if (!isDocumentType(path, kDrawingDocument))
+            lists.m_pendingModels.push_back({lists.m_models.size() - 1, path});
+        lists.m_skippedModels.push_back(std::move(copy));
+    } else {
+        lists.m_models.back() = copy.release();
+    }
+    if (isPart) static_cast<CPartDisplayLists&>(embedded).m_modelData.Serialize(ar);
+    else static_cast<CAssmDisplayLists&>(embedded).m_modelData.Serialize(ar);
+}
+
+void CDispListsDoc::iFindActiveSheet(CDrwgDisplayLists& lists) {
+    static const CString kActive(u"-Active");
+    lists.m_activeSheet = -1;
+    for (std::size_t i = 0; i < lists.m_sheets.size(); ++i) {
+        CString& name = lists.m_sheets[i]->name;
+        const int length = name.GetLength();
+        if (length < kActive.GetLength() || name.Right(kActive.GetLength()) != kActive) continue;
+        lists.m_activeSheet = static_cast<int>(i);
+        name = name.Left(length - kActive.GetLength());
+    }
+}
+
+void CDispListsDoc::iOpenReferencedModels() {
+    if (!m_drawingLists) return;
+    CDrwgDisplayLists& lists = *m_drawingLists;
+    std::vector<CDrwgDisplayLists::PendingModel> pending;
+    pending.swap(lists.m_pendingModels);
+    for (const CDrwgDisplayLists::PendingModel& model : pending)
+        lists.m_models[model.index] = iReadReferencedModel(model.path);
+}
+
+CDisplayListsBase* CDispListsDoc::iReadReferencedModel(const CString& storedPath) {
+    // A document that a drawing opened opens no further ones: whatever the
+    // files name, the nesting ends one level down.
+    if (m_nestingDepth >= kMaxNestingDepth) return nullptr;
+    EString resolved{storedPath};
+    const std::wstring drawingPath = m_fileName.ToWide();
+    const auto allowAnywhere = [&drawingPath](const CString& native) {
+        return GetQMDL_Callbacks().OpenReferencedFileAnywhere(drawingPath.c_str(), native.ToWide().c_str());
+    };
+    if (!resolveReferencedFilePath(EString(m_fileName), resolved, allowAnywhere)) return nullptr;
+    const CString path = resolved.ToCString();
+    // The drawing's own file under another name would be read through the
+    // drawing's own storage, which is open under the drawing's read.
+    if (SameFile(path, m_fileName)) return nullptr;
+
+    auto nested = std::make_unique<CDispListsDoc>();
+    nested->m_nestingDepth = m_nestingDepth + 1;
+    DWORD version = 0;
+    // A failed read has closed the file's storage again; its contents go with
+    // the nested document.
+    if (nested->ReadFile(path, version) != QMXDLReader_FileLoad_OK) return nullptr;
+    // Adopted by the kind the file has, whatever the drawing said it was.
+    std::unique_ptr<CDisplayListsBase> adopted;
+    if (nested->m_partLists) adopted = std::move(nested->m_partLists);
+    else if (nested->m_assyLists) adopted = std::move(nested->m_assyLists);
+    if (!adopted) return nullptr;
+    adopted->setDisplayListDoc(this);
+    return adopted.release();
 }
 
 }  // namespace qmdl

@@ -13,6 +13,7 @@
 #include "document/named_transform_record.h"
 #include "foundation/geometry/xform.h"
 #include "framework/cstring.h"
+#include "framework/string_array.h"
 #include "platform/export.h"
 #include "platform/types.h"
 
@@ -90,6 +91,9 @@ public:
     // ignored, and the set is freed.
     void addExtModelPaths(CString path, std::set<CString>* models);
 
+    // The strings a drawing stores from display-list version 6191.
+    const CStringArray& getStringArray() const { return m_stringArray; }
+
     // Identity until a part or assembly restore reads it.
     const mgXform_c& getXform() const { return m_xform; }
     // Of the last display-list set record read: its value (3 by default)
@@ -113,6 +117,11 @@ protected:
     // The pixels of every sketch picture, each from its own stream.
     void iRestoreSketchBitmapData(suFileStorage& storage);
     QMXDLReader_FileLoadResult iRestoreDrawingDisplayLists(suFileStorage& storage);
+    // The referenced-model section of a drawing: the per-view tables for
+    // count views and the models. Models that the drawing says are external
+    // are opened after the drawing's own records are read (see
+    // iOpenReferencedModels).
+    void iRestoreShadedDisplayList(CArchive& ar, int version, int count);
 
 private:
     // The restore of part and assembly containers, with the container's
@@ -123,6 +132,19 @@ private:
     void iRestoreDisplayItemList(CArchive& ar, CDisplayListsBase& lists);
 
     QMXDLReader_FileLoadResult iReadFile(suFileStorage& storage, DWORD& version);
+    QMXDLReader_FileLoadResult iRestoreVBLists(suFileStorage& storage, int version);
+    void iRestoreSheet(CArchive& ar, int version);
+    QMXDLReader_FileLoadResult iRestoreView(CArchive& ar, int version, std::size_t index);
+    void iRestoreReferencedModel(CArchive& ar, int version);
+    // The sheet whose name ends in "-Active" (the last such) loses the suffix
+    // and becomes the active one.
+    static void iFindActiveSheet(CDrwgDisplayLists& lists);
+    // Opens each external model of the drawing through a nested read of its
+    // own document and adopts its display lists. Runs once the drawing's
+    // streams are released, so that a nested read meets none of the outer
+    // read's state.
+    void iOpenReferencedModels();
+    CDisplayListsBase* iReadReferencedModel(const CString& storedPath);
     QMXDLReader_FileLoadResult iRestoreDisplayLists(suFileStorage& storage, DWORD dlVersion);
     void iRestoreUserTextures(suFileStorage& storage);
 
@@ -141,6 +163,10 @@ private:
     std::map<CString, UserTexture> m_userTextures;
     moNamedTransformList m_namedTransforms[3];
     DWORD m_dlVersion = 0;
+    CStringArray m_stringArray;
+    // 0 for a document the host opened; 1 for one a drawing opened, which
+    // opens no further documents.
+    int m_nestingDepth = 0;
 };
 
 }  // namespace qmdl

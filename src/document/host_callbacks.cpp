@@ -27,6 +27,8 @@ const wchar_t* QMDL_Callbacks::GetJapaneseFontName() { return L"Century Gothic";
 
 void QMDL_Callbacks::LoadExtraDataFromStorage(suFileStorage&) {}
 
+bool QMDL_Callbacks::OpenReferencedFileAnywhere(const wchar_t*, const wchar_t*) { return false; }
+
 QMDL_Callbacks& GetQMDL_Callbacks() { return *g_callbacks.load(std::memory_order_acquire); }
 
 void SetQMDL_Callbacks(QMDL_Callbacks* callbacks) {

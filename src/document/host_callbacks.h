@@ -25,6 +25,11 @@ public:
     virtual void LoadExtraDataFromStorage(suFileStorage& storage);
     // Declared after the three hooks so that they keep the first slots.
     virtual ~QMDL_Callbacks() = default;
+    // Asked when a drawing names a model file that lies neither beside it nor
+    // below its folder, and the stored path itself (absolute, a network path,
+    // or relative to the working folder) names an existing file: true opens
+    // it. By default nothing outside the drawing's folder is opened.
+    virtual bool OpenReferencedFileAnywhere(const wchar_t* drawingPath, const wchar_t* modelPath);
 };
 
 // The current callbacks: the host's object, or the library's default one.

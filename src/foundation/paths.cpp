@@ -181,6 +181,11 @@ EString popPathComponent(EString& path, bool fromStart, wchar_t separator) {
 }
 
 bool resolveReferencedFilePath(const EString& referencingPath, EString& referencedPath) {
+    return resolveReferencedFilePath(referencingPath, referencedPath, [](const CString&) { return true; });
+}
+
+bool resolveReferencedFilePath(const EString& referencingPath, EString& referencedPath,
+                               const std::function<bool(const CString& nativePath)>& allowStoredPath) {
     if (referencingPath.IsEmpty() || referencedPath.IsEmpty()) return false;
     const CString folder = suPathParts(referencingPath).getFolder().ToCString();
     const CString stored = NormalisePath(referencedPath.ToCString());
@@ -211,7 +216,7 @@ bool resolveReferencedFilePath(const EString& referencingPath, EString& referenc
     // working directory.
     if (ClimbsUp(stored) || HasDrive(stored)) return false;
     const CString native = ToNative(stored);
-    if (!IsFile(native)) return false;
+    if (!IsFile(native) || !allowStoredPath(native)) return false;
     referencedPath = EString(native);
     return true;
 }

@@ -4,6 +4,8 @@
 // hand the file system the host's native form.
 #pragma once
 
+#include <functional>
+
 #include "foundation/estring.h"
 #include "framework/cstring.h"
 
@@ -45,6 +47,11 @@ EString popPathComponent(EString& path, bool fromStart, wchar_t separator);
 // first; no candidate built from it reaches outside the referencing
 // document's folder, whatever ".." or root it holds.
 bool resolveReferencedFilePath(const EString& referencingPath, EString& referencedPath);
+// The same, with the last candidate (the stored path as it stands, which may
+// name any place on the host) taken only when allowStoredPath answers true
+// for its native form.
+bool resolveReferencedFilePath(const EString& referencingPath, EString& referencedPath,
+                               const std::function<bool(const CString& nativePath)>& allowStoredPath);
 
 // The text before the last backslash or slash; the path itself when it has
 // neither.

@@ -88,7 +88,8 @@ TEST_F(ReaderTest, AnyExceptionIsAReadError) {
 // The document object over a document reader that has read a file whose
 // display lists hold nothing (the read answers 7, so the object is built here
 // directly): a model's tree is built once, over no records; a drawing has
-// none, and only a drawing has a camera without a box.
+// none but has a drawing object, and only a drawing has a camera without a
+// box.
 TEST(DocumentObject, KindNameAndChildren) {
     fixtures::TempDir dir;
     struct Case {
@@ -111,9 +112,12 @@ TEST(DocumentObject, KindNameAndChildren) {
         EXPECT_STREQ(static_cast<const char*>(document.GetName()), base.c_str());
         QMXIDLComponentTree* tree = document.GetComponentTree();
         QMXDLAPICamera* camera = document.GetCamera();
+        QMXIDLDrawing* drawing = document.GetDrawing();
+        EXPECT_EQ(drawing != nullptr, c.drawing);
+        if (drawing) EXPECT_EQ(drawing->GetSheetCount(), 0);
         for (int call = 0; call < 2; ++call) {
             EXPECT_EQ(document.GetComponentTree(), tree);
-            EXPECT_EQ(document.GetDrawing(), nullptr);
+            EXPECT_EQ(document.GetDrawing(), drawing);
             EXPECT_EQ(document.GetAnnotations(), nullptr);
             EXPECT_EQ(document.GetCamera(), camera);
         }

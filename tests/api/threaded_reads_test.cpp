@@ -13,6 +13,8 @@
 #include "api/reader.h"
 #include "document/host_callbacks.h"
 #include "fixtures/api_walk.h"
+#include "fixtures/assembly_document.h"
+#include "fixtures/drawing_document.h"
 #include "fixtures/part_document.h"
 #include "storage/open_storage_manager.h"
 #include "support/part_document_checks.h"
@@ -90,6 +92,51 @@ TEST_P(SameFileOnManyThreads, EveryOpenHandsOutTheModelOfAReadOnOneThread) {
     host.join();
     EXPECT_EQ(same.load(), kThreads * kOpens);
     EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(path.c_str())), nullptr);
+}
+
+// Drawings that name the same part and assembly, read on many threads while
+// other threads read the part itself: each nested read gets the storage of
+// its own thread, and every open hands out what one thread sees.
+TEST_P(SameFileOnManyThreads, DrawingsAndTheModelsTheyNameOnManyThreads) {
+    const std::string part = dir.file("bracket.kvtprt");
+    fixtures::PartDocumentFields fields = fixtures::SamplePart();
+    fields.form = GetParam().stream;
+    test::WriteDocument(fixtures::PartDocument(fields), GetParam().container, part);
+    fixtures::AssemblyDocumentFields assembly = fixtures::SampleAssembly();
+    assembly.form = GetParam().stream;
+    test::WriteDocument(fixtures::AssemblyDocument(assembly), GetParam().container, dir.file("frame.kvtasm"));
+    std::vector<fixtures::ModelRefFields> models(2);
+    models[0].path = u"bracket.kvtprt";
+    models[1].path = u"frame.kvtasm";
+    models[1].isPart = 0;
+    for (fixtures::ModelRefFields& m : models) m.external = 1;
+    fixtures::DrawingDocumentFields drawing = fixtures::SampleDrawing(8000, models);
+    drawing.form = GetParam().stream;
+    const std::string path = dir.file("plan.kvtdrw");
+    test::WriteDocument(fixtures::DrawingDocument(drawing), GetParam().container, path);
+
+    QMXIDLReader* single = QMXIDLReader::CreateDLReader();
+    const Model expectedDrawing = OpenAndWalk(*single, path);
+    const Model expectedPart = OpenAndWalk(*single, part);
+    QMXIDLReader::DestroyDLReader(single);
+    ASSERT_EQ(expectedDrawing.result, QMXDLReader_FileLoad_OK);
+    ASSERT_EQ(expectedPart.result, QMXDLReader_FileLoad_OK);
+
+    constexpr int kDrawingOpens = 25;
+    std::atomic<int> same{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t) {
+        readers.emplace_back([&, t] {
+            QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+            const bool drawings = t % 2 == 0;
+            for (int i = 0; i < kDrawingOpens; ++i)
+                if (OpenAndWalk(*reader, drawings ? path : part) == (drawings ? expectedDrawing : expectedPart)) ++same;
+            QMXIDLReader::DestroyDLReader(reader);
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(same.load(), kThreads * kDrawingOpens);
+    EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(part.c_str())), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SameFileOnManyThreads, test::EveryForm(),

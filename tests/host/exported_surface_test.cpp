@@ -6,10 +6,16 @@
 
 #include <cstring>
 
+#include <qmdlreader/api/drawing.h>
+#include <qmdlreader/api/part.h>
 #include <qmdlreader/api/reader.h>
 #include <qmdlreader/appearance/material_properties.h>
 #include <qmdlreader/appearance/visual_properties.h>
+#include <qmdlreader/display/bucket.h>
+#include <qmdlreader/display/dyn_list.h>
+#include <qmdlreader/display/view_bucket.h>
 #include <qmdlreader/document/disp_lists_doc.h>
+#include <qmdlreader/document/drwg_display_lists.h>
 #include <qmdlreader/document/host_callbacks.h>
 #include <qmdlreader/document/ole_document_container.h>
 #include <qmdlreader/document/part_display_lists.h>
@@ -29,6 +35,8 @@ namespace {
 // Written by the build's sample tool (a part whose display lists hold
 // nothing).
 constexpr const char* kSample = QMDL_SAMPLE_DOCUMENT;
+// The sample drawing, beside the sample part and assembly it references.
+constexpr const char* kSampleDrawing = QMDL_SAMPLE_DRAWING;
 
 class CountingCallbacks : public QMDL_Callbacks {
 public:
@@ -62,6 +70,33 @@ TEST(HostSurface, ReaderOpensTheSampleAndCallsTheHostsHooks) {
     SetQMDL_Callbacks(nullptr);
     EXPECT_EQ(callbacks.calls, 1);
     EXPECT_TRUE(callbacks.validStorage);
+}
+
+// A host walks a drawing: its sheets, the referenced models' trees, the
+// drawing display list with its items; a host's callbacks may allow models
+// outside the drawing's folder.
+TEST(HostSurface, ReaderOpensTheSampleDrawingWithItsModels) {
+    class Anywhere : public QMDL_Callbacks {
+    public:
+        bool OpenReferencedFileAnywhere(const wchar_t*, const wchar_t*) override { return true; }
+    } callbacks;
+    SetQMDL_Callbacks(&callbacks);
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(kSampleDrawing), &document), QMXDLReader_FileLoad_OK);
+    QMXIDLDrawing* drawing = document->GetDrawing();
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->GetSheetCount(), 2);
+    EXPECT_EQ(drawing->GetActiveSheetIndex(), 1);
+    ASSERT_EQ(drawing->GetModelCount(), 2);
+    ASSERT_NE(drawing->GetModel(0)->GetPart(), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(drawing->GetModel(0)->GetPart()->GetName()), "sample");
+    EXPECT_NE(drawing->GetModel(1)->GetRootComponent(), nullptr);
+    const CDrwgDisplayLists* lists = drawing->GetDrawingDisplayLists();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(lists->getSheet(0)->bucket->getBucket()->getItems().GetCount(), 2);
+    QMXIDLReader::DestroyDLReader(reader);
+    SetQMDL_Callbacks(nullptr);
 }
 
 TEST(HostSurface, HostSetsTheStreamDecodeLimit) {

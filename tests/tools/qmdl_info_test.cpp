@@ -69,6 +69,18 @@ TEST_F(QmdlInfo, ReadsTheSampleWithNothingOnStandardError) {
     EXPECT_EQ(r.err, "");
 }
 
+// The sample drawing: its sheets (the second active), its views, and the
+// sample part and assembly beside it summed up as they are on their own.
+TEST_F(QmdlInfo, ReadsTheSampleDrawingWithItsModels) {
+    const Outcome r = run({QMDL_SAMPLE_DRAWING});
+    EXPECT_EQ(r.status, 0);
+    for (const char* line : {"kind: drawing\n", "sheets: 2 (active 1)\n", "  sheet 2 \"Sheet2\": 0 items\n",
+                             "views: 2\n", "models: 2\n", "model 1: part\n", "  part \"sample\"", "model 2: assembly\n",
+                             "    pin (configuration", "camera: position (0.4, 0.2, 1)"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(QmdlInfo, HelpAndVersionSucceedAndAWrongCommandLineFails) {
     struct Case {
         std::vector<std::string> arguments;

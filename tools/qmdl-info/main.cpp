@@ -20,14 +20,19 @@
 #include <qmdlreader/api/body_tessellation.h>
 #include <qmdlreader/api/component.h>
 #include <qmdlreader/api/component_tree.h>
+#include <qmdlreader/api/drawing.h>
 #include <qmdlreader/api/edge_tessellation.h>
 #include <qmdlreader/api/face_tessellation.h>
 #include <qmdlreader/api/part.h>
 #include <qmdlreader/api/part_tessellation.h>
 #include <qmdlreader/api/reader.h>
 #include <qmdlreader/api/visual_properties.h>
+#include <qmdlreader/display/bucket.h>
+#include <qmdlreader/display/dyn_list.h>
+#include <qmdlreader/display/view_bucket.h>
 #include <qmdlreader/document/assm_display_lists.h>
 #include <qmdlreader/document/disp_lists_doc.h>
+#include <qmdlreader/document/drwg_display_lists.h>
 #include <qmdlreader/document/part_display_lists.h>
 #include <qmdlreader/document/version_history.h>
 
@@ -203,6 +208,40 @@ void PrintAssembly(qmdl::QMXIDLComponentTree& tree) {
     for (const auto& [name, part] : parts) PrintPart(*part, "  ", uses[name]);
 }
 
+int ItemCount(const qmdl::uiViewBucket_c* bucket) {
+    return bucket && bucket->getBucket() ? bucket->getBucket()->getItems().GetCount() : 0;
+}
+
+// The sheets (the active one marked), the views, then each referenced model
+// as the part and assembly summaries print it.
+void PrintDrawing(qmdl::QMXIDLDrawing& drawing) {
+    const qmdl::CDrwgDisplayLists* lists = drawing.GetDrawingDisplayLists();
+    std::printf("sheets: %d (active %d)\n", drawing.GetSheetCount(), drawing.GetActiveSheetIndex());
+    if (lists) {
+        for (int i = 0; i < lists->getNumSheets(); ++i) {
+            const qmdl::CDrwgDisplayLists::Sheet& sheet = *lists->getSheet(i);
+            std::printf("  sheet %d \"%s\": %d items\n", i + 1, sheet.name.ToUtf8().c_str(), ItemCount(sheet.bucket.get()));
+        }
+        std::printf("views: %d\n", lists->getNumViews());
+        for (int i = 0; i < lists->getNumViews(); ++i) {
+            const qmdl::CDrwgDisplayLists::uiView_c& view = *lists->getView(i);
+            int polylines = 0;
+            if (const qmdl::uiViewBucket_c* bucket = view.getBucket())
+                for (int list = 1; list <= qmdl::gcBucket_c::kListCount; ++list)
+                    polylines += bucket->getBucket()->getList(list).Count();
+            std::printf("  view %d: %d polylines, %d items%s\n", i + 1, polylines, ItemCount(view.getBucket()),
+                        view.getPerspectiveScale() > 0 ? ", perspective" : "");
+        }
+    }
+    std::printf("models: %d\n", drawing.GetModelCount());
+    for (int i = 0; i < drawing.GetModelCount(); ++i) {
+        qmdl::QMXIDLComponentTree* tree = drawing.GetModel(i);
+        std::printf("model %d: %s\n", i + 1, tree->GetPart() ? "part" : "assembly");
+        if (qmdl::QMXIDLPart* part = tree->GetPart()) PrintPart(*part, "  ");
+        else PrintAssembly(*tree);
+    }
+}
+
 void PrintCamera(qmdl::QMXIDLDocument& document) {
     const qmdl::QMXDLAPICamera* camera = document.GetCamera();
     if (!camera) {
@@ -230,6 +269,7 @@ void PrintDocument(qmdl::QMXIDLDocument& document) {
         if (qmdl::QMXIDLPart* part = tree->GetPart()) PrintPart(*part, "");
         if (document.IsAssembly()) PrintAssembly(*tree);
     }
+    if (qmdl::QMXIDLDrawing* drawing = document.GetDrawing()) PrintDrawing(*drawing);
     PrintCamera(document);
 }
 
