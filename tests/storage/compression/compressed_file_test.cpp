@@ -82,6 +82,20 @@ Bytes ReadAll(CFile& file, UINT piece = 65536) {
     }
 }
 
+// Appends what the file delivers to `got` until its end or a codec failure;
+// answers the failure's code, 0 for none.
+int ReadUntilFailure(CFile& file, Bytes& got) {
+    try {
+        for (Bytes piece(65536);;) {
+            const UINT n = file.Read(piece.data(), 65536);
+            got.insert(got.end(), piece.begin(), piece.begin() + n);
+            if (n < 65536) return 0;
+        }
+    } catch (const suCompressedStreamException& e) {
+        return e.m_code;
+    }
+}
+
 // What a display-list archive holds, over 3 MiB: counts, strings, arrays.
 struct Document {
     Bytes plain;
@@ -203,17 +217,7 @@ TEST(CompressedFile, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
                  [] { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); });
     // What was decoded before is delivered; then the reader learns that
     // the rest will not come, instead of seeing an early end.
-    int code = 0;
-    try {
-        for (Bytes piece(65536);;) {
-            const UINT n = file.Read(piece.data(), 65536);
-            got.insert(got.end(), piece.begin(), piece.begin() + n);
-            if (n < 65536) break;
-        }
-    } catch (const suCompressedStreamException& e) {
-        code = e.m_code;
-    }
-    EXPECT_EQ(code, kStreamInterrupted);
+    EXPECT_EQ(ReadUntilFailure(file, got), kStreamInterrupted);
     EXPECT_LT(got.size(), data.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
     EXPECT_NO_THROW(file.Close());
@@ -365,17 +369,7 @@ TEST(CompressedFile, StreamsStopDecodingAtTheDecodeLimit) {
         ProbeFile node(c.node);
         suCompressedFile_c file(&node, 0, c.compression);
         Bytes got;
-        int code = 0;
-        try {
-            for (Bytes piece(65536);;) {
-                const UINT n = file.Read(piece.data(), 65536);
-                got.insert(got.end(), piece.begin(), piece.begin() + n);
-                if (n < 65536) break;
-            }
-        } catch (const suCompressedStreamException& e) {
-            code = e.m_code;
-        }
-        EXPECT_EQ(code, kStreamTooLarge);
+        EXPECT_EQ(ReadUntilFailure(file, got), kStreamTooLarge);
         EXPECT_LE(got.size(), c.limit);
         EXPECT_TRUE(std::equal(got.begin(), got.end(), c.data.begin()));
         try {
