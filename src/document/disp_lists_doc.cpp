@@ -29,6 +29,7 @@
 #include "display/assembly/view_bucket.h"
 #include "platform/cfb/storage_interfaces.h"
 #include "platform/file_identity.h"
+#include "storage/compression/compressed_stream_exception.h"
 #include "storage/native_path.h"
 #include "storage/file_storage.h"
 #include "scene/scene.h"
@@ -193,15 +194,20 @@ bool KnownLength(const CFile& file, ULONGLONG& length) {
 }
 
 // The bytes a stream decodes to, counted without keeping them; false once
-// they pass `limit`.
+// they pass `limit`, or the stream itself refuses to go past it.
 bool CountStream(CFile& file, ULONGLONG limit, ULONGLONG& length) {
     std::vector<BYTE> piece(kTexturePiece);
     length = 0;
-    for (;;) {
-        const UINT got = file.Read(piece.data(), kTexturePiece);
-        if (got == 0) return true;
-        length += got;
-        if (length > limit) return false;
+    try {
+        for (;;) {
+            const UINT got = file.Read(piece.data(), kTexturePiece);
+            if (got == 0) return true;
+            length += got;
+            if (length > limit) return false;
+        }
+    } catch (const suCompressedStreamException& e) {
+        if (e.m_code == kStreamDecodeLimitPassed) return false;
+        throw;
     }
 }
 
