@@ -19,7 +19,7 @@
 
 #include "api/annotation_node.h"
 #include "api/document.h"
-#include "display/dyn_list.h"
+#include "display/items/dyn_list.h"
 #include "fixtures/display_item_encoder.h"
 #include "fixtures/versioned_archive.h"
 

@@ -10,7 +10,7 @@
 #include "api/annotation_texts.h"
 #include "api/annotation_values.h"
 #include "api/document.h"
-#include "display/dyn_list.h"
+#include "display/items/dyn_list.h"
 
 namespace qmdl {
 

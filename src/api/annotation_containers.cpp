@@ -1,10 +1,10 @@
 #include "api/annotation_containers.h"
 
 #include "api/annotation_values.h"
-#include "display/file_properties_item.h"
-#include "display/geometric_items.h"
-#include "display/group_item.h"
-#include "display/table_item.h"
+#include "display/items/file_properties_item.h"
+#include "display/items/geometric_items.h"
+#include "display/items/group_item.h"
+#include "display/items/table_item.h"
 
 namespace qmdl {
 

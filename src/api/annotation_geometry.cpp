@@ -2,7 +2,7 @@
 
 #include "api/annotation_values.h"
 #include "api/pen.h"
-#include "display/geometric_items.h"
+#include "display/items/geometric_items.h"
 
 namespace qmdl {
 

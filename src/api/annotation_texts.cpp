@@ -2,8 +2,8 @@
 
 #include "api/annotation_values.h"
 #include "api/font.h"
-#include "display/line_attribute_items.h"
-#include "display/text_items.h"
+#include "display/items/line_attribute_items.h"
+#include "display/items/text_items.h"
 
 namespace qmdl {
 

@@ -8,9 +8,9 @@
 
 #include "api/api_string.h"
 
-#include "display/display_item.h"
-#include "framework/cstring.h"
+#include "display/items/display_item.h"
 #include "foundation/geometry/vector.h"
+#include "framework/cstring.h"
 
 namespace qmdl {
 

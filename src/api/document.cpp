@@ -4,10 +4,10 @@
 
 #include "api/document_camera.h"
 #include "api/element_cast.h"
-#include "display/dyn_list.h"
+#include "display/assembly/view_bucket.h"
+#include "display/buckets/bucket.h"
+#include "display/items/dyn_list.h"
 #include "document/assm_display_lists.h"
-#include "display/bucket.h"
-#include "display/view_bucket.h"
 #include "document/disp_lists_doc.h"
 #include "document/drwg_display_lists.h"
 #include "document/part_display_lists.h"

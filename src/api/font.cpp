@@ -1,8 +1,8 @@
 #include "api/font.h"
 
 #include "api/annotation_values.h"
-#include "display/display_item.h"
-#include "display/font_item.h"
+#include "display/items/display_item.h"
+#include "display/items/font_item.h"
 
 namespace qmdl {
 

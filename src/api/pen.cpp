@@ -1,8 +1,8 @@
 #include "api/pen.h"
 
 #include "api/annotation_values.h"
-#include "display/display_item.h"
-#include "display/line_attribute_items.h"
+#include "display/items/display_item.h"
+#include "display/items/line_attribute_items.h"
 
 namespace qmdl {
 

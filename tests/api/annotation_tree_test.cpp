@@ -13,8 +13,8 @@
 #include "api/document.h"
 #include "api/font.h"
 #include "api/pen.h"
-#include "display/dyn_list.h"
-#include "display/geometric_items.h"
+#include "display/items/dyn_list.h"
+#include "display/items/geometric_items.h"
 #include "fixtures/display_item_encoder.h"
 #include "fixtures/versioned_archive.h"
 
