@@ -123,13 +123,18 @@ INSTANTIATE_TEST_SUITE_P(Forms, SampleDrawingTest,
                                             ::testing::Values(StreamForm::plain, StreamForm::zlb),
                                             ::testing::Values(kVBLists - 1, kVBLists, 8000)));
 
-// Every gate of the drawing's records, on both sides: the records after the
-// views come out right only when every field before them was read in its
-// place.
+// Every gate of the drawing's records, on both sides (the version just
+// below it and the version itself, so that a gate one off in either
+// direction shows): the records after the views come out right only when
+// every field before them was read in its place.
 TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
-    for (int version : {700, 770, 800, 1400, 1870, 1900, 2100, 2330, 2340, 2360, 2400, 2450, 2500, 2607, 2700, 2756,
-                        2760, 3000, 3170, 3260, 3290, 3610, 3700, 3945, 3946, 3960, 3990, 4300, 4310, 4530, 4540, 4606,
-                        4860, 5160, 5200, 6200, 7150, 8000}) {
+    for (int version :
+         {700,  766,  767,  770,  776,  777,  800,  807,  808,  1330, 1331, 1336, 1337, 1400, 1860, 1861, 1870, 1881, 1882,
+          1890, 1891, 1900, 2067, 2068, 2100, 2282, 2283, 2318, 2319, 2330, 2335, 2336, 2340, 2345, 2346, 2360, 2365, 2366,
+          2400, 2437, 2438, 2450, 2469, 2470, 2500, 2605, 2606, 2607, 2608, 2700, 2753, 2754, 2755, 2756, 2757, 2758, 2760,
+          3000, 3159, 3160, 3170, 3258, 3259, 3260, 3287, 3288, 3290, 3291, 3292, 3604, 3605, 3610, 3667, 3668, 3700, 3945,
+          3946, 3953, 3954, 3960, 3982, 3983, 3990, 4297, 4298, 4300, 4303, 4304, 4310, 4527, 4528, 4530, 4532, 4533, 4540,
+          4604, 4605, 4606, 4852, 4853, 4860, 5156, 5157, 5160, 5170, 5171, 5200, 6190, 6191, 6200, 7150, 8000}) {
         SCOPED_TRACE(version);
         DrawingDocumentFields f = fixtures::SampleDrawing(version);
         f.views[0].points = {{1, 2, 3}, {4, 5, 6}};
