@@ -168,6 +168,25 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
         f.models.models = {part};
         Drawings docs;
         ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        // Each stream one byte short (the main one before the textured
+        // planes' count, which may end the stream) is a read error: the
+        // last field of every version is read, none is left over.
+        {
+            const Bytes main = fixtures::DrawingDisplayListsStream(version, f);
+            const Bytes vbLists = fixtures::DrawingVBListsStream(version, f);
+            const auto readCut = [&](const Bytes& displayLists, const Bytes& buckets) {
+                DocumentBuilder doc = DocumentBuilder::Standard(f.fileVersion, f.dlVersion);
+                doc.displayLists(displayLists);
+                if (version >= kVBLists) doc.contentsStream(u"VBLists", buckets);
+                Drawings cut;
+                return cut.read(cut.write(doc, Container::zip));
+            };
+            const std::size_t planesCount = version >= 3605 ? 4 : 0;
+            EXPECT_EQ(readCut(Bytes(main.begin(), main.end() - 1 - planesCount), vbLists),
+                      QMXDLReader_FileLoad_ReadError);
+            if (version >= kVBLists)
+                EXPECT_EQ(readCut(main, Bytes(vbLists.begin(), vbLists.end() - 1)), QMXDLReader_FileLoad_ReadError);
+        }
         const CDrwgDisplayLists& lists = docs.lists();
         ASSERT_EQ(lists.getNumViews(), 2);
         ASSERT_EQ(lists.getNumSheets(), 2);
