@@ -23,11 +23,11 @@ QMXDLComponentTree::QMXDLComponentTree(QMXDLDocument* document, CDisplayListsBas
         auto* part = static_cast<CPartDisplayLists*>(lists);
         m_part = std::make_unique<QMXDLPart>(document, &part->getPartTessData(), name);
     } else if (lists->GetType() == CDisplayListsBase::AssemblyDisplayList) {
-        // Every record of the array is a root entry, nested ones included.
+        // Every record of the array is a root entry, nested ones included;
+        // a null element is a null entry (the root when it comes first).
         const uoTempAssemblySHDDataArray_c& records = static_cast<CAssmDisplayLists*>(lists)->getAssemblyData();
         for (int i = 0; i < records.GetSize(); ++i)
-            if (QMXDLComponent* component = enter(uoElementAs<uoTempAssemblySHDData_c>(records, i)))
-                m_roots.push_back(component);
+            m_roots.push_back(enter(uoElementAs<uoTempAssemblySHDData_c>(records, i)));
     }
 }
 

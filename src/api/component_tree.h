@@ -45,7 +45,7 @@ public:
     QMXIDLComponent* GetRootComponent() override;
 
     // Every record of the assembly's array, nested ones included, in array
-    // order.
+    // order; null for a null element.
     const std::vector<QMXDLComponent*>& getRoots() const { return m_roots; }
     // The component of a record of this tree; null for another record.
     QMXDLComponent* find(const uoTempAssemblySHDData_c* record) const;

@@ -16,6 +16,7 @@
 #include "api/part_tessellation.h"
 #include "api/reader.h"
 #include "api/visual_properties.h"
+#include "fixtures/api_walk.h"
 #include "fixtures/assembly_document.h"
 #include "fixtures/part_document.h"
 #include "restored_part.h"
@@ -107,6 +108,36 @@ TEST_F(ComponentTreeTest, RootsChildrenAndParents) {
     EXPECT_EQ(roots[1]->GetChildCount(), 0);
     for (int index : {-1, 2, 1 << 30}) EXPECT_EQ(top->GetChild(index), nullptr);
     EXPECT_STREQ(static_cast<const char*>(roots[3]->GetName()), "deep");
+}
+
+// A null element of the array is a root entry too: one answering null, and
+// the root component when it comes first.
+TEST_F(ComponentTreeTest, NullRecordOfTheArrayIsANullRootEntry) {
+    AssemblyDocumentFields f;
+    f.lists.box = fixtures::BoxAround({0, 0, 0}, {1, 1, 1});
+    f.records[1] = Record(u"top", {2});
+    f.records[2] = Record(u"child", {}, 1);
+    f.topLevel = {0, 1, 0, 2};
+    QMXIDLComponentTree* tree = Open(f);
+    ASSERT_NE(tree, nullptr);
+    const std::vector<QMXDLComponent*>& roots = Impl(tree).getRoots();
+    ASSERT_EQ(roots.size(), 4u);
+    EXPECT_EQ(tree->GetRootComponent(), nullptr);
+    EXPECT_EQ(roots[0], nullptr);
+    EXPECT_EQ(roots[2], nullptr);
+    ASSERT_NE(roots[1], nullptr);
+    EXPECT_STREQ(static_cast<const char*>(roots[1]->GetName()), "top");
+    ASSERT_EQ(roots[1]->GetChildCount(), 1);
+    EXPECT_EQ(roots[1]->GetChild(0), roots[3]);
+    EXPECT_EQ(roots[3]->GetParent(), roots[1]);
+
+    // A host walking every root entry (as the fuzz entry point does) passes
+    // over the null ones.
+    QMXIDLDocument* document = nullptr;
+    ASSERT_EQ(reader->OpenFile(QMXDLAPIString(dir.file("car.kvtasm").c_str()), &document), QMXDLReader_FileLoad_OK);
+    fixtures::ApiWalk walk;
+    walk.document(*document);
+    EXPECT_GE(walk.objects, 3u);
 }
 
 TEST_F(ComponentTreeTest, ArrayListingAChildBeforeItsParent) {

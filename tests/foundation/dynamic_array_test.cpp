@@ -591,6 +591,7 @@ TEST(DynamicArrayScalars, CountIsElementsTimesSizeOverTheScalar) {
         {3, 6, 4, -1},          {3, 1, 4, -1},         {3, 3, 4, -1},       {3, 0, 4, -1},
         {3, 4, 0, -1},          {0x7FFFFFFF, 4, 4, 0x7FFFFFFF},            {0x20000000, 16, 4, -1},
         {0x10000001, 16, 4, 0x40000004},               {~std::uint64_t{0}, 0x7FFF, 1, -1},
+        {0x80000000, 4, 4, -1},                        {~std::uint64_t{0}, 1, 1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " x " << c.elementSize << " / " << c.scalarSize);

@@ -670,6 +670,11 @@ SETS = [(IDENTITY, IDENTITY), (ROT_X_90, ROT_Z_90)]
 BOX = ((0.0, 0.0, -1.0), (3.0, 1.75, 1.0))
 
 
+# Writes a set's display-item list in place of the two items without a
+# record: (archive, version, set index); write_drawings.py uses it.
+SET_ITEMS = None
+
+
 def write_set(ar, v, transforms, index):
     ar.dword(0)
     write_xform(ar, transforms[0])
@@ -687,7 +692,9 @@ def write_set(ar, v, transforms, index):
         ar.dword(8)
     else:
         ar.null()
-    if v >= 773:                                      # display items of kinds without a record
+    if v >= 773 and SET_ITEMS:
+        SET_ITEMS(ar, v, index)
+    elif v >= 773:                                    # display items of kinds without a record
         ar.count(2)
         for kind in (17, 40):
             ar.dword(0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -203,6 +204,34 @@ TEST_F(OpenStorageManager, EachThreadHasAStorageOfItsOwn) {
     EXPECT_EQ(mine->isValid(), 1);
     ASSERT_EQ(mine->attachToNode(0, CString(u"Contents"), 0, suCompressionNone), 1);
     mine->releaseChildStorage();
+}
+
+// Whichever thread closes all of its storages, those that the other
+// threads registered stay theirs (each thread takes its turn, so the
+// closing thread's place in the manager's order does not matter).
+TEST_F(OpenStorageManager, CloseAllOnOneThreadLeavesTheOtherThreads) {
+    constexpr int kThreads = 3;
+    const std::string path = Document("gear.kvtprt");
+    QMDLSTGOpenManger manager;
+    std::barrier step(kThreads);
+    std::atomic<int> kept{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int closing = 0; closing < kThreads; ++closing) {
+                suFileStorage* mine = manager.open(U(path));
+                step.arrive_and_wait();
+                if (t == closing) manager.closeall();
+                step.arrive_and_wait();
+                if (t != closing && mine && manager.GetFile(U(path)) == mine) ++kept;
+                step.arrive_and_wait();
+                manager.closeall();
+                step.arrive_and_wait();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(kept.load(), kThreads * (kThreads - 1));
 }
 
 // A thumbnailing or indexing service: eight threads open one file again and

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/assembly_document.h"
 #include "fixtures/part_document.h"
 
 namespace {
@@ -108,6 +109,29 @@ TEST_F(QmdlInfo, HelpAndVersionSucceedAndAWrongCommandLineFails) {
             EXPECT_EQ(r.err, "") << what;
         }
     }
+}
+
+// Null elements of the shaded array and of a children list are entries
+// that answer null: the tree shows the records around them.
+TEST_F(QmdlInfo, AnAssemblyWithNullEntriesShowsItsComponents) {
+    qmdl::fixtures::AssemblyDocumentFields f;
+    f.lists.box = qmdl::fixtures::BoxAround({0, 0, 0}, {1, 1, 1});
+    qmdl::fixtures::ShadedRecordFields top;
+    top.header.name = u"top";
+    top.children = {0, 2, 0};
+    top.subAssembly = true;
+    qmdl::fixtures::ShadedRecordFields child;
+    child.header.name = u"child";
+    child.parent = 1;
+    f.records[1] = top;
+    f.records[2] = child;
+    f.topLevel = {0, 1, 2, 0};
+    qmdl::fixtures::AssemblyDocument(f).writeCompoundFile(path("nulls.kvtasm"));
+    const Outcome r = run({path("nulls.kvtasm")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("components:\n  top (configuration"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n    child (configuration"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
 }
 
 // Each file that is not read fails with one line on standard error naming

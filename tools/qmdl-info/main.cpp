@@ -180,7 +180,7 @@ void PrintAssembly(qmdl::QMXIDLComponentTree& tree) {
     std::vector<qmdl::QMXIDLComponent*> tops;
     if (auto* impl = dynamic_cast<qmdl::QMXDLComponentTree*>(&tree)) {
         for (qmdl::QMXDLComponent* c : impl->getRoots())
-            if (!c->GetParent()) tops.push_back(c);
+            if (c && !c->GetParent()) tops.push_back(c);
     } else if (qmdl::QMXIDLComponent* root = tree.GetRootComponent()) {
         tops.push_back(root);
     }
@@ -202,7 +202,9 @@ void PrintAssembly(qmdl::QMXIDLComponentTree& tree) {
             parts.emplace(name, part);
             ++uses[name];
         }
-        for (int i = c->GetChildCount() - 1; i >= 0; --i) todo.emplace_back(c->GetChild(i), depth + 1);
+        // A null entry of the array or of a children list shows nothing.
+        for (int i = c->GetChildCount() - 1; i >= 0; --i)
+            if (qmdl::QMXIDLComponent* child = c->GetChild(i)) todo.emplace_back(child, depth + 1);
     }
     std::printf("distinct parts: %zu\n", parts.size());
     for (const auto& [name, part] : parts) PrintPart(*part, "  ", uses[name]);
