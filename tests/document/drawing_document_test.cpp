@@ -16,6 +16,8 @@
 #include "display/layer_mgr.h"
 #include "display/line_style_mgr.h"
 #include "display/part_tess_data.h"
+#include "display/sketch_bitmap.h"
+#include "display/sketch_bitmap_data.h"
 #include "display/view_bucket.h"
 #include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
@@ -133,8 +135,8 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
           1890, 1891, 1900, 2067, 2068, 2100, 2282, 2283, 2318, 2319, 2330, 2335, 2336, 2340, 2345, 2346, 2360, 2365, 2366,
           2400, 2437, 2438, 2450, 2469, 2470, 2500, 2605, 2606, 2607, 2608, 2700, 2753, 2754, 2755, 2756, 2757, 2758, 2760,
           3000, 3159, 3160, 3170, 3258, 3259, 3260, 3287, 3288, 3290, 3291, 3292, 3604, 3605, 3610, 3667, 3668, 3700, 3945,
-          3946, 3953, 3954, 3960, 3982, 3983, 3990, 4297, 4298, 4300, 4303, 4304, 4310, 4527, 4528, 4530, 4532, 4533, 4540,
-          4604, 4605, 4606, 4852, 4853, 4860, 5156, 5157, 5160, 5170, 5171, 5200, 6190, 6191, 6200, 7150, 8000}) {
+          3946, 3953, 3954, 3960, 3982, 3983, 3990, 4261, 4262, 4297, 4298, 4300, 4303, 4304, 4310, 4527, 4528, 4530, 4532,
+          4533, 4540, 4604, 4605, 4606, 4852, 4853, 4860, 5156, 5157, 5160, 5170, 5171, 5200, 6190, 6191, 6200, 7150, 8000}) {
         SCOPED_TRACE(version);
         DrawingDocumentFields f = fixtures::SampleDrawing(version);
         f.views[0].points = {{1, 2, 3}, {4, 5, 6}};
@@ -166,13 +168,25 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
         part.part = fixtures::SmallPart(2, 1);
         part.visual = 1;
         f.models.models = {part};
+        // A textured plane showing a 1 x 1 picture, then a null picture's.
+        const fixtures::SketchBitmapFields picture = fixtures::PictureOf(u"Pixels_1", 1, 1);
+        f.planes = {{[version, picture](fixtures::ArchiveWriter& w) {
+                         fixtures::WriteSketchBitmapObject(w, version, picture);
+                     },
+                     fixtures::XformFields{}, 4},
+                    {fixtures::NullReference, fixtures::XformFields{}, 5}};
+        f.pixelStreams = {{u"Pixels_1", fixtures::PixelStream({1, 2, 3})}};
         Drawings docs;
         ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
-        // Each stream one byte short (the main one before the textured
-        // planes' count, which may end the stream) is a read error: the
-        // last field of every version is read, none is left over.
+        // Each stream one byte short is a read error, and so is the main
+        // one without planes one byte short of their count (which may end
+        // the stream): the last field of every version is read, none is
+        // left over.
         {
-            const Bytes main = fixtures::DrawingDisplayListsStream(version, f);
+            DrawingDocumentFields bare = f;
+            bare.planes.clear();
+            const Bytes whole = fixtures::DrawingDisplayListsStream(version, f);
+            const Bytes main = fixtures::DrawingDisplayListsStream(version, bare);
             const Bytes vbLists = fixtures::DrawingVBListsStream(version, f);
             const auto readCut = [&](const Bytes& displayLists, const Bytes& buckets) {
                 DocumentBuilder doc = DocumentBuilder::Standard(f.fileVersion, f.dlVersion);
@@ -184,6 +198,7 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
             const std::size_t planesCount = version >= 3605 ? 4 : 0;
             EXPECT_EQ(readCut(Bytes(main.begin(), main.end() - 1 - planesCount), vbLists),
                       QMXDLReader_FileLoad_ReadError);
+            EXPECT_EQ(readCut(Bytes(whole.begin(), whole.end() - 1), vbLists), QMXDLReader_FileLoad_ReadError);
             if (version >= kVBLists)
                 EXPECT_EQ(readCut(main, Bytes(vbLists.begin(), vbLists.end() - 1)), QMXDLReader_FileLoad_ReadError);
         }
@@ -206,6 +221,13 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
         EXPECT_EQ(docs.document->getLineStyleMgr()->getNumOfLineStyles(), version >= 2608 ? 1 : 7);
         ASSERT_NE(lists.getLayerMgr(), nullptr);
         EXPECT_EQ(lists.getLayerMgr()->isLayerOn(1), version >= 3160 ? 1 : 0);
+        const auto& pictures = docs.document->getSketchBitmaps();
+        ASSERT_EQ(pictures.size(), version >= 3605 ? 1u : 0u);
+        if (!pictures.empty()) {
+            EXPECT_EQ(pictures[0]->getTextureRenderMode(), version >= 4262 ? 4 : 1);
+            ASSERT_NE(pictures[0]->iGetData(), nullptr);
+            EXPECT_EQ(pictures[0]->iGetData()->getBitmapDataSize(), 3);
+        }
         if (version < 1861) {
             EXPECT_EQ(lists.getNumModels(), 0);
             continue;
