@@ -20,11 +20,11 @@
 #include <variant>
 #include <vector>
 
-#include "display/display_item.h"
-#include "display/dyn_list.h"
-#include "display/geometric_items.h"
-#include "display/item_reading.h"
-#include "display/text_items.h"
+#include "display/items/display_item.h"
+#include "display/items/dyn_list.h"
+#include "display/items/geometric_items.h"
+#include "display/items/item_reading.h"
+#include "display/items/text_items.h"
 
 namespace qmdl {
 namespace {

@@ -75,9 +75,9 @@
 #include <vector>
 
 #include "process_memory.h"
-#include "display/bucket.h"
-#include "display/dyn_list.h"
-#include "display/view_bucket.h"
+#include "display/buckets/bucket.h"
+#include "display/items/dyn_list.h"
+#include "display/assembly/view_bucket.h"
 #include "document/disp_lists_doc.h"
 #include "document/drwg_display_lists.h"
 #include "document/part_display_lists.h"

@@ -17,6 +17,16 @@
 // during the open; decoded_MB; peak_vs_decoded (target for /1 about 1, never
 // 2: no two whole copies); kept.
 //
+// BM_CompressedNodeBomb: a "__ZLB" node of 4 MB that decodes to 4 GiB of
+// zeros, read through its compressed file until it ends or fails. Reports
+//   limited_s         the read under the default limit of 1 GiB (it stops)
+//   whole_s           the same node read whole, the limit raised to 8 GiB
+//                     (the baseline, measured beside it)
+//   limited_vs_whole  their ratio (target about 1/4: decoding stops at the
+//                     limit)
+//   limited_GB, whole_GB  the bytes each read delivered
+//   node_MB           the node's size
+//
 // The documents are written once into $TMPDIR (or /tmp) and kept there.
 #include <benchmark/benchmark.h>
 
@@ -30,6 +40,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "process_memory.h"
 #include "api/reader.h"
@@ -38,6 +49,9 @@
 #include "fixtures/bytes.h"
 #include "fixtures/document_builder.h"
 #include "fixtures/part_document.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "storage/compression/compressed_file.h"
 #include "storage/compression/decompression_pool.h"
 #include "storage/stream_decode_limit.h"
 
@@ -151,6 +165,58 @@ void BM_TextureBomb(benchmark::State& state) {
     state.counters["kept"] = static_cast<double>(textures);
 }
 BENCHMARK(BM_TextureBomb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Signature, `blocks` copies of one block of 1 MiB of zeros, terminator.
+fixtures::Bytes ZeroBlocks(std::size_t blocks) {
+    const fixtures::Bytes one = fixtures::ZlbStream(fixtures::Bytes(0x100000, 0));
+    const std::size_t signature = 16, terminator = 8;
+    fixtures::Bytes out(one.begin(), one.begin() + signature);
+    for (std::size_t k = 0; k < blocks; ++k) out.insert(out.end(), one.begin() + signature, one.end() - terminator);
+    out.insert(out.end(), one.end() - terminator, one.end());
+    return out;
+}
+
+// Bytes delivered until the end or the stream's failure.
+ULONGLONG ReadNode(const fixtures::Bytes& stream) {
+    CMemFile node(stream.data(), stream.size());
+    suCompressedFile_c file(&node, 0, suCompressionZLB);
+    std::vector<BYTE> piece(0x100000);
+    ULONGLONG total = 0;
+    try {
+        for (;;) {
+            const UINT n = file.Read(piece.data(), static_cast<UINT>(piece.size()));
+            total += n;
+            if (n < piece.size()) break;
+        }
+        file.Close();
+    } catch (const CFileException&) {
+    }
+    return total;
+}
+
+void BM_CompressedNodeBomb(benchmark::State& state) {
+    const fixtures::Bytes stream = ZeroBlocks(4096);
+    double limited = 0, whole = 0;
+    ULONGLONG limitedBytes = 0, wholeBytes = 0;
+    for (auto _ : state) {
+        suSetStreamDecodeLimit(0);
+        auto t0 = Clock::now();
+        limitedBytes = ReadNode(stream);
+        limited = Seconds(t0);
+        suSetStreamDecodeLimit(ULONGLONG{8} << 30);
+        t0 = Clock::now();
+        wholeBytes = ReadNode(stream);
+        whole = Seconds(t0);
+    }
+    suSetStreamDecodeLimit(0);
+    state.counters["limited_s"] = limited;
+    state.counters["whole_s"] = whole;
+    state.counters["limited_vs_whole"] = limited / whole;
+    state.counters["limited_GB"] = static_cast<double>(limitedBytes) / double(1 << 30);
+    state.counters["whole_GB"] = static_cast<double>(wholeBytes) / double(1 << 30);
+    state.counters["node_MB"] = static_cast<double>(stream.size()) / 1e6;
+}
+BENCHMARK(BM_CompressedNodeBomb)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace qmdl

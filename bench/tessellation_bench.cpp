@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "display/part_tess_data.h"
+#include "display/tessellation/part_tess_data.h"
 #include "fixtures/part_tessellation.h"
 #include "foundation/version_registry.h"
 #include "framework/archive.h"

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/assembly_shd_data.h"
-#include "display/assembly_wfr_data.h"
-#include "display/bucket.h"
+#include "display/assembly/assembly_shd_data.h"
+#include "display/assembly/assembly_wfr_data.h"
+#include "display/buckets/bucket.h"
 #include "display/collected_objects.h"
-#include "display/part_tess_data.h"
-#include "display/view_bucket.h"
-#include "display/viewer_component_data.h"
+#include "display/tessellation/part_tess_data.h"
+#include "display/assembly/view_bucket.h"
+#include "display/assembly/viewer_component_data.h"
 #include "document/component_property.h"
 #include "document/config_mgr_header.h"
 #include "foundation/version_registry.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/dyn_list.h"
+#include "display/items/dyn_list.h"
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/analytic_face_data.h"
-#include "display/line_font_mgr.h"
-#include "display/part_tess_data.h"
+#include "display/tessellation/analytic_face_data.h"
+#include "display/styles/line_font_mgr.h"
+#include "display/tessellation/part_tess_data.h"
 #include "display/sketch_bitmap.h"
 #include "display/user_model_env.h"
 #include "foundation/version_registry.h"

@@ -6,8 +6,8 @@
 #include "api/face_tessellation.h"
 #include "api/part_tessellation.h"
 #include "api/visual_properties.h"
-#include "display/body_tess_data.h"
-#include "display/face_tess_data.h"
+#include "display/tessellation/body_tess_data.h"
+#include "display/tessellation/face_tess_data.h"
 
 namespace qmdl {
 

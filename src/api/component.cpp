@@ -5,7 +5,7 @@
 #include "api/component_tree.h"
 #include "api/part.h"
 #include "api/visual_properties.h"
-#include "display/assembly_shd_data.h"
+#include "display/assembly/assembly_shd_data.h"
 
 namespace qmdl {
 namespace {

@@ -6,7 +6,7 @@
 #include "api/document.h"
 #include "api/element_cast.h"
 #include "api/part.h"
-#include "display/assembly_shd_data.h"
+#include "display/assembly/assembly_shd_data.h"
 #include "document/assm_display_lists.h"
 #include "document/part_display_lists.h"
 

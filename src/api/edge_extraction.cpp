@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "display/face_tess_record.h"
+#include "display/tessellation/face_tess_record.h"
 #include "foundation/salted_hash.h"
 
 namespace qmdl {

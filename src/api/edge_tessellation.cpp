@@ -2,7 +2,7 @@
 
 #include "api/body_tessellation.h"
 #include "api/face_tessellation.h"
-#include "display/face_tess_record.h"
+#include "display/tessellation/face_tess_record.h"
 
 namespace qmdl {
 

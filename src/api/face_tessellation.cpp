@@ -8,7 +8,7 @@
 #include "api/part.h"
 #include "api/part_tessellation.h"
 #include "api/visual_properties.h"
-#include "display/face_tess_data.h"
+#include "display/tessellation/face_tess_data.h"
 
 namespace qmdl {
 

@@ -7,7 +7,7 @@
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
 #include "appearance/visual_properties.h"
-#include "display/face_tess_record.h"
+#include "display/tessellation/face_tess_record.h"
 #include "foundation/geometry/matrix.h"
 #include "foundation/geometry/vector.h"
 

@@ -2,7 +2,7 @@
 
 #include "api/part_tessellation.h"
 #include "api/visual_properties.h"
-#include "display/part_tess_data.h"
+#include "display/tessellation/part_tess_data.h"
 
 namespace qmdl {
 

@@ -3,8 +3,8 @@
 #include "api/body_tessellation.h"
 #include "api/element_cast.h"
 #include "api/part.h"
-#include "display/body_tess_data.h"
-#include "display/part_tess_data.h"
+#include "display/tessellation/body_tess_data.h"
+#include "display/tessellation/part_tess_data.h"
 
 namespace qmdl {
 

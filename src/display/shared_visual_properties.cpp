@@ -1,52 +1,48 @@
 #include "display/shared_visual_properties.h"
 
-#include <unordered_map>
-
 #include "appearance/visual_properties.h"
 
 namespace qmdl {
 
-namespace {
-
-thread_local uoVisPropsReadScope* t_innermost = nullptr;
-
-// Archives belong to the thread that reads them. An entry outlives its
-// archive while parts hold the collection; expired entries are pruned. Keyed
-// by the archive's serial, never reused, not by its address: a later archive
-// at the same address is another archive, whose parts must not join (and
-// then collect) the properties of the earlier one's parts.
-using ArchiveCollections = std::unordered_map<ULONGLONG, std::weak_ptr<suCollectedObjects>>;
-thread_local ArchiveCollections t_archiveCollections;
-constexpr std::size_t kPruneAbove = 64;
-
-}  // namespace
-
 uoVisPropsReadScope::uoVisPropsReadScope(const CArchive& ar, suCollectedObjects* offered)
-    : m_outer(t_innermost),
-      m_collection(m_outer && m_outer->m_collection ? m_outer->m_collection : offered),
-      m_dropped(ar.GetCurrentTake() == CArchive::Take::none || (m_outer && m_outer->m_dropped)) {
-    t_innermost = this;
+    : m_context(moReadContextOf(ar)),
+      m_outerCollection(m_context.offeredVisProps),
+      m_outerDropped(m_context.holderDropped) {
+    m_context.holderDropped = holderDropped(ar);
+    if (!m_outerCollection) m_context.offeredVisProps = offered;
 }
 
-uoVisPropsReadScope::~uoVisPropsReadScope() { t_innermost = m_outer; }
+uoVisPropsReadScope::~uoVisPropsReadScope() {
+    m_context.offeredVisProps = m_outerCollection;
+    m_context.holderDropped = m_outerDropped;
+}
 
-uoVisPropsReadScope* uoVisPropsReadScope::current() { return t_innermost; }
+suCollectedObjects* uoVisPropsReadScope::collection(const CArchive& ar) {
+    const moReadContext* context = moFindReadContext(ar);
+    return context ? collecting(*context) : nullptr;
+}
+
+bool uoVisPropsReadScope::holderDropped(const CArchive& ar) {
+    const moReadContext* context = moFindReadContext(ar);
+    return ar.GetCurrentTake() == CArchive::Take::none || (context && context->holderDropped);
+}
 
 std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& ar) {
-    ArchiveCollections& map = t_archiveCollections;
-    if (auto alive = map[ar.GetSerial()].lock()) return alive;
-    if (map.size() > kPruneAbove) std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
-    auto collection = std::make_shared<suCollectedObjects>();
-    map[ar.GetSerial()] = collection;
-    return collection;
+    moReadContext& context = moReadContextOf(ar);
+    if (!context.archiveVisProps) {
+        context.archiveVisProps = std::shared_ptr<suCollectedObjects>(new suCollectedObjects, [](suCollectedObjects* c) {
+            c->deleteAll();
+            delete c;
+        });
+    }
+    return context.archiveVisProps;
 }
 
 moVisualProperties_c* uoReadSharedVisProps(CArchive& ar) {
     // Only a collection keeps visual properties. A holder read outside any
     // (dropped, or standing where no part holds it) leaves them to the
     // archive, which frees them unless a kept holder takes them too.
-    const uoVisPropsReadScope* scope = uoVisPropsReadScope::current();
-    suCollectedObjects* collection = scope ? scope->collection() : nullptr;
+    suCollectedObjects* collection = uoVisPropsReadScope::collection(ar);
     // Room first: once the archive has recorded the object as taken, only
     // the collection frees it, so recording it must not fail. (Reading a
     // visual properties object reads no further shared ones, so the room
@@ -58,18 +54,11 @@ moVisualProperties_c* uoReadSharedVisProps(CArchive& ar) {
     return props;
 }
 
-uoHolderVisProps::~uoHolderVisProps() {
-    if (m_collection && m_collection.use_count() == 1) m_collection->deleteAll();
-}
-
 suCollectedObjects* uoHolderVisProps::offer(const CArchive& ar) {
     // Only a holder standing on its own keeps a collection: where an
     // enclosing holder collects, or the holder is dropped, there is none.
-    if (!m_collection) {
-        const uoVisPropsReadScope* outer = uoVisPropsReadScope::current();
-        const bool dropped = ar.GetCurrentTake() == CArchive::Take::none || (outer && outer->dropped());
-        if (!dropped && !(outer && outer->collection())) m_collection = uoArchiveVisPropsCollection(ar);
-    }
+    if (!m_collection && !uoVisPropsReadScope::holderDropped(ar) && !uoVisPropsReadScope::collection(ar))
+        m_collection = uoArchiveVisPropsCollection(ar);
     return m_collection.get();
 }
 

@@ -9,8 +9,9 @@
 // collection of the archive's parts (uoArchiveVisPropsCollection), which
 // every part read from one archive outside an enclosing collection shares,
 // or the collection that an enclosing holder offers for the parts it reads.
-// A collection is deleted once: by the last part that shares it, or by the
-// holder that offered it. So a body or face that fails half-way and is
+// A collection is deleted once: the archive's when the last of its read
+// context and the parts that share it goes, an offered one by the holder
+// that offered it. So a body or face that fails half-way and is
 // destroyed by the archive loses nothing, and objects shared between parts
 // are deleted once whichever part goes first.
 //
@@ -23,51 +24,61 @@
 #include <memory>
 
 #include "display/collected_objects.h"
+#include "foundation/read_context.h"
 #include "framework/archive.h"
 
 namespace qmdl {
 
 class moVisualProperties_c;
 
-// The reading context of one holder on this thread, innermost first. Scopes
-// nest with the holders' Serialize calls.
+// The reading of one holder, kept in the archive's read context while it
+// lasts: scopes nest with the holders' Serialize calls, and each puts back
+// what the holder around it offered.
 class uoVisPropsReadScope {
 public:
-    // offered: the holder's own collection, or null. An enclosing scope's
-    // collection takes precedence. The scope is dropped when the archive
-    // reads the holder with the "none" take or an enclosing scope is dropped.
+    // offered: the holder's own collection, or null. An enclosing holder's
+    // collection takes precedence. The holder is dropped when the archive
+    // reads it with the "none" take or an enclosing holder is dropped.
     uoVisPropsReadScope(const CArchive& ar, suCollectedObjects* offered);
     ~uoVisPropsReadScope();
     uoVisPropsReadScope(const uoVisPropsReadScope&) = delete;
     uoVisPropsReadScope& operator=(const uoVisPropsReadScope&) = delete;
 
-    bool dropped() const { return m_dropped; }
+    bool dropped() const { return m_context.holderDropped; }
     // Where visual properties read now are recorded; null when dropped or
     // when no holder collects.
-    suCollectedObjects* collection() const { return m_dropped ? nullptr : m_collection; }
+    suCollectedObjects* collection() const { return collecting(m_context); }
 
-    // The innermost scope of this thread, or null.
-    static uoVisPropsReadScope* current();
+    // Where visual properties read now from ar are recorded, or null.
+    static suCollectedObjects* collection(const CArchive& ar);
+    // Whether the holder whose read starts now on ar is dropped: read with
+    // the "none" take, or inside a holder that is.
+    static bool holderDropped(const CArchive& ar);
 
 private:
-    uoVisPropsReadScope* m_outer;
-    suCollectedObjects* m_collection;
-    bool m_dropped;
+    static suCollectedObjects* collecting(const moReadContext& context) {
+        return context.holderDropped ? nullptr : context.offeredVisProps;
+    }
+
+    moReadContext& m_context;
+    suCollectedObjects* m_outerCollection;
+    bool m_outerDropped;
 };
 
 // The collection that the parts read from this archive (outside any
-// enclosing collection) share: created on the first call for the archive,
-// alive while a part holds it.
+// enclosing collection) share: made on the first call for the archive, it
+// deletes what it still holds when the last of the archive's read context
+// and the parts that keep it lets go.
 std::shared_ptr<suCollectedObjects> uoArchiveVisPropsCollection(const CArchive& ar);
 
 // The visual properties of a holder that may also stand where no part or
 // container collects (a component header, a view bucket): the holder keeps
-// the archive's shared collection while it needs it, and the last holder of
-// that collection deletes what it holds.
+// the archive's shared collection while it needs it, and what that holds is
+// deleted when the last of the archive's read context and its holders goes.
 class uoHolderVisProps {
 public:
     uoHolderVisProps() = default;
-    ~uoHolderVisProps();
+    ~uoHolderVisProps() = default;
     uoHolderVisProps(const uoHolderVisProps&) = delete;
     uoHolderVisProps& operator=(const uoHolderVisProps&) = delete;
 
@@ -82,6 +93,9 @@ public:
     suCollectedObjects* offer(const CArchive& ar);
     // Moves what the kept collection holds into collected.
     void moveInto(suCollectedObjects& collected);
+    // Lets go of the kept collection (which deletes what it holds when this
+    // was its last holder).
+    void release() noexcept { m_collection.reset(); }
 
 private:
     std::shared_ptr<suCollectedObjects> m_collection;

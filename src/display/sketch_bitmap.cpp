@@ -2,7 +2,7 @@
 
 #include "display/feat_comment.h"
 #include "display/folder.h"
-#include "display/line_width.h"
+#include "display/styles/line_width.h"
 #include "display/node_name.h"
 #include "framework/archive.h"
 #include "foundation/version_registry.h"

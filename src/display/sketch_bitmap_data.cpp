@@ -7,6 +7,7 @@
 #include "foundation/version_registry.h"
 #include "platform/cfb/compound_file.h"
 #include "framework/exceptions.h"
+#include "storage/compression/compressed_stream_exception.h"
 #include "storage/file_storage.h"
 #include "storage/stream_decode_limit.h"
 
@@ -168,6 +169,11 @@ int moSketchBitmapData_c::readPixels(suFileStorage& storage) {
         const DWORD count = ar.ReadCount();
         if (count > suGetStreamDecodeLimit()) return failPixels(readPixelsBadSize);
         m_pixels->LoadElements(ar, count);
+    } catch (const suCompressedStreamException& e) {
+        // A compressed stream that decodes beyond the limit with its count.
+        if (e.m_code == kStreamDecodeLimitPassed) return failPixels(readPixelsBadSize);
+        failPixels(readPixelsReadFailed);
+        throw;
     } catch (...) {
         failPixels(readPixelsReadFailed);
         throw;

@@ -2,7 +2,7 @@
 // records of the assembly's components.
 #pragma once
 
-#include "display/assembly_shd_data.h"
+#include "display/assembly/assembly_shd_data.h"
 #include "document/display_lists_base.h"
 #include "platform/export.h"
 

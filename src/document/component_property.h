@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/line_font_config.h"
-#include "display/line_width.h"
+#include "display/styles/line_font_config.h"
+#include "display/styles/line_width.h"
 #include "framework/collections.h"
 #include "framework/cstring.h"
 #include "framework/object.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "appearance/visual_properties.h"
-#include "display/dyn_list.h"
+#include "display/items/dyn_list.h"
 #include "display/layer_mgr.h"
-#include "display/line_font_mgr.h"
-#include "display/line_style_mgr.h"
+#include "display/styles/line_font_mgr.h"
+#include "display/styles/line_style_mgr.h"
 #include "display/shared_visual_properties.h"
 #include "display/sketch_bitmap.h"
 #include "display/user_model_env.h"
@@ -26,9 +26,10 @@
 #include "foundation/version_registry.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
-#include "display/view_bucket.h"
+#include "display/assembly/view_bucket.h"
 #include "platform/cfb/storage_interfaces.h"
 #include "platform/file_identity.h"
+#include "storage/compression/compressed_stream_exception.h"
 #include "storage/native_path.h"
 #include "storage/file_storage.h"
 #include "scene/scene.h"
@@ -170,16 +171,11 @@ bool EndsWithNoCase(const CString& name, const char16_t* const* tests, int lengt
     return false;
 }
 
-// Attaches a child storage for reading. A compound file reports a missing
-// child as an OLE exception; here it is the storage's answer 0, as in the
-// zip kind, so that a missing optional storage is no error.
+// Attaches a child storage for reading. Both kinds of storage answer 0 for a
+// missing child (a compound file no longer raises an OLE exception for it),
+// so a missing optional storage is no error.
 bool AttachChildStorage(suFileStorage& storage, const CString& name) {
-    try {
-        return storage.attachToNode(0, name, 0, suCompressionNone) != 0;
-    } catch (const COleException& e) {
-        if (e.m_sc == STG_E_FILENOTFOUND) return false;
-        throw;
-    }
+    return storage.attachToNode(0, name, 0, suCompressionNone) != 0;
 }
 
 bool AttachStream(suFileStorage& storage, const CString& name) {
@@ -198,15 +194,20 @@ bool KnownLength(const CFile& file, ULONGLONG& length) {
 }
 
 // The bytes a stream decodes to, counted without keeping them; false once
-// they pass `limit`.
+// they pass `limit`, or the stream itself refuses to go past it.
 bool CountStream(CFile& file, ULONGLONG limit, ULONGLONG& length) {
     std::vector<BYTE> piece(kTexturePiece);
     length = 0;
-    for (;;) {
-        const UINT got = file.Read(piece.data(), kTexturePiece);
-        if (got == 0) return true;
-        length += got;
-        if (length > limit) return false;
+    try {
+        for (;;) {
+            const UINT got = file.Read(piece.data(), kTexturePiece);
+            if (got == 0) return true;
+            length += got;
+            if (length > limit) return false;
+        }
+    } catch (const suCompressedStreamException& e) {
+        if (e.m_code == kStreamDecodeLimitPassed) return false;
+        throw;
     }
 }
 

@@ -1,9 +1,9 @@
 #include "document/display_lists_base.h"
 
 #include "appearance/visual_properties.h"
-#include "display/dyn_list.h"
+#include "display/items/dyn_list.h"
 #include "display/layer_mgr.h"
-#include "display/line_font_mgr.h"
+#include "display/styles/line_font_mgr.h"
 #include "scene/scene.h"
 
 namespace qmdl {

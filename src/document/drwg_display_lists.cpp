@@ -1,7 +1,7 @@
 #include "document/drwg_display_lists.h"
 
-#include "display/bucket.h"
-#include "display/view_bucket.h"
+#include "display/buckets/bucket.h"
+#include "display/assembly/view_bucket.h"
 #include "document/component_property.h"
 
 namespace qmdl {

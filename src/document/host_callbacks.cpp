@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "display/item_font_name.h"
+#include "display/items/item_font_name.h"
 
 namespace qmdl {
 

@@ -2,7 +2,7 @@
 // and the part's shaded model.
 #pragma once
 
-#include "display/part_tess_data.h"
+#include "display/tessellation/part_tess_data.h"
 #include "document/display_lists_base.h"
 #include "platform/export.h"
 

@@ -1,7 +1,6 @@
 #include "framework/archive.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "platform/code_page.h"
@@ -9,9 +8,6 @@
 namespace qmdl {
 
 namespace {
-
-// The serial of the next archive made.
-std::atomic<ULONGLONG> g_nextSerial{1};
 
 constexpr WORD kNullTag = 0;
 constexpr WORD kNewClassTag = 0xFFFF;
@@ -28,7 +24,7 @@ constexpr std::size_t kReadPiece = 1u << 20;
 }  // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
-    : m_file(file), m_nMode(mode), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
+    : m_file(file), m_nMode(mode) {
     m_bufSize = static_cast<std::size_t>(std::max(bufferSize, kMinBufferSize));
     if (file) m_strFileName = file->GetFilePath();
     // A file that lends its bytes is read in place; the buffer pointers stay
@@ -288,6 +284,21 @@ ULONGLONG ReadStringLength(CArchive& ar, bool& wide) {
     }
 }
 
+// The length part of a string prefix, in its shortest form.
+void WriteStringLength(CArchive& ar, ULONGLONG n) {
+    if (n < 0xFF) {
+        ar << static_cast<BYTE>(n);
+    } else if (n < 0xFFFE) {
+        ar << static_cast<BYTE>(0xFF) << static_cast<WORD>(n);
+    } else {
+        ar << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF);
+        if (n < 0xFFFFFFFFu)
+            ar << static_cast<DWORD>(n);
+        else
+            ar << static_cast<DWORD>(0xFFFFFFFFu) << n;
+    }
+}
+
 }  // namespace
 
 CArchive& CArchive::operator>>(CString& v) {
@@ -340,17 +351,7 @@ CArchive& CArchive::operator<<(const CString& v) {
     CheckStoring();
     const auto n = static_cast<ULONGLONG>(v.GetLength());
     *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFE);
-    if (n < 0xFF) {
-        *this << static_cast<BYTE>(n);
-    } else if (n < 0xFFFE) {
-        *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(n);
-    } else {
-        *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF);
-        if (n < 0xFFFFFFFFu)
-            *this << static_cast<DWORD>(n);
-        else
-            *this << static_cast<DWORD>(0xFFFFFFFFu) << n;
-    }
+    WriteStringLength(*this, n);
     const auto* bytes = reinterpret_cast<const BYTE*>(v.GetString());
     std::size_t left = static_cast<std::size_t>(n) * 2;
     while (left > 0) {
@@ -364,18 +365,7 @@ CArchive& CArchive::operator<<(const CString& v) {
 
 void WriteNarrowString(CArchive& ar, const CString& text) {
     const std::string bytes = Utf16ToAnsi(text.view());
-    const auto n = static_cast<ULONGLONG>(bytes.size());
-    if (n < 0xFF) {
-        ar << static_cast<BYTE>(n);
-    } else if (n < 0xFFFE) {
-        ar << static_cast<BYTE>(0xFF) << static_cast<WORD>(n);
-    } else {
-        ar << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF);
-        if (n < 0xFFFFFFFFu)
-            ar << static_cast<DWORD>(n);
-        else
-            ar << static_cast<DWORD>(0xFFFFFFFFu) << n;
-    }
+    WriteStringLength(ar, static_cast<ULONGLONG>(bytes.size()));
     if (!bytes.empty()) ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
 
@@ -489,25 +479,27 @@ void CArchive::TakeEntry(Entry& e, Take take) {
     }
 }
 
-CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
+CRuntimeClass* CArchive::ReadObjectTag(const CRuntimeClass* requiredClass, UINT& schema, DWORD& tag) {
     CheckLoading();
     if (requiredClass && requiredClass->m_wSchema == kSchemaNotSerial) AfxThrowNotSupportedException();
+    schema = 0;
+    tag = 0;
+    return ReadClass(nullptr, &schema, &tag);
+}
 
-    UINT schema = 0;
-    DWORD tag = 0;
-    CRuntimeClass* cls = ReadClass(nullptr, &schema, &tag);
+CObject* CArchive::ReadObject(const CRuntimeClass* requiredClass, Take take) {
+    UINT schema;
+    DWORD tag;
+    CRuntimeClass* cls = ReadObjectTag(requiredClass, schema, tag);
     if (!cls) return ReadBackReference(tag, requiredClass, take);
     return ReadNewObject(cls, schema, requiredClass, take);
 }
 
 CObject* CArchive::ReadObjectOwningNew(const CRuntimeClass* requiredClass, bool& created) {
     created = false;
-    CheckLoading();
-    if (requiredClass && requiredClass->m_wSchema == kSchemaNotSerial) AfxThrowNotSupportedException();
-
-    UINT schema = 0;
-    DWORD tag = 0;
-    CRuntimeClass* cls = ReadClass(nullptr, &schema, &tag);
+    UINT schema;
+    DWORD tag;
+    CRuntimeClass* cls = ReadObjectTag(requiredClass, schema, tag);
     if (!cls) return ReadBackReference(tag, requiredClass, Take::none);
     CObject* object = ReadNewObject(cls, schema, requiredClass, Take::owned);
     created = true;
@@ -538,25 +530,28 @@ CObject* CArchive::ReadNewObject(CRuntimeClass* cls, UINT schema, const CRuntime
         throw;
     }
 
-    const UINT outerSchema = m_currentSchema;
-    const Take outerTake = m_currentTake;
-    m_currentSchema = schema;
-    m_currentTake = take;
-    ++m_depth;
     try {
+        // The enclosing object's schema and take come back on every way out.
+        struct EnclosingObject {
+            CArchive& ar;
+            const UINT schema;
+            const Take take;
+            ~EnclosingObject() {
+                --ar.m_depth;
+                ar.m_currentSchema = schema;
+                ar.m_currentTake = take;
+            }
+        } const enclosing{*this, m_currentSchema, m_currentTake};
+        m_currentSchema = schema;
+        m_currentTake = take;
+        ++m_depth;
         object->Serialize(*this);
     } catch (...) {
-        --m_depth;
-        m_currentSchema = outerSchema;
-        m_currentTake = outerTake;
         m_load[index].ptr = nullptr;
         m_load[index].state = kDead;
         delete object;
         throw;
     }
-    --m_depth;
-    m_currentSchema = outerSchema;
-    m_currentTake = outerTake;
     m_load[index].state = kUntaken;
     TakeEntry(m_load[index], take);
     return object;

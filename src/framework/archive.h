@@ -38,6 +38,7 @@ namespace qmdl {
 static_assert(std::endian::native == std::endian::little, "the archive reads little-endian images in place");
 
 class CDocument;
+class moReadContext;
 
 class QMDL_EXPORT CArchive {
 public:
@@ -58,11 +59,6 @@ public:
     // Flushes a storing archive unless bNoFlushOnDelete; never throws. Deletes
     // the objects that nobody took.
     ~CArchive();
-
-    // A number that no other archive of the process has had: a registration
-    // keyed by an archive's address tells by it a later archive at the same
-    // address.
-    ULONGLONG GetSerial() const { return m_serial; }
 
     bool IsLoading() const { return (m_nMode & load) != 0; }
     bool IsStoring() const { return (m_nMode & load) == 0; }
@@ -177,6 +173,14 @@ public:
     CDocument* m_pDocument = nullptr;
     // The framework's force-flat flag: kept for callers, not consulted here.
     bool m_bForceFlat = false;
+    // The state of the read this archive serves (the file version, where
+    // shared objects are collected, modes that enclosing records set),
+    // defined above the framework (foundation/read_context.h); the archive
+    // only carries it and keeps it alive. The code that attaches a stream
+    // sets it; an archive made elsewhere gets one when a read first needs it.
+    // Mutable: it is no part of the archive's own state, and a reader that
+    // holds the archive const may be the first to need it.
+    mutable std::shared_ptr<moReadContext> m_readContext;
 
 private:
     struct Entry {
@@ -247,6 +251,9 @@ private:
 
     void EnsureLoadTable();
     DWORD ReadTag();
+    // The start of an object reference: the class of a new object, or null
+    // for a back-reference, whose index is then in tag.
+    CRuntimeClass* ReadObjectTag(const CRuntimeClass* requiredClass, UINT& schema, DWORD& tag);
     CObject* ReadBackReference(DWORD tag, const CRuntimeClass* requiredClass, Take take);
     CObject* ReadNewObject(CRuntimeClass* cls, UINT schema, const CRuntimeClass* requiredClass, Take take);
     CRuntimeClass* ReadClassDescription(const CRuntimeClass* requiredClass, UINT* schema, DWORD tag);
@@ -257,7 +264,6 @@ private:
 
     CFile* m_file;
     UINT m_nMode;
-    ULONGLONG m_serial;
     std::unique_ptr<BYTE[]> m_ownBuffer;
     BYTE* m_start = nullptr;
     BYTE* m_cur = nullptr;

@@ -49,10 +49,10 @@ void setDirections(uoGMAppearanceProperties& g, const mgVector_c& u, const mgVec
 void moRQMaterialProperties_c::createVizProp(moVisualProperties_c* viz) {
     if (!viz) return;
     RQMaterialProperties_c& r = *record;
-    // 1. Face width.
+    // Face width.
     if (std::fabs(r.faceWidth - 0.0) < 0.01) r.faceWidth = findFaceWidth();
 
-    // 2, 3. Colours.
+    // Colours.
     uoMaterialTextureProperties texture;
     const uoAdvancedMaterialProperties advanced;
     uoGMAppearanceProperties appearance;
@@ -83,7 +83,7 @@ void moRQMaterialProperties_c::createVizProp(moVisualProperties_c* viz) {
     if (!m) return;
     m->setUseDefinedColor(useDefinedColor);
 
-    // 4-6. Texture.
+    // Texture.
     const bool hasTexture = !r.textureFileName.IsEmpty() || !r.bumpFileName.IsEmpty() ||
                             advanced.getTextureName1().GetLength() > 1 ||
                             advanced.getTextureName2().GetLength() > 1;
@@ -123,7 +123,7 @@ void moRQMaterialProperties_c::createVizProp(moVisualProperties_c* viz) {
         m->setTexture(texture);
     }
 
-    // 8. Lighting factors.
+    // Lighting factors.
     double ambient = 1.0, diffuse = 1.0, emission = 0.0;
     double specular = advanced.getSpecularFactor(), shininess = advanced.getShininess();
     if (!r.glimraShaderName.IsEmpty()) {
@@ -140,7 +140,7 @@ void moRQMaterialProperties_c::createVizProp(moVisualProperties_c* viz) {
     m->setSpecular(specular);
     m->setShininess(shininess);
 
-    // 9, 10. Appearance and its mapping.
+    // Appearance and its mapping.
     appearance.setGMShaderName(r.glimraShaderName);
     appearance.setMaterialColor2(colourB);
     appearance.setRQMaterialPropertyID(r.rqMaterialPropertyID);
@@ -174,7 +174,6 @@ void moRQMaterialProperties_c::createVizProp(moVisualProperties_c* viz) {
     default:
         break;
     }
-    // 11.
     m->setGMAppProps(appearance);
 }
 

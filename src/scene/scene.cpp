@@ -142,23 +142,22 @@ void qmScene_c::restore(CArchive& ar) {
     // before: a holder around the scene that collects them frees them, else
     // the scene does.
     const uoVisPropsReadScope visProps(ar, &m_readVisProps);
-    // 1. A node name that nobody keeps: the archive frees it.
+    // A node name that nobody keeps: the archive frees it.
     ar.ReadObject(RUNTIME_CLASS(moNodeName_c), CArchive::Take::none);
-    // 2. Values the library does not use.
+    // Values the library does not use.
     skipInts(ar, 3);
     if (v >= kFifthIgnoredFrom) skipInts(ar, 1);
     skipInts(ar, 3);
-    // 3. The scene data.
+    // The scene data.
     setRQSceneData(static_cast<rqSceneData_c*>(ar.ReadObject(RUNTIME_CLASS(rqSceneData_c))));
-    // 4, 5.
     readWalls(ar, v);
-    // 6-8.
+    // The box, the floor orientation and the required transform.
     m_box.restore(ar);
     ar >> m_floorOrient;
     m_requiredXform.restore(ar);
-    // 9. An object of any class that nobody keeps.
+    // An object of any class that nobody keeps.
     ar.ReadObject(nullptr, CArchive::Take::none);
-    // 10, 11.
+    // The floor and environment settings.
     ar >> m_floorDir >> m_floorOffset >> m_floorOffsetDir >> m_floorRotation >> m_envRotation;
     ar >> m_transparentShadowFloor >> m_floorReflectivity >> m_resizeAutomatic;
     if (v >= kAmbientOcclusionFrom) ar >> m_ambientOcclusion;

@@ -39,8 +39,7 @@ moVisualProperties_c* copyVizProp(const moVisualProperties_c& viz) {
 // collection of the scene or of the holder around it, which frees them; a
 // wall read on its own (nothing collects) takes them.
 moVisualProperties_c* readVizProp(CArchive& ar, bool& owned) {
-    const uoVisPropsReadScope* scope = uoVisPropsReadScope::current();
-    owned = !(scope && scope->collection());
+    owned = !uoVisPropsReadScope::collection(ar);
     if (!owned) return uoReadSharedVisProps(ar);
     moVisualProperties_c* viz = nullptr;
     ar >> viz;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/read_context.h"
 #include "framework/ole_stream_file.h"
 #include "framework/string_array.h"
 #include "platform/cfb/com_ref.h"
@@ -219,6 +220,7 @@ int suStructuredStorage::attachToStream(int isStoring, const CString& name) {
         const UINT mode = (isStoring ? CArchive::store : CArchive::load) | CArchive::bNoFlushOnDelete;
         m_pArchive = std::make_unique<CArchive>(m_pStreamFile.get(), mode, kStorageArchiveBuffer);
         m_pArchive->m_pDocument = modelContext();
+        m_pArchive->m_readContext = std::make_shared<moReadContext>();
     } catch (...) {
         m_pStreamFile->Abort();
         throw;
@@ -258,6 +260,7 @@ int suStructuredStorage::iAttachToCompressedStream(int isStoring, const CString&
         const UINT mode = (isStoring ? CArchive::store : CArchive::load) | CArchive::bNoFlushOnDelete;
         m_pArchive = std::make_unique<CArchive>(m_pCompressedFile.get(), mode, kStorageArchiveBuffer);
         m_pArchive->m_pDocument = modelContext();
+        m_pArchive->m_readContext = std::make_shared<moReadContext>();
     } catch (...) {
         m_pArchive.reset();
         m_pCompressedFile.reset();  // ends the work and closes the stream file
@@ -535,6 +538,7 @@ int suStructuredStorage::decryptAndAttachStream(const CString& name, const char*
         m_pArchive = std::make_unique<CArchive>(m_pMemoryStreamFile.get(), CArchive::load | CArchive::bNoFlushOnDelete,
                                                 kStorageArchiveBuffer);
         m_pArchive->m_pDocument = modelContext();
+        m_pArchive->m_readContext = std::make_shared<moReadContext>();
     } catch (...) {
         m_pStreamFile->Abort();
         m_pMemoryStreamFile->Abort();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/read_context.h"
 #include "framework/archive.h"
 #include "storage/compression/compressed_file.h"
 #include "storage/file_lock_bytes.h"
@@ -166,10 +167,10 @@ int suZipStorage::iAttachToCompressedStream(const CString& name, suStorageCompre
         if (node->openZipStream(entry, file.get(), ZipStorage::read) != ZipStorage::done) return 0;
         m_streamFile = file.release();
         m_ownsStreamFile = true;
-        // "__Zip" data is PKWare DCL: it goes to the DCL decoder, everything
-        // else to the block format, read in pieces of 1 MiB.
-        m_compressedFile = std::make_unique<suCompressedFile_c>(m_streamFile, 0,
-                                                                blocks ? suCompressionNodeMissing : suCompressionZip);
+        // Every compressed entry of a container goes to the block-format
+        // decoder, read in pieces of 1 MiB: without the signature it takes
+        // implode data, else a zlib chain, under either suffix.
+        m_compressedFile = std::make_unique<suCompressedFile_c>(m_streamFile, 0, suCompressionNodeMissing);
         m_pArchive = std::make_unique<CArchive>(m_compressedFile.get(), CArchive::load | CArchive::bNoFlushOnDelete,
                                                 kStorageArchiveBuffer);
         prepareArchive();
@@ -184,6 +185,7 @@ int suZipStorage::iAttachToCompressedStream(const CString& name, suStorageCompre
 // the storage's.
 void suZipStorage::prepareArchive() {
     m_pArchive->m_pDocument = modelContext();
+    m_pArchive->m_readContext = std::make_shared<moReadContext>();
     m_pArchive->m_bForceFlat = false;
     if (m_pArchive->m_strFileName.IsEmpty()) m_pArchive->m_strFileName = m_storageName;
 }

@@ -11,7 +11,7 @@
 
 #include "api/document.h"
 #include "api/part.h"
-#include "display/part_tess_data.h"
+#include "display/tessellation/part_tess_data.h"
 #include "document/disp_lists_doc.h"
 #include "fixtures/part_tessellation.h"
 #include "fixtures/versioned_archive.h"

@@ -15,7 +15,7 @@
 #include "appearance/appearance_properties.h"
 #include "appearance/material_properties.h"
 #include "appearance/material_texture_properties.h"
-#include "display/face_tess_record.h"
+#include "display/tessellation/face_tess_record.h"
 #include "appearance/visual_properties.h"
 #include "host_properties.h"
 #include "restored_part.h"

@@ -9,9 +9,9 @@
 
 #include "appearance/visual_properties.h"
 #include "display/collected_objects.h"
-#include "display/body_tess_data.h"
-#include "display/face_tess_data.h"
-#include "display/part_tess_data.h"
+#include "display/tessellation/body_tess_data.h"
+#include "display/tessellation/face_tess_data.h"
+#include "display/tessellation/part_tess_data.h"
 #include "fixtures/appearance_records.h"
 #include "fixtures/part_tessellation.h"
 #include "fixtures/versioned_archive.h"

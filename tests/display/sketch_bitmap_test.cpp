@@ -430,7 +430,8 @@ TEST_P(ReadPixelsTest, FailuresAreRecorded) {
 }
 
 // Pixels that decode beyond the host's limit are refused before they are
-// read; the zip container refuses an entry that stores more at once.
+// read; the zip container refuses an entry that stores more at once. The
+// limit is the stream's: the pixels' count (six bytes here) counts too.
 TEST_P(ReadPixelsTest, PixelsBeyondTheDecodeLimitAreRefused) {
     constexpr int kSide = 256;
     constexpr std::size_t kImage = 3 * kSide * kSide;
@@ -441,7 +442,8 @@ TEST_P(ReadPixelsTest, PixelsBeyondTheDecodeLimitAreRefused) {
     DocumentBuilder doc = DocumentBuilder::Standard(8000, 8000);
     doc.contentsStream(u"Packed", fixtures::PixelStream(Bytes(kImage, 0)), StreamForm::zlb);
     doc.contentsStream(u"Plain", fixtures::PixelStream(Bytes(kImage, 0)));
-    doc.contentsStream(u"Fits", fixtures::PixelStream(Bytes(kImage - 1, 1)), StreamForm::zlb);
+    doc.contentsStream(u"Fits", fixtures::PixelStream(Bytes(kImage - 7, 1)), StreamForm::zlb);
+    doc.contentsStream(u"OverByItsCount", fixtures::PixelStream(Bytes(kImage - 6, 2)), StreamForm::zlb);
     const auto storage = Open(doc);
     const auto packed = Picture(u"Packed", kSide, kSide);
     EXPECT_EQ(packed->readPixels(*storage), 0);
@@ -453,7 +455,13 @@ TEST_P(ReadPixelsTest, PixelsBeyondTheDecodeLimitAreRefused) {
                                                        : moSketchBitmapData_c::readPixelsNoStream);
     const auto fits = Picture(u"Fits", kSide, kSide);
     EXPECT_EQ(fits->readPixels(*storage), 1);
-    EXPECT_EQ(fits->getBitmapDataSize(), static_cast<int>(kImage));  // padded by one
+    EXPECT_EQ(fits->getBitmapDataSize(), static_cast<int>(kImage));  // padded by seven
+    // Its count is within the limit, its stream is not: the compressed
+    // stream stops there, and the picture is refused as the others are.
+    const auto over = Picture(u"OverByItsCount", kSide, kSide);
+    EXPECT_EQ(over->readPixels(*storage), 0);
+    EXPECT_EQ(over->getReadPixelsResult(), moSketchBitmapData_c::readPixelsBadSize);
+    EXPECT_EQ(over->getBitmapDataSize(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ReadPixelsTest, ::testing::Bool(),

@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "appearance/visual_properties.h"
-#include "display/assembly_shd_data.h"
-#include "display/assembly_wfr_data.h"
-#include "display/part_tess_data.h"
-#include "display/view_bucket.h"
+#include "display/assembly/assembly_shd_data.h"
+#include "display/assembly/assembly_wfr_data.h"
+#include "display/tessellation/part_tess_data.h"
+#include "display/assembly/view_bucket.h"
 #include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
 #include "fixtures/assembly_document.h"

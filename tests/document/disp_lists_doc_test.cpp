@@ -278,6 +278,42 @@ TEST_P(ReadFileTest, TexturesBeyondTheDecodeLimitAreMissing) {
     EXPECT_EQ(suGetStreamDecodeLimit(), kDefaultStreamDecodeLimit);
 }
 
+// The display lists of a part, compressed in blocks of blockSize bytes.
+DocumentBuilder PartWithCompressedLists(const Bytes& lists, std::size_t blockSize) {
+    const fixtures::PartDocumentFields f = fixtures::SamplePart();
+    DocumentBuilder doc = Document(f.fileVersion, f.dlVersion);
+    doc.contentsStream(u"DisplayLists__ZLB", fixtures::ZlbStream(lists, blockSize));
+    for (const auto& [name, bytes] : f.pixelStreams) doc.contentsStream(name, bytes);
+    return doc;
+}
+
+// A compressed node stream stops decoding at the host's limit and fails as
+// a damaged one does; a stream at the limit reads whole. Blocks of 1 KiB
+// show a stream cut in the middle of the records, after the reader has
+// taken the blocks before.
+TEST_P(ReadFileTest, CompressedStreamsBeyondTheDecodeLimitAreReadErrors) {
+    struct Limit {
+        ~Limit() { suSetStreamDecodeLimit(0); }
+    } restore;
+    const fixtures::PartDocumentFields f = fixtures::SamplePart();
+    const Bytes lists = fixtures::PartDisplayListsStream(static_cast<int>(f.dlVersion), f);
+    ASSERT_GT(lists.size(), 4096u);
+    for (const std::size_t blockSize : {std::size_t{0x100000}, std::size_t{1024}}) {
+        SCOPED_TRACE(blockSize);
+        const std::string path = Write(PartWithCompressedLists(lists, blockSize));
+        suSetStreamDecodeLimit(lists.size());
+        EXPECT_EQ(Read(path), QMXDLReader_FileLoad_OK);
+        ASSERT_NE(document->getPartDisplayLists(), nullptr);
+        EXPECT_EQ(document->getSketchBitmaps().size(), 1u);
+        suSetStreamDecodeLimit(lists.size() - 1);
+        EXPECT_EQ(Read(path), QMXDLReader_FileLoad_ReadError);
+        suSetStreamDecodeLimit(lists.size() / 2);
+        EXPECT_EQ(Read(path), QMXDLReader_FileLoad_ReadError);
+        suSetStreamDecodeLimit(0);
+        EXPECT_EQ(Read(path), QMXDLReader_FileLoad_OK);
+    }
+}
+
 TEST_P(ReadFileTest, TextureMapCountBeyondItsDataIsAReadError) {
     DocumentBuilder doc = Document(8000, 8000);
     doc.displayLists(EmptyLists());

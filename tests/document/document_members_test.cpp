@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "display/line_style_mgr.h"
+#include "display/styles/line_style_mgr.h"
 #include "display/sketch_bitmap.h"
 #include "document/disp_lists_doc.h"
 #include "fixtures/display_records.h"

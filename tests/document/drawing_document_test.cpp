@@ -11,14 +11,14 @@
 #include <string>
 #include <tuple>
 
-#include "display/bucket.h"
-#include "display/dyn_list.h"
+#include "display/buckets/bucket.h"
+#include "display/items/dyn_list.h"
 #include "display/layer_mgr.h"
-#include "display/line_style_mgr.h"
-#include "display/part_tess_data.h"
 #include "display/sketch_bitmap.h"
 #include "display/sketch_bitmap_data.h"
-#include "display/view_bucket.h"
+#include "display/styles/line_style_mgr.h"
+#include "display/tessellation/part_tess_data.h"
+#include "display/assembly/view_bucket.h"
 #include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
 #include "document/drwg_display_lists.h"

@@ -2,8 +2,8 @@
 // empty stored name.
 #include <gtest/gtest.h>
 
-#include "display/dyn_list.h"
-#include "display/font_item.h"
+#include "display/items/dyn_list.h"
+#include "display/items/font_item.h"
 #include "document/host_callbacks.h"
 #include "fixtures/display_item_encoder.h"
 #include "fixtures/versioned_archive.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "appearance/visual_properties.h"
-#include "display/body_tess_data.h"
-#include "display/dyn_list.h"
-#include "display/face_tess_data.h"
-#include "display/line_font_mgr.h"
+#include "display/tessellation/body_tess_data.h"
+#include "display/items/dyn_list.h"
+#include "display/tessellation/face_tess_data.h"
+#include "display/styles/line_font_mgr.h"
 #include "display/sketch_bitmap.h"
 #include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"

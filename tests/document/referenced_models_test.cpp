@@ -12,8 +12,8 @@
 #include <tuple>
 
 #include "appearance/visual_properties.h"
-#include "display/assembly_shd_data.h"
-#include "display/part_tess_data.h"
+#include "display/assembly/assembly_shd_data.h"
+#include "display/tessellation/part_tess_data.h"
 #include "document/assm_display_lists.h"
 #include "document/disp_lists_doc.h"
 #include "document/drwg_display_lists.h"

@@ -11,9 +11,9 @@
 #include <qmdlreader/api/reader.h>
 #include <qmdlreader/appearance/material_properties.h>
 #include <qmdlreader/appearance/visual_properties.h>
-#include <qmdlreader/display/bucket.h>
-#include <qmdlreader/display/dyn_list.h>
-#include <qmdlreader/display/view_bucket.h>
+#include <qmdlreader/display/buckets/bucket.h>
+#include <qmdlreader/display/items/dyn_list.h>
+#include <qmdlreader/display/assembly/view_bucket.h>
 #include <qmdlreader/document/disp_lists_doc.h>
 #include <qmdlreader/document/drwg_display_lists.h>
 #include <qmdlreader/document/host_callbacks.h>
@@ -101,26 +101,30 @@ TEST(HostSurface, ReaderOpensTheSampleDrawingWithItsModels) {
 
 TEST(HostSurface, HostSetsTheStreamDecodeLimit) {
     EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 1ull << 30);
-    // The sample's user texture (four bytes).
+    // The sample's user texture (four bytes), or the result.
     auto open = [](std::size_t& textures) {
         QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
         QMXIDLDocument* document = nullptr;
-        EXPECT_EQ(reader->OpenFile(QMXDLAPIString(kSample), &document), QMXDLReader_FileLoad_OK);
-        const CDispListsDoc* doc = dynamic_cast<QMXDLDocument*>(document)->getDispListsDoc();
-        textures = doc->getUserTextures().size();
+        const int result = reader->OpenFile(QMXDLAPIString(kSample), &document);
+        if (result == QMXDLReader_FileLoad_OK) {
+            textures = dynamic_cast<QMXDLDocument*>(document)->getDispListsDoc()->getUserTextures().size();
+        }
         QMXIDLReader::DestroyDLReader(reader);
+        return result;
     };
     std::size_t textures = 0;
-    open(textures);
+    EXPECT_EQ(open(textures), QMXDLReader_FileLoad_OK);
     EXPECT_EQ(textures, 1u);
-    // Beyond a limit of three bytes the texture is missing; the part opens
-    // all the same.
+    // Beyond a limit of three bytes the sample's compressed display lists
+    // fail as a broken stream does.
     QMXIDLReader::SetStreamDecodeLimit(3);
     EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 3u);
-    open(textures);
-    EXPECT_EQ(textures, 0u);
+    EXPECT_EQ(open(textures), QMXDLReader_FileLoad_ReadError);
     QMXIDLReader::SetStreamDecodeLimit(0);
     EXPECT_EQ(QMXIDLReader::GetStreamDecodeLimit(), 1ull << 30);
+    textures = 0;
+    EXPECT_EQ(open(textures), QMXDLReader_FileLoad_OK);
+    EXPECT_EQ(textures, 1u);
 }
 
 TEST(HostSurface, StorageThrowsTheFrameworksExceptionsToTheHost) {

@@ -283,6 +283,36 @@ TEST_F(ZipDocument, FilesThatAreNotContainersAreNoZipStorages) {
     EXPECT_EQ(ZipStorage::isFutureVersionZipFile(U(future)), 1);
 }
 
+// A container's compressed entries all go to the block-format decoder,
+// whatever their suffix: the block format by its signature, else implode
+// data, else a zlib chain.
+TEST_F(ZipDocument, CompressedEntriesOfEitherSuffixReadAsBlockNodes) {
+    const Bytes data = fixtures::SampleDocumentBytes(30000, 11);
+    const Bytes half(data.begin(), data.begin() + 15000);
+    const Bytes rest(data.begin() + 15000, data.end());
+    const Bytes chain = fixtures::PythonZlibChain({half, rest});
+    const Bytes blocks = fixtures::PythonBlockStream(data);
+    const struct {
+        const char* entry;
+        const Bytes& bytes;
+        suStorageCompression_e compression;
+    } cases[] = {
+        {"X__Zip", chain, suCompressionZip},
+        {"X__Zip", blocks, suCompressionZip},
+        {"X__ZLB", chain, suCompressionZLB},
+        {"X__ZLB", blocks, suCompressionZLB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (&c.bytes == &chain ? " chain" : " blocks"));
+        WriteContainerFile(m_doc, {{c.entry, c.bytes}});
+        auto s = Open(0);
+        EXPECT_EQ(s->isNodeCompressed(CString(u"X")), c.compression);
+        EXPECT_EQ(Read(*s, nullptr, u"X"), data);
+        s.reset();
+        CZipStorageNodesBoosterCleaner_c cleaner(CZipStorageNodesBoosterCleaner_c::atConstruction, nullptr, 1);
+    }
+}
+
 #if QMDL_HAVE_STORMLIB
 TEST_F(ZipDocument, ZipNodesAreImplodeData) {
     const Bytes data = fixtures::SampleDocumentBytes(40000, 6);

@@ -27,9 +27,9 @@
 #include <qmdlreader/api/part_tessellation.h>
 #include <qmdlreader/api/reader.h>
 #include <qmdlreader/api/visual_properties.h>
-#include <qmdlreader/display/bucket.h>
-#include <qmdlreader/display/dyn_list.h>
-#include <qmdlreader/display/view_bucket.h>
+#include <qmdlreader/display/buckets/bucket.h>
+#include <qmdlreader/display/items/dyn_list.h>
+#include <qmdlreader/display/assembly/view_bucket.h>
 #include <qmdlreader/document/assm_display_lists.h>
 #include <qmdlreader/document/disp_lists_doc.h>
 #include <qmdlreader/document/drwg_display_lists.h>

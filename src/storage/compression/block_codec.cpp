@@ -88,9 +88,17 @@ struct DclFeed {
 struct DclHold {
     CPByteBuffer* held;
     bool overflowed;
+    ULONGLONG limit;
+    ULONGLONG decoded = 0;
+    bool tooLarge = false;
 
     static int Out(void* context, const unsigned char* data, unsigned length) {
         auto* hold = static_cast<DclHold*>(context);
+        hold->decoded += length;
+        if (hold->decoded > hold->limit) {
+            hold->tooLarge = true;
+            return 1;
+        }
         if (hold->overflowed) return 0;
         if (static_cast<ULONGLONG>(hold->held->size()) + length > kLegacyHoldLimit) {
             hold->overflowed = true;
@@ -205,8 +213,10 @@ int CPStreamCodec::decodeLegacy(CPBufferedSource& source, const BYTE* head, DWOR
     // A whole DCL stream?
     CPByteBuffer held;
     DclFeed feed{all.data(), all.size()};
-    DclHold hold{&held, false};
-    if (blast(DclFeed::In, &feed, DclHold::Out, &hold) == 0) {
+    DclHold hold{&held, false, m_checkLimit};
+    const int dcl = blast(DclFeed::In, &feed, DclHold::Out, &hold);
+    if (hold.tooLarge) return kStreamTooLarge;
+    if (dcl == 0) {
         if (!hold.overflowed) {
             sink.put(held.data(), held.size());
         } else {

@@ -15,6 +15,7 @@
 #include "platform/types.h"
 #include "storage/compression/codec_callbacks.h"
 #include "storage/compression/raw_codec.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 
@@ -39,6 +40,9 @@ enum CPStreamCodecResult : int {
     kStreamLegacyDamaged = 6,
     // An exception ended decoding; caughtException() has it.
     kStreamInterrupted = 7,
+    // The stream decodes to more than its decoder may give (the stream
+    // decode limit); decoding stopped there.
+    kStreamTooLarge = kStreamDecodeLimitPassed,
 };
 
 // A receiver that lends the decoder room for whole blocks, so that a block
@@ -73,6 +77,11 @@ public:
     // the answers are the same whatever the number.
     void setDecodingThreads(int threads) { m_decodingThreads = threads; }
 
+    // The most bytes a legacy implode stream may decode to while it is only
+    // being checked (its output not yet passed on): beyond it decoding stops
+    // with kStreamTooLarge. What is passed on, the caller limits itself.
+    void setCheckLimit(ULONGLONG bytes) { m_checkLimit = bytes; }
+
 private:
     int decodeBlocks(CPBufferedSource& source, CPDecodeWriteFn write, void* writeContext, CPBlockSink* inPlace);
     int decodeLegacy(CPBufferedSource& source, const BYTE* head, DWORD headCount, CPDecodeWriteFn write,
@@ -80,6 +89,7 @@ private:
 
     std::exception_ptr m_caught;
     int m_decodingThreads = 1;
+    ULONGLONG m_checkLimit = ~ULONGLONG{0};
 };
 
 }  // namespace qmdl

@@ -10,6 +10,7 @@
 #include "storage/compression/decompression_pool.h"
 #include "storage/compression/implode_decoder.h"
 #include "storage/compression/stream_hand_over.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl {
 
@@ -18,6 +19,10 @@ namespace {
 // The codec code after a file exception while the job reads the node.
 constexpr int kCodeReadFailed = 4;
 constexpr DWORD kDclPieceSize = 2048;
+
+// Raised by a job's output once the stream passes the decode limit; it
+// ends the decoding.
+struct DecodeLimitReached {};
 
 std::shared_ptr<StreamHandOver> MakeHandOver(DWORD capacity) {
     try {
@@ -37,7 +42,8 @@ public:
           m_handOver(std::move(handOver)),
           m_dcl(stream->compression() == suCompressionZip),
           m_pieceSize(m_dcl ? kDclPieceSize : suCompressedStream_c::kDecodedSize),
-          m_piece(new BYTE[m_pieceSize]) {}
+          m_piece(new BYTE[m_pieceSize]),
+          m_limit(suGetStreamDecodeLimit()) {}
 
     void run() noexcept override {
         StreamHandOver& h = *m_handOver;
@@ -48,16 +54,29 @@ public:
                 SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
                 CPStreamCodec codec;
                 codec.setDecodingThreads(DecompressThreadPoolMgr::getDecodingThreads());
+                codec.setCheckLimit(m_limit);
                 const int rc = codec.decode(In, this, OutBlocks, this, static_cast<LONG>(m_pieceSize), this);
                 if (std::exception_ptr caught = codec.caughtException()) std::rethrow_exception(caught);
                 h.codecCode = rc;
+                if (rc == kStreamTooLarge) m_tooLarge = true;
             }
+        } catch (const DecodeLimitReached&) {
+            m_tooLarge = true;
         } catch (const CFileException&) {
             h.codecCode = kCodeReadFailed;
         } catch (const std::bad_alloc&) {
             h.pending = std::make_exception_ptr(CMemoryException());
         } catch (...) {
             h.pending = std::current_exception();
+        }
+        // Beyond the limit the stream fails as a damaged one does, but the
+        // reader learns it once it has taken the bytes before: it must not
+        // take the stream's end for the end of its data. A reader that has
+        // stopped wants no more and hears nothing of it.
+        if (m_tooLarge && !h.consumerStopped()) {
+            h.codecCode = kStreamTooLarge;
+            h.pending = std::make_exception_ptr(
+                suCompressedStreamException(kStreamTooLarge, CFileException::genericException));
         }
         // Cut short by the pool's shutdown while the caller still reads:
         // what it would see as the end of the data, or as damage, is not.
@@ -76,9 +95,16 @@ public:
     void abandon() noexcept override { m_handOver->abandon(); }
 
 private:
-    // Blocks decode straight into the hand-over ring.
-    BYTE* lend(DWORD n) override { return m_handOver->lend(n); }
-    void publish(DWORD n) override { m_handOver->publish(n); }
+    // Blocks decode straight into the hand-over ring; one that would pass
+    // the limit is not decoded.
+    BYTE* lend(DWORD n) override {
+        if (m_decoded + n > m_limit) throw DecodeLimitReached();
+        return m_handOver->lend(n);
+    }
+    void publish(DWORD n) override {
+        m_decoded += n;
+        m_handOver->publish(n);
+    }
 
     static unsigned In(void* context, const unsigned char** data) {
         auto* job = static_cast<DecodingJob*>(context);
@@ -93,11 +119,25 @@ private:
     // block decoder's writes are merely dropped, and its next read answers
     // nothing.
     static int OutDcl(void* context, const unsigned char* data, unsigned length) {
-        return static_cast<DecodingJob*>(context)->m_handOver->put(data, length) ? 0 : 1;
+        auto* job = static_cast<DecodingJob*>(context);
+        if (!job->count(length)) {
+            job->m_tooLarge = true;
+            return 1;
+        }
+        return job->m_handOver->put(data, length) ? 0 : 1;
     }
     static int OutBlocks(void* context, const unsigned char* data, unsigned length) {
-        static_cast<DecodingJob*>(context)->m_handOver->put(data, length);
+        auto* job = static_cast<DecodingJob*>(context);
+        if (!job->count(length)) throw DecodeLimitReached();
+        job->m_handOver->put(data, length);
         return 0;
+    }
+    // Counts bytes about to be passed on; false when they would pass the
+    // limit.
+    bool count(DWORD n) {
+        if (m_decoded + n > m_limit) return false;
+        m_decoded += n;
+        return true;
     }
 
     suCompressedStream_c* m_stream;
@@ -106,6 +146,10 @@ private:
     const DWORD m_pieceSize;
     std::unique_ptr<BYTE[]> m_piece;
     bool m_inputEnded = false;
+    // What one stream may decode to, and what it has so far.
+    const ULONGLONG m_limit;
+    ULONGLONG m_decoded = 0;
+    bool m_tooLarge = false;
 };
 
 [[noreturn]] void ThrowNoHandle(const CString& fileName) {

@@ -13,6 +13,7 @@
 #include "storage/compression/block_codec.h"
 #include "storage/compression/compressed_stream_exception.h"
 #include "storage/compression/decompression_pool.h"
+#include "storage/stream_decode_limit.h"
 #ifdef QMDL_HAVE_STORMLIB
 #include "fixtures/stormlib_oracle.h"
 #endif
@@ -78,6 +79,20 @@ Bytes ReadAll(CFile& file, UINT piece = 65536) {
         const UINT n = file.Read(buf.data(), piece);
         out.insert(out.end(), buf.begin(), buf.begin() + n);
         if (n < piece) return out;
+    }
+}
+
+// Appends what the file delivers to `got` until its end or a codec failure;
+// answers the failure's code, 0 for none.
+int ReadUntilFailure(CFile& file, Bytes& got) {
+    try {
+        for (Bytes piece(65536);;) {
+            const UINT n = file.Read(piece.data(), 65536);
+            got.insert(got.end(), piece.begin(), piece.begin() + n);
+            if (n < 65536) return 0;
+        }
+    } catch (const suCompressedStreamException& e) {
+        return e.m_code;
     }
 }
 
@@ -189,30 +204,28 @@ TEST(CompressedFile, ClosedEarlyStopsTheJobWithoutError) {
     EXPECT_TRUE(other.closed);
 }
 
-TEST(CompressedFile, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
-    // Three blocks: the job decodes two into its ring and then waits for
+// In either decoding mode (the pool's worker alone, or with helper threads
+// inflating blocks in parallel).
+class PoolShutDown : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { DecompressThreadPoolMgr::setDecodingThreads(GetParam()); }
+    void TearDown() override { DecompressThreadPoolMgr::setDecodingThreads(1); }
+};
+
+TEST_P(PoolShutDown, MidReadEndsTheReadWithAnException) {
+    // Six blocks: the job decodes what its ring holds and then waits for
     // room that this reader does not make.
-    const Bytes data = Noise(3 * kMiB, 21);
+    const Bytes data = Noise(6 * kMiB, 21);
     const Bytes stream = PythonBlockStream(data);
     ProbeFile node(stream);
     suCompressedFile_c file(&node, 0, suCompressionZLB);
     Bytes got(100);
     ASSERT_EQ(file.Read(got.data(), 100), 100u);
-    WithDeadline("the pool's shutdown under a reader", std::chrono::seconds(10),
+    WithDeadline("the pool's shutdown under a reader", std::chrono::seconds(20),
                  [] { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); });
     // What was decoded before is delivered; then the reader learns that
     // the rest will not come, instead of seeing an early end.
-    int code = 0;
-    try {
-        for (Bytes piece(65536);;) {
-            const UINT n = file.Read(piece.data(), 65536);
-            got.insert(got.end(), piece.begin(), piece.begin() + n);
-            if (n < 65536) break;
-        }
-    } catch (const suCompressedStreamException& e) {
-        code = e.m_code;
-    }
-    EXPECT_EQ(code, kStreamInterrupted);
+    EXPECT_EQ(ReadUntilFailure(file, got), kStreamInterrupted);
     EXPECT_LT(got.size(), data.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
     EXPECT_NO_THROW(file.Close());
@@ -223,6 +236,9 @@ TEST(CompressedFile, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
     EXPECT_TRUE(ReadAll(next) == data);
     EXPECT_NO_THROW(next.Close());
 }
+
+INSTANTIATE_TEST_SUITE_P(DecodingThreads, PoolShutDown, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 struct CodecFailure {
     const char* name;
@@ -315,6 +331,75 @@ TEST(CompressedFile, OtherExceptionsOfTheJobComeFromRead) {
         EXPECT_GT(delivered, 0u);
         // Thrown once: Close has nothing more to say.
         EXPECT_NO_THROW(file.Close());
+    }
+}
+
+// Every form of compressed node stops decoding at the stream decode limit:
+// the reader gets the bytes before it (never beyond the limit), then the
+// codec's failure, from Read and again from Close. At the limit it reads
+// whole.
+TEST(CompressedFile, StreamsStopDecodingAtTheDecodeLimit) {
+    struct Restore {
+        ~Restore() {
+            suSetStreamDecodeLimit(0);
+            DecompressThreadPoolMgr::setDecodingThreads(1);
+        }
+    } restore;
+    const Bytes noise = Noise(6 * kMiB, 31);
+    std::vector<Bytes> records;
+    Bytes chained;
+    for (unsigned k = 0; k < 30; ++k) {
+        records.push_back(SampleDocumentBytes(20000, 40 + k));
+        chained.insert(chained.end(), records.back().begin(), records.back().end());
+    }
+    struct Case {
+        const char* name;
+        const Bytes& data;
+        Bytes node;
+        suStorageCompression_e compression;
+        int threads;
+        std::size_t limit;
+    };
+    std::vector<Case> cases = {
+        {"blocks", noise, PythonBlockStream(noise), suCompressionZLB, 1, 2 * kMiB + 5},
+        {"blocks on four threads", noise, PythonBlockStream(noise), suCompressionZLB, 4, 2 * kMiB + 5},
+        {"blocks, the zip kind", noise, PythonBlockStream(noise), suCompressionNodeMissing, 1, kMiB / 2},
+        {"a zlib chain", chained, PythonZlibChain(records), suCompressionZLB, 1, 250000},
+    };
+#ifdef QMDL_HAVE_STORMLIB
+    const Bytes text = SampleDocumentBytes(600000, 12);
+    cases.push_back({"implode data as a legacy form", text, StormImplode(text, ImplodeLiterals::ascii, 4096),
+                     suCompressionNodeMissing, 1, 250000});
+    cases.push_back({"a DCL node", text, StormImplode(text, ImplodeLiterals::ascii, 4096), suCompressionZip, 1,
+                     250000});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecompressThreadPoolMgr::setDecodingThreads(c.threads);
+        suSetStreamDecodeLimit(c.limit);
+        ProbeFile node(c.node);
+        suCompressedFile_c file(&node, 0, c.compression);
+        Bytes got;
+        EXPECT_EQ(ReadUntilFailure(file, got), kStreamTooLarge);
+        EXPECT_LE(got.size(), c.limit);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), c.data.begin()));
+        try {
+            file.Close();
+            ADD_FAILURE() << "Close did not throw";
+        } catch (const suCompressedStreamException& e) {
+            EXPECT_EQ(e.m_code, kStreamTooLarge);
+        }
+        EXPECT_TRUE(node.closed);
+        if (&c.data == &noise && c.threads == 1) {
+            // Its input is read a block ahead at most.
+            EXPECT_LE(node.position(), c.limit + 2 * kMiB) << "the job stopped reading its input";
+        }
+
+        suSetStreamDecodeLimit(c.data.size());
+        ProbeFile whole(c.node);
+        suCompressedFile_c all(&whole, 0, c.compression);
+        EXPECT_TRUE(ReadAll(all) == c.data);
+        EXPECT_NO_THROW(all.Close());
     }
 }
 

@@ -23,6 +23,7 @@
 #include "storage/compression/compressed_file.h"
 #include "storage/compression/compressed_stream_exception.h"
 #include "storage/compression/decompression_pool.h"
+#include "storage/stream_decode_limit.h"
 
 namespace qmdl::test {
 namespace {
@@ -249,28 +250,43 @@ TEST_F(PoolThreads, DamageReachesTheReaderAfterTheBlocksBeforeIt) {
     }
 }
 
-TEST_F(PoolThreads, AShutDownOfThePoolMidReadEndsTheReadWithAnException) {
+// A stream stopped at the decode limit ends its helpers as one read whole
+// does: the reader has the blocks before the limit, then the failure.
+TEST_F(PoolThreads, TheDecodeLimitEndsTheHelpersWithTheStream) {
+    struct Limit {
+        Limit() { suSetStreamDecodeLimit(3 * kMiB + 1); }
+        ~Limit() { suSetStreamDecodeLimit(0); }
+    } limit;
     const Bytes stream = Good();
+    {
+        CMemFile node(stream.data(), stream.size());
+        suCompressedFile_c file(&node, 0, suCompressionZLB);
+        file.Close();
+    }
+    const std::size_t before = Threads();
     CMemFile node(stream.data(), stream.size());
     suCompressedFile_c file(&node, 0, suCompressionZLB);
-    Bytes got(100);
-    ASSERT_EQ(file.Read(got.data(), 100), 100u);
-    WithDeadline("the pool's shutdown under a reader", std::chrono::seconds(20),
-                 [] { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); });
+    Bytes got;
     int code = 0;
     try {
-        for (Bytes piece(65536);;) {
-            const UINT n = file.Read(piece.data(), 65536);
+        for (Bytes piece(kMiB);;) {
+            const UINT n = file.Read(piece.data(), kMiB);
             got.insert(got.end(), piece.begin(), piece.begin() + n);
-            if (n < 65536) break;
+            if (n < kMiB) break;
         }
     } catch (const suCompressedStreamException& e) {
         code = e.m_code;
     }
-    EXPECT_EQ(code, kStreamInterrupted);
-    EXPECT_LT(got.size(), Plain().size());
+    EXPECT_EQ(code, kStreamTooLarge);
+    EXPECT_EQ(got.size(), 3 * kMiB);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), Plain().begin()));
-    EXPECT_NO_THROW(file.Close());
+    try {
+        WithDeadline("closing", std::chrono::seconds(20), [&] { file.Close(); });
+        ADD_FAILURE() << "no exception";
+    } catch (const suCompressedStreamException& e) {
+        EXPECT_EQ(e.m_code, kStreamTooLarge);
+    }
+    EXPECT_EQ(Threads(), before);
 }
 
 TEST(ParallelDecoding, TheSettingIsClamped) {
