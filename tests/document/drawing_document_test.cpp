@@ -14,6 +14,8 @@
 #include "display/buckets/bucket.h"
 #include "display/items/dyn_list.h"
 #include "display/layer_mgr.h"
+#include "display/sketch_bitmap.h"
+#include "display/sketch_bitmap_data.h"
 #include "display/styles/line_style_mgr.h"
 #include "display/tessellation/part_tess_data.h"
 #include "display/assembly/view_bucket.h"
@@ -123,13 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Forms, SampleDrawingTest,
                                             ::testing::Values(StreamForm::plain, StreamForm::zlb),
                                             ::testing::Values(kVBLists - 1, kVBLists, 8000)));
 
-// Every gate of the drawing's records, on both sides: the records after the
-// views come out right only when every field before them was read in its
-// place.
+// Every gate of the drawing's records, on both sides (the version just
+// below it and the version itself, so that a gate one off in either
+// direction shows): the records after the views come out right only when
+// every field before them was read in its place.
 TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
-    for (int version : {700, 770, 800, 1400, 1870, 1900, 2100, 2330, 2340, 2360, 2400, 2450, 2500, 2607, 2700, 2756,
-                        2760, 3000, 3170, 3260, 3290, 3610, 3700, 3945, 3946, 3960, 3990, 4300, 4310, 4530, 4540, 4606,
-                        4860, 5160, 5200, 6200, 7150, 8000}) {
+    for (int version :
+         {700,  766,  767,  770,  776,  777,  800,  807,  808,  1330, 1331, 1336, 1337, 1400, 1860, 1861, 1870, 1881, 1882,
+          1890, 1891, 1900, 2067, 2068, 2100, 2282, 2283, 2318, 2319, 2330, 2335, 2336, 2340, 2345, 2346, 2360, 2365, 2366,
+          2400, 2437, 2438, 2450, 2469, 2470, 2500, 2605, 2606, 2607, 2608, 2700, 2753, 2754, 2755, 2756, 2757, 2758, 2760,
+          3000, 3159, 3160, 3170, 3258, 3259, 3260, 3287, 3288, 3290, 3291, 3292, 3604, 3605, 3610, 3667, 3668, 3700, 3945,
+          3946, 3953, 3954, 3960, 3982, 3983, 3990, 4261, 4262, 4297, 4298, 4300, 4303, 4304, 4310, 4527, 4528, 4530, 4532,
+          4533, 4540, 4604, 4605, 4606, 4852, 4853, 4860, 5156, 5157, 5160, 5170, 5171, 5200, 6190, 6191, 6200, 7150, 8000}) {
         SCOPED_TRACE(version);
         DrawingDocumentFields f = fixtures::SampleDrawing(version);
         f.views[0].points = {{1, 2, 3}, {4, 5, 6}};
@@ -161,8 +168,40 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
         part.part = fixtures::SmallPart(2, 1);
         part.visual = 1;
         f.models.models = {part};
+        // A textured plane showing a 1 x 1 picture, then a null picture's.
+        const fixtures::SketchBitmapFields picture = fixtures::PictureOf(u"Pixels_1", 1, 1);
+        f.planes = {{[version, picture](fixtures::ArchiveWriter& w) {
+                         fixtures::WriteSketchBitmapObject(w, version, picture);
+                     },
+                     fixtures::XformFields{}, 4},
+                    {fixtures::NullReference, fixtures::XformFields{}, 5}};
+        f.pixelStreams = {{u"Pixels_1", fixtures::PixelStream({1, 2, 3})}};
         Drawings docs;
         ASSERT_EQ(docs.read(f), QMXDLReader_FileLoad_OK);
+        // Each stream one byte short is a read error, and so is the main
+        // one without planes one byte short of their count (which may end
+        // the stream): the last field of every version is read, none is
+        // left over.
+        {
+            DrawingDocumentFields bare = f;
+            bare.planes.clear();
+            const Bytes whole = fixtures::DrawingDisplayListsStream(version, f);
+            const Bytes main = fixtures::DrawingDisplayListsStream(version, bare);
+            const Bytes vbLists = fixtures::DrawingVBListsStream(version, f);
+            const auto readCut = [&](const Bytes& displayLists, const Bytes& buckets) {
+                DocumentBuilder doc = DocumentBuilder::Standard(f.fileVersion, f.dlVersion);
+                doc.displayLists(displayLists);
+                if (version >= kVBLists) doc.contentsStream(u"VBLists", buckets);
+                Drawings cut;
+                return cut.read(cut.write(doc, Container::zip));
+            };
+            const std::size_t planesCount = version >= 3605 ? 4 : 0;
+            EXPECT_EQ(readCut(Bytes(main.begin(), main.end() - 1 - planesCount), vbLists),
+                      QMXDLReader_FileLoad_ReadError);
+            EXPECT_EQ(readCut(Bytes(whole.begin(), whole.end() - 1), vbLists), QMXDLReader_FileLoad_ReadError);
+            if (version >= kVBLists)
+                EXPECT_EQ(readCut(main, Bytes(vbLists.begin(), vbLists.end() - 1)), QMXDLReader_FileLoad_ReadError);
+        }
         const CDrwgDisplayLists& lists = docs.lists();
         ASSERT_EQ(lists.getNumViews(), 2);
         ASSERT_EQ(lists.getNumSheets(), 2);
@@ -182,6 +221,13 @@ TEST(DrawingDocument, EveryVersionReadsEveryRecordInItsPlace) {
         EXPECT_EQ(docs.document->getLineStyleMgr()->getNumOfLineStyles(), version >= 2608 ? 1 : 7);
         ASSERT_NE(lists.getLayerMgr(), nullptr);
         EXPECT_EQ(lists.getLayerMgr()->isLayerOn(1), version >= 3160 ? 1 : 0);
+        const auto& pictures = docs.document->getSketchBitmaps();
+        ASSERT_EQ(pictures.size(), version >= 3605 ? 1u : 0u);
+        if (!pictures.empty()) {
+            EXPECT_EQ(pictures[0]->getTextureRenderMode(), version >= 4262 ? 4 : 1);
+            ASSERT_NE(pictures[0]->iGetData(), nullptr);
+            EXPECT_EQ(pictures[0]->iGetData()->getBitmapDataSize(), 3);
+        }
         if (version < 1861) {
             EXPECT_EQ(lists.getNumModels(), 0);
             continue;

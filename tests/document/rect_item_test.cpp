@@ -184,6 +184,44 @@ TEST(RectItem, EveryVersionGate) {
     }
 }
 
+// Each gate from both sides: the version just below it and the version
+// itself. A record read with a gate one off consumes a field too many or
+// too few, and the stored form or the end of the data shows it.
+TEST(RectItem, EveryGateFromBothSides) {
+    const auto kept = [](int version, RectItemFields f) {
+        if (version < 739) {
+            RectItemFields defaults;
+            defaults.className = f.className;
+            defaults.presentation = f.presentation;
+            defaults.visio = f.visio;
+            return defaults;
+        }
+        if (version < 1037) f.point3 = {-1.0, -1.0, 0.0};
+        if (version < 1009) f.flags &= ~0x3100u;
+        if (version < 814) f.value1 = 0;
+        if (version < 1037) f.number1 = f.number2 = 0.0;
+        if (version < 1702) f.table.reset();
+        if (version < 2580) f.name.clear();
+        if (version < 2756) f.value2 = 0;
+        if (version < 3871) f.raw.clear();
+        if (version < 4363) f.time = 0;
+        return f;
+    };
+    for (int gate : {739, 814, 1009, 1037, 1702, 2580, 2756, 3871, 4363}) {
+        for (int version : {gate - 1, gate}) {
+            SCOPED_TRACE(version);
+            RectItemFields f = FullItem("CVisioItem");
+            f.flags = 0x1301;
+            ItemArchive in(ItemBytes(version, f), version);
+            CRectItem* item = in.readItem();
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(in.atEnd());
+            const RectItemFields expected = kept(version, f);
+            EXPECT_EQ(Store(*item), ItemBytes(8000, expected));
+        }
+    }
+}
+
 TEST(RectItem, FlagsAndDrawAspect) {
     struct Case {
         int version;
