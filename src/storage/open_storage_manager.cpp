@@ -146,6 +146,11 @@ void QMDLSTGOpenManger::add(const CString& path, suFileStorage* storage) {
 
 void QMDLSTGOpenManger::close(const CString& path) { delete take(path); }
 
+std::size_t QMDLSTGOpenManger::storageCount() const {
+    const suCriticalSectionLocker_c lock(&m_lock);
+    return m_storages.size();
+}
+
 void QMDLSTGOpenManger::closeall() {
     const DWORD thread = GetCurrentThreadId();
     Map storages;

@@ -56,6 +56,8 @@ public:
     void close(const CString& path);
     // Deletes every storage of the calling thread.
     void closeall();
+    // The storages registered now, by every thread.
+    std::size_t storageCount() const;
     // Whether the document holds a non-empty "Ostrel" stream in "Contents".
     bool is_ostrel_embedded(const CString& path) const;
 
