@@ -7,6 +7,8 @@
 #include <new>
 #include <thread>
 
+#include <pthread.h>
+
 #include "platform/kernel_object.h"
 
 // How waits work: one lock guards the state of every waitable object and
@@ -37,7 +39,7 @@ struct WaitLink {
 struct ThreadRecord {
     // Trivially destructible on purpose: it stays usable while the main
     // thread runs static destructors (the pool's shutdown at unload waits).
-    // The mutexes it owns are abandoned by ThreadExitHook instead.
+    // The mutexes it owns are abandoned by the thread-exit key instead.
     ThreadRecord() = default;
     ThreadRecord(const ThreadRecord&) = delete;
     ThreadRecord& operator=(const ThreadRecord&) = delete;
@@ -80,17 +82,39 @@ DWORD NewThreadId() { return g_nextThreadId.fetch_add(1, std::memory_order_relax
 thread_local ThreadRecord t_thread;
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 
-// Abandons the thread's mutexes when the thread ends.
-struct ThreadExitHook {
-    ~ThreadExitHook();
-    bool armed = false;
+// Abandons a thread's mutexes when the thread ends. A key of the thread
+// library rather than a thread_local with a destructor: the C run-time keeps
+// a library loaded while any thread's thread_local destructors into it are
+// pending, so a host that had called in from a live thread (its main thread
+// included) could never unload it. The key goes at unload, after the static
+// destructors that wait for the library's threads (built later, destroyed
+// first), so no thread ending afterwards calls into unloaded code.
+void AbandonAtThreadExit(void* record);
+
+class ThreadExitKey {
+public:
+    ThreadExitKey() { m_created = pthread_key_create(&m_key, &AbandonAtThreadExit) == 0; }
+    ~ThreadExitKey() {
+        if (m_created.exchange(false)) pthread_key_delete(m_key);
+    }
+    ThreadExitKey(const ThreadExitKey&) = delete;
+    ThreadExitKey& operator=(const ThreadExitKey&) = delete;
+
+    // Whether the thread's record is now abandoned at its exit; false before
+    // the key is made or after it is gone.
+    bool Arm(ThreadRecord& record) { return m_created && pthread_setspecific(m_key, &record) == 0; }
+
+private:
+    pthread_key_t m_key{};
+    std::atomic<bool> m_created{false};
 };
-thread_local ThreadExitHook t_exitHook;
+ThreadExitKey g_threadExitKey;
+thread_local bool t_exitArmed = false;
 
 // The calling thread's record, with its exit hook in place: every path by
 // which a thread can come to own a mutex goes through here first.
 ThreadRecord& CurrentRecord() {
-    t_exitHook.armed = true;
+    if (!t_exitArmed) t_exitArmed = g_threadExitKey.Arm(t_thread);
     return t_thread;
 }
 
@@ -362,12 +386,12 @@ bool IsValidPriority(int priority) {
            (priority >= THREAD_PRIORITY_LOWEST && priority <= THREAD_PRIORITY_HIGHEST);
 }
 
-}  // namespace
-
-ThreadExitHook::~ThreadExitHook() {
+void AbandonAtThreadExit(void* record) {
     std::lock_guard guard(StateLock());
-    Abandon(t_thread);
+    Abandon(*static_cast<ThreadRecord*>(record));
 }
+
+}  // namespace
 
 }  // namespace kernel_detail
 
