@@ -62,10 +62,15 @@ const char* ExtensionOf(Kind kind) {
     return kind == Kind::part ? ".kvtprt" : kind == Kind::assembly ? ".kvtasm" : ".kvtdrw";
 }
 
-// The part the drawings name, written sound beside them.
+// The part the drawings name, written sound beside them; a copy cut short,
+// and a name no file has.
 constexpr const char16_t* kNamedPart = u"named.kvtprt";
+constexpr const char16_t* kCutNamedPart = u"cut-named.kvtprt";
+constexpr const char16_t* kAbsentPart = u"absent.kvtprt";
 
-DocumentBuilder SoundDocument(Kind kind, StreamForm stream) {
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+DocumentBuilder SoundDocument(Kind kind, StreamForm stream, const char16_t* namedPart = kNamedPart) {
     switch (kind) {
     case Kind::part: {
         fixtures::PartDocumentFields f = fixtures::SamplePart();
@@ -79,7 +84,7 @@ DocumentBuilder SoundDocument(Kind kind, StreamForm stream) {
     }
     case Kind::drawing: {
         fixtures::ModelRefFields part;
-        part.path = kNamedPart;
+        part.path = namedPart;
         part.external = 1;
         fixtures::DrawingDocumentFields f = fixtures::SampleDrawing(8000, {part});
         f.form = stream;
@@ -144,6 +149,10 @@ std::vector<DamagedDocument> DamagedTable(const std::string& scratch, bool fewer
                     add(damage, FileBytes(doc, container, scratch));
                 };
                 table.push_back({base + "-sound", kind, file, true});
+                if (kind == Kind::drawing) {
+                    for (const char16_t* named : {kCutNamedPart, kAbsentPart})
+                        add("names-" + Narrow(named), FileBytes(SoundDocument(kind, stream, named), container, scratch));
+                }
 
                 // The file cut short, from the first bytes to the last one.
                 for (int i = 0; i < cuts; ++i) {
@@ -229,8 +238,11 @@ std::vector<DamagedDocument> DamagedTable(const std::string& scratch, bool fewer
 std::vector<std::string> WriteTable(const std::vector<DamagedDocument>& table, const fixtures::TempDir& dir) {
     fixtures::PartDocumentFields named = fixtures::SamplePart();
     named.form = StreamForm::plain;
-    const std::u16string namedPart = kNamedPart;
-    fixtures::PartDocument(named).writeCompoundFile(dir.file(std::string(namedPart.begin(), namedPart.end())));
+    const std::string namedPath = dir.file(Narrow(kNamedPart));
+    fixtures::PartDocument(named).writeCompoundFile(namedPath);
+    const Bytes namedBytes = fixtures::ReadFileBytes(namedPath);
+    EXPECT_TRUE(fixtures::WriteFileBytes(dir.file(Narrow(kCutNamedPart)),
+                                         Bytes(namedBytes.begin(), namedBytes.begin() + namedBytes.size() / 2)));
     std::vector<std::string> paths;
     for (const DamagedDocument& d : table) {
         paths.push_back(dir.file(d.name + ExtensionOf(d.kind)));
