@@ -24,6 +24,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/reader.h"
@@ -70,16 +71,26 @@ constexpr const char16_t* kAbsentPart = u"absent.kvtprt";
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
-DocumentBuilder SoundDocument(Kind kind, StreamForm stream, const char16_t* namedPart = kNamedPart) {
+// Changes to a document's fields before it is written, for its kind.
+struct FieldChanges {
+    std::function<void(fixtures::PartDocumentFields&)> part = [](fixtures::PartDocumentFields&) {};
+    std::function<void(fixtures::AssemblyDocumentFields&)> assembly = [](fixtures::AssemblyDocumentFields&) {};
+    std::function<void(fixtures::DrawingDocumentFields&)> drawing = [](fixtures::DrawingDocumentFields&) {};
+};
+
+DocumentBuilder SoundDocument(Kind kind, StreamForm stream, const char16_t* namedPart = kNamedPart,
+                              const FieldChanges& changes = {}) {
     switch (kind) {
     case Kind::part: {
         fixtures::PartDocumentFields f = fixtures::SamplePart();
         f.form = stream;
+        changes.part(f);
         return fixtures::PartDocument(f);
     }
     case Kind::assembly: {
         fixtures::AssemblyDocumentFields f = fixtures::SampleAssembly();
         f.form = stream;
+        changes.assembly(f);
         return fixtures::AssemblyDocument(f);
     }
     case Kind::drawing: {
@@ -88,10 +99,44 @@ DocumentBuilder SoundDocument(Kind kind, StreamForm stream, const char16_t* name
         part.external = 1;
         fixtures::DrawingDocumentFields f = fixtures::SampleDrawing(8000, {part});
         f.form = stream;
+        changes.drawing(f);
         return fixtures::DrawingDocument(f);
     }
     }
     return DocumentBuilder{};
+}
+
+// Counts near 2^31 stated by the records that store one, instead of what
+// follows them.
+constexpr std::int32_t kHugeCount = 0x7FFFFFF0;
+
+std::vector<std::pair<std::string, FieldChanges>> HugeStatedCounts(Kind kind) {
+    std::vector<std::pair<std::string, FieldChanges>> out;
+    auto add = [&](const char* name, auto change) {
+        FieldChanges c;
+        if constexpr (std::is_invocable_v<decltype(change), fixtures::PartDocumentFields&>) c.part = change;
+        else if constexpr (std::is_invocable_v<decltype(change), fixtures::AssemblyDocumentFields&>) c.assembly = change;
+        else c.drawing = change;
+        out.emplace_back(name, c);
+    };
+    if (kind == Kind::part) {
+        add("set-count", [](fixtures::PartDocumentFields& f) { f.lists.setCount = kHugeCount; });
+        add("history-count", [](fixtures::PartDocumentFields& f) {
+            if (f.history) f.history->storedCount = kHugeCount;
+        });
+        add("date-code-count", [](fixtures::PartDocumentFields& f) {
+            if (f.history && !f.history->states.empty()) f.history->states[0].dateCodes.storedCount = kHugeCount;
+        });
+    } else if (kind == Kind::assembly) {
+        add("set-count", [](fixtures::AssemblyDocumentFields& f) { f.lists.setCount = kHugeCount; });
+        add("record-value-count", [](fixtures::AssemblyDocumentFields& f) {
+            for (auto& [id, record] : f.records) record.storedValueCount = kHugeCount;
+        });
+    } else {
+        add("sheet-count", [](fixtures::DrawingDocumentFields& f) { f.sheetCount = kHugeCount; });
+        add("view-count", [](fixtures::DrawingDocumentFields& f) { f.viewCount = kHugeCount; });
+    }
+    return out;
 }
 
 Bytes FileBytes(const DocumentBuilder& doc, Container container, const std::string& scratch) {
@@ -212,6 +257,11 @@ std::vector<DamagedDocument> DamagedTable(const std::string& scratch, bool fewer
                     RemoveStorages(doc, u"_MO_VERSION_");
                     RemoveStorages(doc, u"_DL_VERSION_");
                     addDoc("no-version-nodes", doc);
+                }
+
+                for (const auto& [name, changes] : HugeStatedCounts(kind)) {
+                    addDoc("stated-" + name, SoundDocument(kind, stream, kNamedPart, changes));
+                    if (fewer) break;
                 }
 
                 // Huge counts planted through the plain display lists,
