@@ -6,12 +6,14 @@
 // first byte picks the document: even the part, odd the assembly; 'H' the
 // part with the bytes as its save history ("History") instead; 'D' and 'V'
 // the sample drawing (with an embedded part and assembly) with the bytes as
-// its "DisplayLists" or its "VBLists". The file is written to a
-// memory-backed folder when there is one.
+// its "DisplayLists" or its "VBLists". With the first byte's high bit set
+// the document is written as the library's zip container instead, the rest
+// of the byte picking as before. The file is written to a memory-backed
+// folder when there is one.
 //
-// A seed corpus: the samples' own display lists, the same with their arrays
-// in 12-byte points and 8-byte u, v pairs, and the part's with nested object
-// arrays, written by
+// A seed corpus: the samples' own display lists (compound file and zip), the
+// same with their arrays in 12-byte points and 8-byte u, v pairs, and the
+// part's with nested object arrays, written by
 //   document_fuzz -write_seed=<folder>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@ namespace {
 constexpr std::uint8_t kHistorySelector = 'H';
 constexpr std::uint8_t kDrawingSelector = 'D';
 constexpr std::uint8_t kVBListsSelector = 'V';
+constexpr std::uint8_t kZipBit = 0x80;
 
 std::string DocumentPath(const char* extension) {
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -107,11 +110,16 @@ qmdl::fixtures::AssemblyDocumentFields PointsAssembly() {
     return f;
 }
 
+// Writes the seed twice: for the compound file and, under "<path>-zip", for
+// the zip container.
 bool WriteSeed(const std::string& path, std::uint8_t selector, const qmdl::fixtures::Bytes& lists) {
-    qmdl::fixtures::Bytes seed{selector};
-    seed.insert(seed.end(), lists.begin(), lists.end());
-    if (!qmdl::fixtures::WriteFileBytes(path, seed)) return false;
-    std::printf("wrote %s (%zu bytes)\n", path.c_str(), seed.size());
+    for (const bool zip : {false, true}) {
+        qmdl::fixtures::Bytes seed{static_cast<std::uint8_t>(zip ? selector | kZipBit : selector)};
+        seed.insert(seed.end(), lists.begin(), lists.end());
+        const std::string file = zip ? path + "-zip" : path;
+        if (!qmdl::fixtures::WriteFileBytes(file, seed)) return false;
+        std::printf("wrote %s (%zu bytes)\n", file.c_str(), seed.size());
+    }
     return true;
 }
 
@@ -144,13 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string partPath = DocumentPath(".kvtprt");
     static const std::string assemblyPath = DocumentPath(".kvtasm");
     static const std::string drawingPath = DocumentPath(".kvtdrw");
-    const bool assembly = data[0] % 2 == 1;
-    const bool drawing = data[0] == kDrawingSelector || data[0] == kVBListsSelector;
+    const bool zip = (data[0] & kZipBit) != 0;
+    const auto selector = static_cast<std::uint8_t>(data[0] & ~kZipBit);
+    const bool assembly = selector % 2 == 1;
+    const bool drawing = selector == kDrawingSelector || selector == kVBListsSelector;
     auto doc = drawing    ? fixtures::DrawingDocument(FixedDrawing())
                : assembly ? fixtures::AssemblyDocument(FixedAssembly())
                           : fixtures::PartDocument(FixedPart());
-    const bool history = data[0] == kHistorySelector;
-    const std::u16string replaced = data[0] == kVBListsSelector ? u"VBLists" : u"DisplayLists";
+    const bool history = selector == kHistorySelector;
+    const std::u16string replaced = selector == kVBListsSelector ? u"VBLists" : u"DisplayLists";
     static const std::u16string historyNode = [] {
         const std::string v = std::to_string(FixedPart().fileVersion);
         return u"_MO_VERSION_" + std::u16string(v.begin(), v.end());
@@ -159,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           : doc.root().storage(u"Contents").streams)
         if (s.name == (history ? u"History" : replaced)) s.data.assign(data + 1, data + size);
     const std::string& path = drawing ? drawingPath : assembly ? assemblyPath : partPath;
-    doc.writeCompoundFile(path);
+    if (zip) doc.writeZipContainer(path, fixtures::LibraryZipFormat());
+    else doc.writeCompoundFile(path);
     // Every result is an answer; a crash, a hang or an allocation beyond the
     // limits is a finding, in the reading and in the walk.
     QMXIDLReader* reader = QMXIDLReader::CreateDLReader();

@@ -1,0 +1,415 @@
+// Damaged documents of every kind and form, read through the reader API: the
+// parts, assemblies and drawings (with the part they name beside them) as
+// compound files and zip containers, their streams plain and "__ZLB", cut at
+// many points, with sectors swapped, with damaged blocks, with version nodes
+// missing and with huge counts planted in their display lists. Each answers a
+// result code; the sanitizer presets see any fault. Outside the sanitizers the
+// table is read again in a child process whose address space is capped at
+// 1 GiB, with a few seconds per document: no document of a few kilobytes may
+// ask for more or hang.
+//
+// And a read leaves the document alone: its bytes, its modification time and
+// its folder are the same afterwards.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "api/reader.h"
+#include "fixtures/api_walk.h"
+#include "fixtures/assembly_document.h"
+#include "fixtures/drawing_document.h"
+#include "fixtures/part_document.h"
+#include "support/part_document_checks.h"
+
+namespace qmdl {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers reserve terabytes of shadow memory: no cap on the address
+// space can be set under them.
+constexpr bool kCapInChild = false;
+#else
+constexpr bool kCapInChild = true;
+#endif
+
+// Set in the child that reads the table under the cap.
+constexpr const char* kChildVariable = "QMDL_DAMAGED_DOCUMENTS_CHILD";
+constexpr rlim_t kAddressSpaceCap = rlim_t{1} << 30;
+constexpr unsigned kSecondsPerDocument = 10;
+constexpr std::size_t kSectorSize = 512;
+
+using fixtures::Bytes;
+using fixtures::DocumentBuilder;
+using fixtures::StreamForm;
+using test::Container;
+using test::Form;
+
+enum class Kind { part, assembly, drawing };
+
+const char* ExtensionOf(Kind kind) {
+    return kind == Kind::part ? ".kvtprt" : kind == Kind::assembly ? ".kvtasm" : ".kvtdrw";
+}
+
+// The part the drawings name, written sound beside them; a copy cut short,
+// and a name no file has.
+constexpr const char16_t* kNamedPart = u"named.kvtprt";
+constexpr const char16_t* kCutNamedPart = u"cut-named.kvtprt";
+constexpr const char16_t* kAbsentPart = u"absent.kvtprt";
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// Changes to a document's fields before it is written, for its kind.
+struct FieldChanges {
+    std::function<void(fixtures::PartDocumentFields&)> part = [](fixtures::PartDocumentFields&) {};
+    std::function<void(fixtures::AssemblyDocumentFields&)> assembly = [](fixtures::AssemblyDocumentFields&) {};
+    std::function<void(fixtures::DrawingDocumentFields&)> drawing = [](fixtures::DrawingDocumentFields&) {};
+};
+
+DocumentBuilder SoundDocument(Kind kind, StreamForm stream, const char16_t* namedPart = kNamedPart,
+                              const FieldChanges& changes = {}) {
+    switch (kind) {
+    case Kind::part: {
+        fixtures::PartDocumentFields f = fixtures::SamplePart();
+        f.form = stream;
+        changes.part(f);
+        return fixtures::PartDocument(f);
+    }
+    case Kind::assembly: {
+        fixtures::AssemblyDocumentFields f = fixtures::SampleAssembly();
+        f.form = stream;
+        changes.assembly(f);
+        return fixtures::AssemblyDocument(f);
+    }
+    case Kind::drawing: {
+        fixtures::ModelRefFields part;
+        part.path = namedPart;
+        part.external = 1;
+        fixtures::DrawingDocumentFields f = fixtures::SampleDrawing(8000, {part});
+        f.form = stream;
+        changes.drawing(f);
+        return fixtures::DrawingDocument(f);
+    }
+    }
+    return DocumentBuilder{};
+}
+
+// Counts near 2^31 stated by the records that store one, instead of what
+// follows them.
+constexpr std::int32_t kHugeCount = 0x7FFFFFF0;
+
+std::vector<std::pair<std::string, FieldChanges>> HugeStatedCounts(Kind kind) {
+    std::vector<std::pair<std::string, FieldChanges>> out;
+    auto add = [&](const char* name, auto change) {
+        FieldChanges c;
+        if constexpr (std::is_invocable_v<decltype(change), fixtures::PartDocumentFields&>) c.part = change;
+        else if constexpr (std::is_invocable_v<decltype(change), fixtures::AssemblyDocumentFields&>) c.assembly = change;
+        else c.drawing = change;
+        out.emplace_back(name, c);
+    };
+    if (kind == Kind::part) {
+        add("set-count", [](fixtures::PartDocumentFields& f) { f.lists.setCount = kHugeCount; });
+        add("history-count", [](fixtures::PartDocumentFields& f) {
+            if (f.history) f.history->storedCount = kHugeCount;
+        });
+        add("date-code-count", [](fixtures::PartDocumentFields& f) {
+            if (f.history && !f.history->states.empty()) f.history->states[0].dateCodes.storedCount = kHugeCount;
+        });
+    } else if (kind == Kind::assembly) {
+        add("set-count", [](fixtures::AssemblyDocumentFields& f) { f.lists.setCount = kHugeCount; });
+        add("record-value-count", [](fixtures::AssemblyDocumentFields& f) {
+            for (auto& [id, record] : f.records) record.storedValueCount = kHugeCount;
+        });
+    } else {
+        add("sheet-count", [](fixtures::DrawingDocumentFields& f) { f.sheetCount = kHugeCount; });
+        add("view-count", [](fixtures::DrawingDocumentFields& f) { f.viewCount = kHugeCount; });
+    }
+    return out;
+}
+
+Bytes FileBytes(const DocumentBuilder& doc, Container container, const std::string& scratch) {
+    if (container == Container::zip) return doc.zipContainer(fixtures::LibraryZipFormat());
+    doc.writeCompoundFile(scratch);
+    Bytes bytes = fixtures::ReadFileBytes(scratch);
+    unlink(scratch.c_str());
+    return bytes;
+}
+
+bool IsDisplayLists(const std::u16string& name) {
+    return name.rfind(u"DisplayLists", 0) == 0 || name.rfind(u"VBLists", 0) == 0;
+}
+
+bool IsBlockCompressed(const std::u16string& name) {
+    return name.size() > 5 && name.compare(name.size() - 5, 5, u"__ZLB") == 0;
+}
+
+// Calls change on every display-list stream of "Contents".
+void EachDisplayListStream(DocumentBuilder& doc, const std::function<void(fixtures::DocStream&)>& change) {
+    for (fixtures::DocStream& s : doc.root().storage(u"Contents").streams)
+        if (IsDisplayLists(s.name)) change(s);
+}
+
+void RemoveStorages(DocumentBuilder& doc, const std::u16string& prefix) {
+    auto& storages = doc.root().storages;
+    storages.erase(std::remove_if(storages.begin(), storages.end(),
+                                  [&](const fixtures::DocStorage& s) { return s.name.rfind(prefix, 0) == 0; }),
+                   storages.end());
+}
+
+struct DamagedDocument {
+    std::string name;  // also the file's name, without the extension
+    Kind kind;
+    Bytes bytes;
+    bool sound = false;
+};
+
+// The table: for every kind and form, the sound document and its damaged
+// copies. With `fewer`, one copy of each kind of damage.
+std::vector<DamagedDocument> DamagedTable(const std::string& scratch, bool fewer) {
+    std::vector<DamagedDocument> table;
+    const int cuts = fewer ? 1 : 24;
+    const int plants = fewer ? 1 : 32;
+    for (const Kind kind : {Kind::part, Kind::assembly, Kind::drawing}) {
+        for (const Container container : {Container::compound, Container::zip}) {
+            for (const StreamForm stream : {StreamForm::plain, StreamForm::zlb}) {
+                const std::string base = std::string(ExtensionOf(kind) + 1) + "-" + test::FormName({container, stream});
+                const DocumentBuilder sound = SoundDocument(kind, stream);
+                const Bytes file = FileBytes(sound, container, scratch);
+                auto add = [&](const std::string& damage, Bytes bytes) {
+                    table.push_back({base + "-" + damage, kind, std::move(bytes), false});
+                };
+                auto addDoc = [&](const std::string& damage, const DocumentBuilder& doc) {
+                    add(damage, FileBytes(doc, container, scratch));
+                };
+                table.push_back({base + "-sound", kind, file, true});
+                if (kind == Kind::drawing) {
+                    for (const char16_t* named : {kCutNamedPart, kAbsentPart})
+                        add("names-" + Narrow(named), FileBytes(SoundDocument(kind, stream, named), container, scratch));
+                }
+
+                // The file cut short, from the first bytes to the last one.
+                for (int i = 0; i < cuts; ++i) {
+                    const std::size_t at = fewer ? file.size() / 2 : std::max<std::size_t>(1, file.size() * i / cuts);
+                    add("cut" + std::to_string(at), Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at)));
+                }
+                add("cut-last-byte", Bytes(file.begin(), file.end() - 1));
+
+                // Sectors swapped: the header stays, the tables and streams move.
+                if (container == Container::compound) {
+                    const std::size_t sectors = file.size() / kSectorSize - 1;
+                    const std::vector<std::pair<std::size_t, std::size_t>> swaps =
+                        fewer ? std::vector<std::pair<std::size_t, std::size_t>>{{0, sectors - 1}}
+                              : std::vector<std::pair<std::size_t, std::size_t>>{
+                                    {0, 1}, {0, sectors - 1}, {1, sectors / 2}, {sectors / 2, sectors - 1}, {2, 3}};
+                    for (const auto& [a, b] : swaps) {
+                        if (a == b || b >= sectors) continue;
+                        Bytes swapped = file;
+                        std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>((a + 1) * kSectorSize),
+                                         swapped.begin() + static_cast<std::ptrdiff_t>((a + 2) * kSectorSize),
+                                         swapped.begin() + static_cast<std::ptrdiff_t>((b + 1) * kSectorSize));
+                        add("sectors" + std::to_string(a) + "-" + std::to_string(b), swapped);
+                    }
+                }
+
+                // Damaged blocks: zlib data changed, and lengths beyond any
+                // stream (an uncompressed length of almost 4 GiB, a compressed
+                // length past the end).
+                if (stream == StreamForm::zlb) {
+                    struct BlockDamage {
+                        const char* name;
+                        void (*change)(Bytes&);
+                    } damages[] = {
+                        {"block-data", [](Bytes& b) { b[b.size() / 2] ^= 0x5A; }},
+                        {"block-length", [](Bytes& b) { std::fill(b.begin() + 16, b.begin() + 20, 0xFF); }},
+                        {"block-packed-length", [](Bytes& b) { std::fill(b.begin() + 20, b.begin() + 24, 0x7F); }},
+                    };
+                    for (const BlockDamage& d : damages) {
+                        if (fewer && &d != &damages[0]) continue;
+                        DocumentBuilder doc = sound;
+                        EachDisplayListStream(doc, [&](fixtures::DocStream& s) {
+                            if (IsBlockCompressed(s.name) && s.data.size() > 24) d.change(s.data);
+                        });
+                        addDoc(d.name, doc);
+                    }
+                }
+
+                // Version nodes missing.
+                for (const std::u16string& prefix : {std::u16string(u"_MO_VERSION_"), std::u16string(u"_DL_VERSION_")}) {
+                    DocumentBuilder doc = sound;
+                    RemoveStorages(doc, prefix);
+                    addDoc(prefix == u"_MO_VERSION_" ? "no-file-version" : "no-display-list-version", doc);
+                    if (fewer) break;
+                }
+                if (!fewer) {
+                    DocumentBuilder doc = sound;
+                    RemoveStorages(doc, u"_MO_VERSION_");
+                    RemoveStorages(doc, u"_DL_VERSION_");
+                    addDoc("no-version-nodes", doc);
+                }
+
+                for (const auto& [name, changes] : HugeStatedCounts(kind)) {
+                    addDoc("stated-" + name, SoundDocument(kind, stream, kNamedPart, changes));
+                    if (fewer) break;
+                }
+
+                // Huge counts planted through the plain display lists,
+                // wherever they fall: a 16-bit count's escape followed by a
+                // 32-bit count near 2^31, over whatever record is there.
+                for (int i = 0; stream == StreamForm::plain && i < plants; ++i) {
+                    DocumentBuilder doc = sound;
+                    EachDisplayListStream(doc, [&](fixtures::DocStream& s) {
+                        if (s.data.size() < 8) return;
+                        const std::size_t at = 2 + (s.data.size() - 8) * static_cast<std::size_t>(i + 1) / (plants + 1);
+                        const std::uint8_t huge[] = {0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F};
+                        std::copy(std::begin(huge), std::end(huge), s.data.begin() + static_cast<std::ptrdiff_t>(at));
+                    });
+                    addDoc("huge-count" + std::to_string(i), doc);
+                }
+            }
+        }
+    }
+    return table;
+}
+
+// Writes the table into the folder, the named part beside the drawings;
+// answers the paths in the table's order.
+std::vector<std::string> WriteTable(const std::vector<DamagedDocument>& table, const fixtures::TempDir& dir) {
+    fixtures::PartDocumentFields named = fixtures::SamplePart();
+    named.form = StreamForm::plain;
+    const std::string namedPath = dir.file(Narrow(kNamedPart));
+    fixtures::PartDocument(named).writeCompoundFile(namedPath);
+    const Bytes namedBytes = fixtures::ReadFileBytes(namedPath);
+    EXPECT_TRUE(fixtures::WriteFileBytes(dir.file(Narrow(kCutNamedPart)),
+                                         Bytes(namedBytes.begin(), namedBytes.begin() + namedBytes.size() / 2)));
+    std::vector<std::string> paths;
+    for (const DamagedDocument& d : table) {
+        paths.push_back(dir.file(d.name + ExtensionOf(d.kind)));
+        EXPECT_TRUE(fixtures::WriteFileBytes(paths.back(), d.bytes)) << paths.back();
+    }
+    return paths;
+}
+
+bool IsResultCode(QMXDLReader_FileLoadResult r) {
+    return r >= QMXDLReader_FileLoad_OK && r <= QMXDLReader_FileLoad_EmptyDocument;
+}
+
+// Opens, walks what opens, and closes.
+QMXDLReader_FileLoadResult OpenAndWalk(const std::string& path) {
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    const QMXDLReader_FileLoadResult result = reader->OpenFile(QMXDLAPIString(path.c_str()), &document);
+    if (document) {
+        fixtures::ApiWalk walk;
+        walk.document(*document);
+    }
+    QMXIDLReader::DestroyDLReader(reader);
+    return result;
+}
+
+void ReadTable() {
+    fixtures::TempDir dir;
+    const std::vector<DamagedDocument> table = DamagedTable(dir.file("scratch"), false);
+    const std::vector<std::string> paths = WriteTable(table, dir);
+    int opened = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].name);
+        if (kCapInChild) alarm(kSecondsPerDocument);
+        const QMXDLReader_FileLoadResult result = OpenAndWalk(paths[i]);
+        EXPECT_TRUE(IsResultCode(result)) << result;
+        if (table[i].sound) {
+            EXPECT_EQ(result, QMXDLReader_FileLoad_OK);
+        }
+        opened += result == QMXDLReader_FileLoad_OK;
+    }
+    if (kCapInChild) alarm(0);
+    EXPECT_GT(table.size(), 500u);
+    EXPECT_GT(opened, 12);
+    std::printf("%zu damaged documents, %d opened\n", table.size(), opened);
+}
+
+TEST(DamagedDocuments, EachAnswersAResultCode) {
+    if (!kCapInChild || std::getenv(kChildVariable)) {
+        ReadTable();
+        return;
+    }
+    // This test again, in a process of its own under the cap.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap{kAddressSpaceCap, kAddressSpaceCap};
+        setrlimit(RLIMIT_AS, &cap);
+        setenv(kChildVariable, "1", 1);
+        execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=DamagedDocuments.EachAnswersAResultCode",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? " (a document hung)" : "");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the table failed under a 1 GiB address space";
+}
+
+struct FileState {
+    Bytes bytes;
+    timespec modified{};
+};
+
+std::set<std::string> EntriesOf(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+TEST(DamagedDocuments, ReadingWritesNothing) {
+    fixtures::TempDir dir;
+    const std::vector<DamagedDocument> table = DamagedTable(dir.file("scratch"), true);
+    const std::vector<std::string> paths = WriteTable(table, dir);
+    // Every file dated in the past, so that any write shows in its time.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    std::vector<std::string> files;
+    for (const std::string& name : EntriesOf(dir.path()))
+        if (name != "." && name != "..") files.push_back(dir.file(name));
+    std::vector<FileState> before;
+    for (const std::string& path : files) {
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        before.push_back({fixtures::ReadFileBytes(path), st.st_mtim});
+    }
+    const std::set<std::string> entries = EntriesOf(dir.path());
+    std::set<QMXDLReader_FileLoadResult> results;
+    for (const std::string& path : paths) {
+        results.insert(OpenAndWalk(path));
+        EXPECT_EQ(EntriesOf(dir.path()), entries) << "after reading " << path;
+    }
+    // Sound and damaged documents were read.
+    EXPECT_TRUE(results.count(QMXDLReader_FileLoad_OK));
+    EXPECT_GT(results.size(), 1u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        struct stat st {};
+        ASSERT_EQ(stat(files[i].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, before[i].modified.tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, before[i].modified.tv_nsec);
+        EXPECT_TRUE(fixtures::ReadFileBytes(files[i]) == before[i].bytes);
+    }
+}
+
+}  // namespace
+}  // namespace qmdl
