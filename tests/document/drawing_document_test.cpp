@@ -49,13 +49,7 @@ public:
         test::WriteDocument(doc, container, path);
         return path;
     }
-    QMXDLReader_FileLoadResult read(const std::string& path) {
-        document = std::make_unique<CDispListsDoc>();
-        DWORD version = 0;
-        const QMXDLReader_FileLoadResult r = document->ReadFile(CString(path.c_str()), version);
-        EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(path.c_str())), nullptr) << path;
-        return r;
-    }
+    QMXDLReader_FileLoadResult read(const std::string& path) { return test::ReadDocumentClosed(document, path); }
     QMXDLReader_FileLoadResult read(const DrawingDocumentFields& f, Container container = Container::zip) {
         return read(write(fixtures::DrawingDocument(f), container));
     }

@@ -59,13 +59,7 @@ public:
         return path;
     }
 
-    QMXDLReader_FileLoadResult read(const std::string& path) {
-        document = std::make_unique<CDispListsDoc>();
-        DWORD version = 0;
-        const QMXDLReader_FileLoadResult r = document->ReadFile(CString(path.c_str()), version);
-        EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(path.c_str())), nullptr) << path;
-        return r;
-    }
+    QMXDLReader_FileLoadResult read(const std::string& path) { return test::ReadDocumentClosed(document, path); }
 
     // Zip containers unless asked: the compound-file writer syncs every file
     // to disk, which the many documents of a table need not wait for.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "document/date_code_history.h"
 #include "document/disp_lists_doc.h"
 #include "document/part_display_lists.h"
+#include "storage/open_storage_manager.h"
 #include "document/version_history.h"
 #include "fixtures/display_records.h"
 #include "fixtures/part_document.h"
@@ -63,6 +65,17 @@ inline void WriteDocument(const fixtures::DocumentBuilder& doc, Container contai
     } else {
         doc.writeZipContainer(path, fixtures::LibraryZipFormat());
     }
+}
+
+// Reads the document at path into a new document object; the storage must
+// be closed after every read, whatever its result.
+inline QMXDLReader_FileLoadResult ReadDocumentClosed(std::unique_ptr<CDispListsDoc>& document,
+                                                     const std::string& path) {
+    document = std::make_unique<CDispListsDoc>();
+    DWORD version = 0;
+    const QMXDLReader_FileLoadResult r = document->ReadFile(CString(path.c_str()), version);
+    EXPECT_EQ(QMDLSTGOpenManger::Get()->GetFile(CString(path.c_str())), nullptr) << path;
+    return r;
 }
 
 inline fixtures::XformFields Moved(double x, double y, double z) {
