@@ -8,12 +8,15 @@
 // the sample drawing (with an embedded part and assembly) with the bytes as
 // its "DisplayLists" or its "VBLists". With the first byte's high bit set
 // the document is written as the library's zip container instead, the rest
-// of the byte picking as before. The file is written to a memory-backed
-// folder when there is one.
+// of the byte picking as before. 'F', 'G' and 'R' take the bytes as the whole
+// file instead (compound file or zip container, whatever they hold), named as
+// a part, an assembly or a drawing, so that written documents serve as seeds
+// as they stand. The file is written to a memory-backed folder when there is
+// one.
 //
 // A seed corpus: the samples' own display lists (compound file and zip), the
-// same with their arrays in 12-byte points and 8-byte u, v pairs, and the
-// part's with nested object arrays, written by
+// same with their arrays in 12-byte points and 8-byte u, v pairs, the part's
+// with nested object arrays, and the samples as whole files, written by
 //   document_fuzz -write_seed=<folder>
 #include <unistd.h>
 
@@ -36,6 +39,9 @@ constexpr std::uint8_t kHistorySelector = 'H';
 constexpr std::uint8_t kDrawingSelector = 'D';
 constexpr std::uint8_t kVBListsSelector = 'V';
 constexpr std::uint8_t kZipBit = 0x80;
+constexpr std::uint8_t kWholePartSelector = 'F';
+constexpr std::uint8_t kWholeAssemblySelector = 'G';
+constexpr std::uint8_t kWholeDrawingSelector = 'R';
 
 std::string DocumentPath(const char* extension) {
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -123,6 +129,38 @@ bool WriteSeed(const std::string& path, std::uint8_t selector, const qmdl::fixtu
     return true;
 }
 
+// Every result is an answer; a crash, a hang or an allocation beyond the
+// limits is a finding, in the reading and in the walk.
+void ReadAndWalk(const std::string& path) {
+    using namespace qmdl;
+    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+    QMXIDLDocument* document = nullptr;
+    (void)reader->OpenFile(QMXDLAPIString(path.c_str()), &document);
+    if (document) {
+        fixtures::ApiWalk walk;
+        walk.document(*document);
+    }
+    QMXIDLReader::DestroyDLReader(reader);
+}
+
+// Writes the document as a whole-file seed twice: as a compound file and,
+// under "<path>-zip", as the zip container.
+bool WriteWholeSeed(const std::string& path, std::uint8_t selector, const qmdl::fixtures::DocumentBuilder& doc) {
+    const std::string scratch = path + ".scratch";
+    doc.writeCompoundFile(scratch);
+    const qmdl::fixtures::Bytes compound = qmdl::fixtures::ReadFileBytes(scratch);
+    unlink(scratch.c_str());
+    for (const bool zip : {false, true}) {
+        qmdl::fixtures::Bytes seed{selector};
+        const qmdl::fixtures::Bytes file = zip ? doc.zipContainer(qmdl::fixtures::LibraryZipFormat()) : compound;
+        seed.insert(seed.end(), file.begin(), file.end());
+        const std::string name = zip ? path + "-zip" : path;
+        if (!qmdl::fixtures::WriteFileBytes(name, seed)) return false;
+        std::printf("wrote %s (%zu bytes)\n", name.c_str(), seed.size());
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -140,7 +178,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             WriteSeed(folder + "/nested", 0, qmdl::fixtures::PartDisplayListsStream(8000, NestedArraysPart())) &&
             WriteSeed(folder + "/sample-points", 0, qmdl::fixtures::PartDisplayListsStream(8000, PointsPart())) &&
             WriteSeed(folder + "/assembly-points", 1,
-                      qmdl::fixtures::AssemblyDisplayListsStream(8000, PointsAssembly()));
+                      qmdl::fixtures::AssemblyDisplayListsStream(8000, PointsAssembly())) &&
+            WriteWholeSeed(folder + "/whole-part", kWholePartSelector, qmdl::fixtures::PartDocument(FixedPart())) &&
+            WriteWholeSeed(folder + "/whole-assembly", kWholeAssemblySelector,
+                           qmdl::fixtures::AssemblyDocument(FixedAssembly())) &&
+            WriteWholeSeed(folder + "/whole-drawing", kWholeDrawingSelector,
+                           qmdl::fixtures::DrawingDocument(FixedDrawing()));
         std::exit(ok ? 0 : 1);
     }
     return 0;
@@ -154,8 +197,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string drawingPath = DocumentPath(".kvtdrw");
     const bool zip = (data[0] & kZipBit) != 0;
     const auto selector = static_cast<std::uint8_t>(data[0] & ~kZipBit);
+    const bool whole = selector == kWholePartSelector || selector == kWholeAssemblySelector ||
+                       selector == kWholeDrawingSelector;
     const bool assembly = selector % 2 == 1;
-    const bool drawing = selector == kDrawingSelector || selector == kVBListsSelector;
+    const bool drawing = selector == kDrawingSelector || selector == kVBListsSelector ||
+                         selector == kWholeDrawingSelector;
+    if (whole) {
+        const std::string& path = drawing ? drawingPath : assembly ? assemblyPath : partPath;
+        if (!fixtures::WriteFileBytes(path, fixtures::Bytes(data + 1, data + size))) return 0;
+        ReadAndWalk(path);
+        return 0;
+    }
     auto doc = drawing    ? fixtures::DrawingDocument(FixedDrawing())
                : assembly ? fixtures::AssemblyDocument(FixedAssembly())
                           : fixtures::PartDocument(FixedPart());
@@ -171,15 +223,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = drawing ? drawingPath : assembly ? assemblyPath : partPath;
     if (zip) doc.writeZipContainer(path, fixtures::LibraryZipFormat());
     else doc.writeCompoundFile(path);
-    // Every result is an answer; a crash, a hang or an allocation beyond the
-    // limits is a finding, in the reading and in the walk.
-    QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
-    QMXIDLDocument* document = nullptr;
-    (void)reader->OpenFile(QMXDLAPIString(path.c_str()), &document);
-    if (document) {
-        fixtures::ApiWalk walk;
-        walk.document(*document);
-    }
-    QMXIDLReader::DestroyDLReader(reader);
+    ReadAndWalk(path);
     return 0;
 }
