@@ -2,7 +2,9 @@
 // parts, assemblies and drawings (with the part they name beside them) as
 // compound files and zip containers, their streams plain and "__ZLB", cut at
 // many points, with sectors swapped, with damaged blocks, with version nodes
-// missing and with huge counts planted in their display lists. Each answers a
+// missing, with huge counts planted in their display lists and stated by each
+// kind of record that stores one, and with huge counts, sizes and offsets and
+// looping chains in the container's own records. Each answers a
 // result code; the sanitizer presets see any fault. Outside the sanitizers the
 // table is read again in a child process whose address space is capped at
 // 1 GiB, with a few seconds per document: no document of a few kilobytes may
@@ -13,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "fixtures/assembly_document.h"
 #include "fixtures/drawing_document.h"
 #include "fixtures/part_document.h"
+#include "fixtures/zip_image.h"
 #include "support/part_document_checks.h"
 
 namespace qmdl {
@@ -110,9 +113,52 @@ DocumentBuilder SoundDocument(Kind kind, StreamForm stream, const char16_t* name
 // follows them.
 constexpr std::int32_t kHugeCount = 0x7FFFFFF0;
 
+// An item list, a pixel stream or an object array that states a count
+// near 2^31 and holds a few bytes.
+Bytes HugeCountForm() {
+    fixtures::ArchiveWriter w;
+    w.count(kHugeCount).u32(0x1011).i32(17);
+    return w.bytes();
+}
+
+// An array that states a count near 2^31 and holds two elements of size.
+fixtures::DynArrayFields HugeArray(std::uint32_t size) {
+    fixtures::DynArrayFields a = fixtures::RawArray(size, 2);
+    a.count = kHugeCount;
+    return a;
+}
+
+fixtures::FaceRecordFields* FirstFace(fixtures::PartFields& part) {
+    if (part.bodies.empty() || part.bodies[0].fields.faces.empty()) return nullptr;
+    return &part.bodies[0].fields.faces[0].fields.record;
+}
+
+// Every polyline of a bucket's lists states a huge point count.
+void HugePolyCounts(fixtures::BucketFields& bucket) {
+    for (auto& list : bucket.lists)
+        for (fixtures::PolyFields& poly : list) poly.storedCount = kHugeCount;
+}
+
+// The face arrays of a part: a huge count, elements of a huge size, a huge
+// strip count, huge texture coordinates.
+template <class Fields, class Add>
+void AddHugeFaceCounts(Add& add, const std::string& where, fixtures::PartFields* (*partOf)(Fields&)) {
+    const auto face = [partOf](void (*change)(fixtures::FaceRecordFields&)) {
+        return [partOf, change](Fields& f) {
+            if (fixtures::PartFields* part = partOf(f))
+                if (fixtures::FaceRecordFields* r = FirstFace(*part)) change(*r);
+        };
+    };
+    add(where + "vertex-count", face([](fixtures::FaceRecordFields& r) { r.vertices = HugeArray(4); }));
+    add(where + "normal-element-size", face([](fixtures::FaceRecordFields& r) { r.normals.elementSize = kHugeCount; }));
+    add(where + "strip-count", face([](fixtures::FaceRecordFields& r) { r.stripCount = kHugeCount; }));
+    add(where + "code-count", face([](fixtures::FaceRecordFields& r) { r.vertexCodes = HugeArray(4); }));
+    add(where + "texture-coordinate-count", face([](fixtures::FaceRecordFields& r) { r.textureCoords = HugeArray(4); }));
+}
+
 std::vector<std::pair<std::string, FieldChanges>> HugeStatedCounts(Kind kind) {
     std::vector<std::pair<std::string, FieldChanges>> out;
-    auto add = [&](const char* name, auto change) {
+    auto add = [&](const std::string& name, auto change) {
         FieldChanges c;
         if constexpr (std::is_invocable_v<decltype(change), fixtures::PartDocumentFields&>) c.part = change;
         else if constexpr (std::is_invocable_v<decltype(change), fixtures::AssemblyDocumentFields&>) c.assembly = change;
@@ -120,21 +166,78 @@ std::vector<std::pair<std::string, FieldChanges>> HugeStatedCounts(Kind kind) {
         out.emplace_back(name, c);
     };
     if (kind == Kind::part) {
-        add("set-count", [](fixtures::PartDocumentFields& f) { f.lists.setCount = kHugeCount; });
-        add("history-count", [](fixtures::PartDocumentFields& f) {
+        using Fields = fixtures::PartDocumentFields;
+        add("set-count", [](Fields& f) { f.lists.setCount = kHugeCount; });
+        add("history-count", [](Fields& f) {
             if (f.history) f.history->storedCount = kHugeCount;
         });
-        add("date-code-count", [](fixtures::PartDocumentFields& f) {
+        add("date-code-count", [](Fields& f) {
             if (f.history && !f.history->states.empty()) f.history->states[0].dateCodes.storedCount = kHugeCount;
         });
+        add("object-array-count", [](Fields& f) {
+            f.lists.objectArray = [](fixtures::ArchiveWriter& w) { w.count(kHugeCount); };
+        });
+        add("named-point-count", [](Fields& f) {
+            fixtures::NamedTransformFields named;
+            named.storedPointCount = kHugeCount;
+            f.lists.listA = {named};
+        });
+        add("named-picture-size", [](Fields& f) {
+            fixtures::NamedTransformFields named;
+            named.width = named.height = 0x7FFF;
+            named.bytesPerRow = kHugeCount;
+            named.planes = 1;
+            named.bitsPerPixel = 24;
+            named.pictureBytes = {1, 2, 3, 4};
+            f.lists.listB = {named};
+        });
+        add("picture-size", [](Fields& f) {
+            const fixtures::SketchBitmapFields picture = fixtures::PictureOf(u"SketchPicture_1", kHugeCount, kHugeCount);
+            f.lists.planes = {{[picture](fixtures::ArchiveWriter& w) { fixtures::WriteSketchBitmapObject(w, 8000, picture); },
+                               fixtures::XformFields{}, 1}};
+        });
+        add("pixel-count", [](Fields& f) {
+            for (auto& [name, bytes] : f.pixelStreams) bytes = HugeCountForm();
+        });
+        AddHugeFaceCounts<Fields>(add, "face-", [](Fields& f) { return &f.part; });
     } else if (kind == Kind::assembly) {
-        add("set-count", [](fixtures::AssemblyDocumentFields& f) { f.lists.setCount = kHugeCount; });
-        add("record-value-count", [](fixtures::AssemblyDocumentFields& f) {
+        using Fields = fixtures::AssemblyDocumentFields;
+        add("set-count", [](Fields& f) { f.lists.setCount = kHugeCount; });
+        add("record-value-count", [](Fields& f) {
             for (auto& [id, record] : f.records) record.storedValueCount = kHugeCount;
         });
+        add("poly-point-count", [](Fields& f) {
+            for (auto& [id, bucket] : f.viewBuckets) HugePolyCounts(bucket.bucket);
+        });
+        add("keyed-list-count", [](Fields& f) {
+            for (auto& [id, bucket] : f.viewBuckets) bucket.bucket.keyedCount[0] = kHugeCount;
+        });
+        add("bucket-item-count", [](Fields& f) {
+            for (auto& [id, bucket] : f.viewBuckets) bucket.bucket.items = HugeCountForm();
+        });
+        AddHugeFaceCounts<Fields>(add, "part-face-", [](Fields& f) {
+            return f.parts.empty() ? nullptr : &f.parts.begin()->second;
+        });
     } else {
-        add("sheet-count", [](fixtures::DrawingDocumentFields& f) { f.sheetCount = kHugeCount; });
-        add("view-count", [](fixtures::DrawingDocumentFields& f) { f.viewCount = kHugeCount; });
+        using Fields = fixtures::DrawingDocumentFields;
+        add("sheet-count", [](Fields& f) { f.sheetCount = kHugeCount; });
+        add("view-count", [](Fields& f) { f.viewCount = kHugeCount; });
+        add("sheet-item-count", [](Fields& f) {
+            for (fixtures::SheetFields& sheet : f.sheets) sheet.items = HugeCountForm();
+        });
+        add("view-item-count", [](Fields& f) {
+            for (fixtures::ViewFields& view : f.views) view.items = HugeCountForm();
+        });
+        add("view-object-count", [](Fields& f) {
+            for (fixtures::ViewFields& view : f.views)
+                view.objects = [](fixtures::ArchiveWriter& w) { w.count(kHugeCount); };
+        });
+        add("poly-point-count", [](Fields& f) {
+            for (auto& [id, bucket] : f.buckets) HugePolyCounts(bucket.bucket);
+        });
+        add("keyed-list-count", [](Fields& f) {
+            for (auto& [id, bucket] : f.buckets) bucket.bucket.keyedCount[0] = kHugeCount;
+        });
     }
     return out;
 }
@@ -166,6 +269,138 @@ void RemoveStorages(DocumentBuilder& doc, const std::u16string& prefix) {
     storages.erase(std::remove_if(storages.begin(), storages.end(),
                                   [&](const fixtures::DocStorage& s) { return s.name.rfind(prefix, 0) == 0; }),
                    storages.end());
+}
+
+void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
+    if (at + 2 > b.size()) return;
+    for (int k = 0; k < 2; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    if (at + 4 > b.size()) return;
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+// The compound file's header fields, its allocation table and its
+// directory entries at the format's offsets.
+constexpr std::size_t kHeaderSectorShift = 0x1E;
+constexpr std::size_t kHeaderFatSectors = 0x2C;
+constexpr std::size_t kHeaderFirstDirectorySector = 0x30;
+constexpr std::size_t kHeaderMiniCutoff = 0x38;
+constexpr std::size_t kHeaderMiniFatSectors = 0x40;
+constexpr std::size_t kHeaderFirstDifatSector = 0x44;
+constexpr std::size_t kHeaderDifatSectors = 0x48;
+constexpr std::size_t kHeaderDifat = 0x4C;
+constexpr std::size_t kEntrySize = 128;
+constexpr std::size_t kEntryType = 66;
+constexpr std::size_t kEntryLeft = 68;
+constexpr std::size_t kEntryChild = 76;
+constexpr std::size_t kEntryStart = 116;
+constexpr std::size_t kEntrySize32 = 120;
+constexpr std::uint8_t kStorageEntry = 1;
+constexpr std::uint8_t kStreamEntry = 2;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+
+std::size_t SectorOffset(std::uint32_t sector) { return (std::size_t{sector} + 1) * kSectorSize; }
+
+// The directory entries' offsets: the directory's chain through the first
+// sector of the allocation table (which covers every file the table
+// writes).
+std::vector<std::size_t> DirectoryEntries(const Bytes& file) {
+    std::vector<std::size_t> entries;
+    const std::size_t fat = SectorOffset(fixtures::LoadLE32(&file[kHeaderDifat]));
+    std::uint32_t sector = fixtures::LoadLE32(&file[kHeaderFirstDirectorySector]);
+    for (int steps = 0; sector < kSectorSize / 4 && steps < 64; ++steps) {
+        for (std::size_t e = 0; e < kSectorSize / kEntrySize; ++e) {
+            const std::size_t at = SectorOffset(sector) + e * kEntrySize;
+            if (at + kEntrySize <= file.size()) entries.push_back(at);
+        }
+        if (fat + 4 * (sector + 1) > file.size()) break;
+        sector = fixtures::LoadLE32(&file[fat + 4 * sector]);
+    }
+    return entries;
+}
+
+using RecordDamage = std::pair<const char*, std::function<void(Bytes&)>>;
+
+// Huge counts, sizes and offsets in the compound file's own records, and
+// chains and trees that loop.
+std::vector<RecordDamage> CompoundRecordDamages() {
+    const auto header = [](std::size_t at, std::uint32_t v) { return [at, v](Bytes& b) { Put32(b, at, v); }; };
+    const auto entries = [](std::function<void(Bytes&, std::size_t, std::size_t)> change) {
+        return [change](Bytes& b) {
+            const std::vector<std::size_t> list = DirectoryEntries(b);
+            for (std::size_t i = 0; i < list.size(); ++i) change(b, list[i], i);
+        };
+    };
+    return {
+        {"header-fat-sectors", header(kHeaderFatSectors, kHugeCount)},
+        {"header-directory-sector", header(kHeaderFirstDirectorySector, kHugeCount)},
+        {"header-mini-cutoff", header(kHeaderMiniCutoff, 0xFFFFFFFF)},
+        {"header-mini-fat-sectors", header(kHeaderMiniFatSectors, kHugeCount)},
+        {"header-difat-sectors",
+         [](Bytes& b) {
+             Put32(b, kHeaderFirstDifatSector, 0);
+             Put32(b, kHeaderDifatSectors, kHugeCount);
+         }},
+        {"header-sector-shift", [](Bytes& b) { Put16(b, kHeaderSectorShift, 31); }},
+        {"fat-loops",
+         [](Bytes& b) {
+             const std::size_t fat = SectorOffset(fixtures::LoadLE32(&b[kHeaderDifat]));
+             for (std::uint32_t i = 0; i < kSectorSize / 4; ++i)
+                 if (fixtures::LoadLE32(&b[fat + 4 * i]) < kEndOfChain - 3) Put32(b, fat + 4 * i, i);
+         }},
+        {"stream-sizes", entries([](Bytes& b, std::size_t at, std::size_t) {
+             if (b[at + kEntryType] == kStreamEntry) Put32(b, at + kEntrySize32, kHugeCount);
+         })},
+        {"stream-starts", entries([](Bytes& b, std::size_t at, std::size_t) {
+             if (b[at + kEntryType] == kStreamEntry) Put32(b, at + kEntryStart, kHugeCount);
+         })},
+        {"sibling-loops", entries([](Bytes& b, std::size_t at, std::size_t i) {
+             if (i > 0 && b[at + kEntryType] != 0) Put32(b, at + kEntryLeft, static_cast<std::uint32_t>(i));
+         })},
+        {"child-loops", entries([](Bytes& b, std::size_t at, std::size_t) {
+             if (b[at + kEntryType] == kStorageEntry) Put32(b, at + kEntryChild, 0);
+         })},
+    };
+}
+
+// The same in the zip container's records: the end record's counts, size
+// and offset, each entry's sizes, name and extra lengths, offset and method.
+std::vector<RecordDamage> ZipRecordDamages() {
+    const fixtures::ZipFormat format = fixtures::LibraryZipFormat();
+    const fixtures::ZipTriple triple{format.localSignature, format.centralSignature, format.endSignature};
+    constexpr std::size_t kBase = 8;
+    using Change = std::function<void(Bytes&, const fixtures::ZipRecords&)>;
+    const auto records = [triple](Change change) {
+        return [triple, change](Bytes& b) { change(b, fixtures::WalkZipImage(b, triple, kBase)); };
+    };
+    const auto each = [records](std::size_t centralAt, std::size_t localAt, std::uint32_t v, bool wide) {
+        return records([=](Bytes& b, const fixtures::ZipRecords& r) {
+            for (const std::size_t c : r.central) wide ? Put32(b, c + centralAt, v) : Put16(b, c + centralAt, static_cast<std::uint16_t>(v));
+            for (const std::size_t l : r.local) wide ? Put32(b, l + localAt, v) : Put16(b, l + localAt, static_cast<std::uint16_t>(v));
+        });
+    };
+    return {
+        {"zip-entry-count", records([](Bytes& b, const fixtures::ZipRecords& r) {
+             Put16(b, r.endRecord + 8, 0xFFFF);
+             Put16(b, r.endRecord + 10, 0xFFFF);
+         })},
+        {"zip-directory-size", records([](Bytes& b, const fixtures::ZipRecords& r) {
+             Put32(b, r.endRecord + 12, kHugeCount);
+         })},
+        {"zip-directory-offset", records([](Bytes& b, const fixtures::ZipRecords& r) {
+             Put32(b, r.endRecord + 16, kHugeCount);
+         })},
+        {"zip-packed-sizes", each(20, 18, kHugeCount, true)},
+        {"zip-unpacked-sizes", each(24, 22, 0xFFFFFFF0, true)},
+        {"zip-name-lengths", each(28, 26, 0xFFFF, false)},
+        {"zip-extra-lengths", each(30, 28, 0xFFFF, false)},
+        {"zip-methods", each(10, 8, 99, false)},
+        {"zip-local-offsets", records([](Bytes& b, const fixtures::ZipRecords& r) {
+             for (const std::size_t c : r.central) Put32(b, c + 42, kHugeCount);
+         })},
+    };
 }
 
 struct DamagedDocument {
@@ -221,6 +456,16 @@ std::vector<DamagedDocument> DamagedTable(const std::string& scratch, bool fewer
                                          swapped.begin() + static_cast<std::ptrdiff_t>((b + 1) * kSectorSize));
                         add("sectors" + std::to_string(a) + "-" + std::to_string(b), swapped);
                     }
+                }
+
+                // Huge counts, sizes and offsets, and loops, in the
+                // container's own records.
+                for (const auto& [name, change] :
+                     container == Container::compound ? CompoundRecordDamages() : ZipRecordDamages()) {
+                    Bytes damaged = file;
+                    change(damaged);
+                    add(name, damaged);
+                    if (fewer) break;
                 }
 
                 // Damaged blocks: zlib data changed, and lengths beyond any
@@ -381,13 +626,13 @@ TEST(DamagedDocuments, ReadingWritesNothing) {
     const std::vector<DamagedDocument> table = DamagedTable(dir.file("scratch"), true);
     const std::vector<std::string> paths = WriteTable(table, dir);
     // Every file dated in the past, so that any write shows in its time.
-    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    const utimbuf past{1000000000, 1000000000};
     std::vector<std::string> files;
     for (const std::string& name : EntriesOf(dir.path()))
         if (name != "." && name != "..") files.push_back(dir.file(name));
     std::vector<FileState> before;
     for (const std::string& path : files) {
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
+        ASSERT_EQ(utime(path.c_str(), &past), 0) << path;
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
         before.push_back({fixtures::ReadFileBytes(path), st.st_mtim});
