@@ -22,6 +22,8 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -51,7 +53,9 @@ constexpr bool kCapInChild = true;
 // Set in the child that reads the table under the cap.
 constexpr const char* kChildVariable = "QMDL_DAMAGED_DOCUMENTS_CHILD";
 constexpr rlim_t kAddressSpaceCap = rlim_t{1} << 30;
-constexpr unsigned kSecondsPerDocument = 10;
+// A document that takes longer hangs: the alarm ends the process, naming it.
+// The sanitizers read some ten times slower.
+constexpr unsigned kSecondsPerDocument = kCapInChild ? 10 : 60;
 constexpr std::size_t kSectorSize = 512;
 
 using fixtures::Bytes;
@@ -563,14 +567,28 @@ QMXDLReader_FileLoadResult OpenAndWalk(const std::string& path) {
     return result;
 }
 
+// The document being read, for the alarm's message.
+const char* g_reading = "";
+
+void OnAlarm(int) {
+    constexpr char kHung[] = "this document hung: ";
+    (void)!write(STDERR_FILENO, kHung, sizeof kHung - 1);
+    (void)!write(STDERR_FILENO, g_reading, std::strlen(g_reading));
+    (void)!write(STDERR_FILENO, "\n", 1);
+    std::signal(SIGALRM, SIG_DFL);
+    std::raise(SIGALRM);
+}
+
 void ReadTable() {
     fixtures::TempDir dir;
     const std::vector<DamagedDocument> table = DamagedTable(dir.file("scratch"), false);
     const std::vector<std::string> paths = WriteTable(table, dir);
+    std::signal(SIGALRM, OnAlarm);
     int opened = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(table[i].name);
-        if (kCapInChild) alarm(kSecondsPerDocument);
+        g_reading = paths[i].c_str();
+        alarm(kSecondsPerDocument);
         const QMXDLReader_FileLoadResult result = OpenAndWalk(paths[i]);
         EXPECT_TRUE(IsResultCode(result)) << result;
         if (table[i].sound) {
@@ -578,7 +596,8 @@ void ReadTable() {
         }
         opened += result == QMXDLReader_FileLoad_OK;
     }
-    if (kCapInChild) alarm(0);
+    alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
     EXPECT_GT(table.size(), 500u);
     EXPECT_GT(opened, 12);
     std::printf("%zu damaged documents, %d opened\n", table.size(), opened);
