@@ -160,8 +160,10 @@ void AddHugeFaceCounts(Add& add, const std::string& where, fixtures::PartFields*
     add(where + "texture-coordinate-count", face([](fixtures::FaceRecordFields& r) { r.textureCoords = HugeArray(4); }));
 }
 
-std::vector<std::pair<std::string, FieldChanges>> HugeStatedCounts(Kind kind) {
-    std::vector<std::pair<std::string, FieldChanges>> out;
+using StatedCounts = std::vector<std::pair<std::string, FieldChanges>>;
+
+StatedCounts HugeStatedCounts(Kind kind) {
+    StatedCounts out;
     auto add = [&](const std::string& name, auto change) {
         FieldChanges c;
         if constexpr (std::is_invocable_v<decltype(change), fixtures::PartDocumentFields&>) c.part = change;
@@ -414,8 +416,140 @@ struct DamagedDocument {
     bool sound = false;
 };
 
-// The table: for every kind and form, the sound document and its damaged
-// copies. With `fewer`, one copy of each kind of damage.
+struct TableForm {
+    Kind kind;
+    Container container;
+    StreamForm stream;
+};
+
+// A sound document the table damages: its form, the start of its copies'
+// names, changes to the sample's fields, how many cuts and planted counts,
+// and whether the stated counts of its kind are tried.
+struct TableBase {
+    TableForm form;
+    std::string name;
+    FieldChanges changes;
+    int cuts = 24;
+    int plants = 32;
+    bool stated = true;
+};
+
+// The sound document and its damaged copies. With `fewer`, one copy of
+// each kind of damage.
+void AddDamagedCopies(std::vector<DamagedDocument>& table, const TableBase& from, const std::string& scratch,
+                      bool fewer) {
+    const Kind kind = from.form.kind;
+    const Container container = from.form.container;
+    const StreamForm stream = from.form.stream;
+    const std::string& base = from.name;
+    const DocumentBuilder sound = SoundDocument(kind, stream, kNamedPart, from.changes);
+    const Bytes file = FileBytes(sound, container, scratch);
+    auto add = [&](const std::string& damage, Bytes bytes) {
+        table.push_back({base + "-" + damage, kind, std::move(bytes), false});
+    };
+    auto addDoc = [&](const std::string& damage, const DocumentBuilder& doc) {
+        add(damage, FileBytes(doc, container, scratch));
+    };
+    table.push_back({base + "-sound", kind, file, true});
+    if (kind == Kind::drawing && from.stated) {
+        for (const char16_t* named : {kCutNamedPart, kAbsentPart})
+            add("names-" + Narrow(named), FileBytes(SoundDocument(kind, stream, named), container, scratch));
+    }
+
+    // The file cut short, from the first bytes to the last one.
+    for (int i = 0; i < from.cuts; ++i) {
+        const std::size_t at = fewer ? file.size() / 2 : std::max<std::size_t>(1, file.size() * i / from.cuts);
+        add("cut" + std::to_string(at), Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at)));
+    }
+    add("cut-last-byte", Bytes(file.begin(), file.end() - 1));
+
+    // Sectors swapped: the header stays, the tables and streams move.
+    if (container == Container::compound) {
+        const std::size_t sectors = file.size() / kSectorSize - 1;
+        const std::vector<std::pair<std::size_t, std::size_t>> swaps =
+            fewer ? std::vector<std::pair<std::size_t, std::size_t>>{{0, sectors - 1}}
+                  : std::vector<std::pair<std::size_t, std::size_t>>{
+                        {0, 1}, {0, sectors - 1}, {1, sectors / 2}, {sectors / 2, sectors - 1}, {2, 3}};
+        for (const auto& [a, b] : swaps) {
+            if (a == b || b >= sectors) continue;
+            Bytes swapped = file;
+            std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>((a + 1) * kSectorSize),
+                             swapped.begin() + static_cast<std::ptrdiff_t>((a + 2) * kSectorSize),
+                             swapped.begin() + static_cast<std::ptrdiff_t>((b + 1) * kSectorSize));
+            add("sectors" + std::to_string(a) + "-" + std::to_string(b), swapped);
+        }
+    }
+
+    // Huge counts, sizes and offsets, and loops, in the
+    // container's own records.
+    for (const auto& [name, change] :
+         container == Container::compound ? CompoundRecordDamages() : ZipRecordDamages()) {
+        Bytes damaged = file;
+        change(damaged);
+        add(name, damaged);
+        if (fewer) break;
+    }
+
+    // Damaged blocks: zlib data changed, and lengths beyond any
+    // stream (an uncompressed length of almost 4 GiB, a compressed
+    // length past the end).
+    if (stream == StreamForm::zlb) {
+        struct BlockDamage {
+            const char* name;
+            void (*change)(Bytes&);
+        } damages[] = {
+            {"block-data", [](Bytes& b) { b[b.size() / 2] ^= 0x5A; }},
+            {"block-length", [](Bytes& b) { std::fill(b.begin() + 16, b.begin() + 20, 0xFF); }},
+            {"block-packed-length", [](Bytes& b) { std::fill(b.begin() + 20, b.begin() + 24, 0x7F); }},
+        };
+        for (const BlockDamage& d : damages) {
+            if (fewer && &d != &damages[0]) continue;
+            DocumentBuilder doc = sound;
+            EachDisplayListStream(doc, [&](fixtures::DocStream& s) {
+                if (IsBlockCompressed(s.name) && s.data.size() > 24) d.change(s.data);
+            });
+            addDoc(d.name, doc);
+        }
+    }
+
+    // Version nodes missing.
+    for (const std::u16string& prefix : {std::u16string(u"_MO_VERSION_"), std::u16string(u"_DL_VERSION_")}) {
+        DocumentBuilder doc = sound;
+        RemoveStorages(doc, prefix);
+        addDoc(prefix == u"_MO_VERSION_" ? "no-file-version" : "no-display-list-version", doc);
+        if (fewer) break;
+    }
+    if (!fewer) {
+        DocumentBuilder doc = sound;
+        RemoveStorages(doc, u"_MO_VERSION_");
+        RemoveStorages(doc, u"_DL_VERSION_");
+        addDoc("no-version-nodes", doc);
+    }
+
+    for (const auto& [name, changes] : from.stated ? HugeStatedCounts(kind) : StatedCounts{}) {
+        addDoc("stated-" + name, SoundDocument(kind, stream, kNamedPart, changes));
+        if (fewer) break;
+    }
+
+    // Huge counts planted through the plain display lists,
+    // wherever they fall: a 16-bit count's escape followed by a
+    // 32-bit count near 2^31, over whatever record is there.
+    for (int i = 0; stream == StreamForm::plain && i < from.plants; ++i) {
+        DocumentBuilder doc = sound;
+        EachDisplayListStream(doc, [&](fixtures::DocStream& s) {
+            if (s.data.size() < 8) return;
+            const std::size_t at = 2 + (s.data.size() - 8) * static_cast<std::size_t>(i + 1) / (from.plants + 1);
+            const std::uint8_t huge[] = {0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F};
+            std::copy(std::begin(huge), std::end(huge), s.data.begin() + static_cast<std::ptrdiff_t>(at));
+        });
+        addDoc("huge-count" + std::to_string(i), doc);
+    }
+}
+
+// The table: for every kind and form, the sample document and its damaged
+// copies, and a part of some hundreds of kilobytes cut and planted with huge
+// counts, whose reads must stay as bounded. With `fewer`, one copy of each
+// kind of damage of the samples.
 std::vector<DamagedDocument> DamagedTable(const std::string& scratch, bool fewer) {
     std::vector<DamagedDocument> table;
     const int cuts = fewer ? 1 : 24;
@@ -423,110 +557,18 @@ std::vector<DamagedDocument> DamagedTable(const std::string& scratch, bool fewer
     for (const Kind kind : {Kind::part, Kind::assembly, Kind::drawing}) {
         for (const Container container : {Container::compound, Container::zip}) {
             for (const StreamForm stream : {StreamForm::plain, StreamForm::zlb}) {
-                const std::string base = std::string(ExtensionOf(kind) + 1) + "-" + test::FormName({container, stream});
-                const DocumentBuilder sound = SoundDocument(kind, stream);
-                const Bytes file = FileBytes(sound, container, scratch);
-                auto add = [&](const std::string& damage, Bytes bytes) {
-                    table.push_back({base + "-" + damage, kind, std::move(bytes), false});
-                };
-                auto addDoc = [&](const std::string& damage, const DocumentBuilder& doc) {
-                    add(damage, FileBytes(doc, container, scratch));
-                };
-                table.push_back({base + "-sound", kind, file, true});
-                if (kind == Kind::drawing) {
-                    for (const char16_t* named : {kCutNamedPart, kAbsentPart})
-                        add("names-" + Narrow(named), FileBytes(SoundDocument(kind, stream, named), container, scratch));
-                }
-
-                // The file cut short, from the first bytes to the last one.
-                for (int i = 0; i < cuts; ++i) {
-                    const std::size_t at = fewer ? file.size() / 2 : std::max<std::size_t>(1, file.size() * i / cuts);
-                    add("cut" + std::to_string(at), Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at)));
-                }
-                add("cut-last-byte", Bytes(file.begin(), file.end() - 1));
-
-                // Sectors swapped: the header stays, the tables and streams move.
-                if (container == Container::compound) {
-                    const std::size_t sectors = file.size() / kSectorSize - 1;
-                    const std::vector<std::pair<std::size_t, std::size_t>> swaps =
-                        fewer ? std::vector<std::pair<std::size_t, std::size_t>>{{0, sectors - 1}}
-                              : std::vector<std::pair<std::size_t, std::size_t>>{
-                                    {0, 1}, {0, sectors - 1}, {1, sectors / 2}, {sectors / 2, sectors - 1}, {2, 3}};
-                    for (const auto& [a, b] : swaps) {
-                        if (a == b || b >= sectors) continue;
-                        Bytes swapped = file;
-                        std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>((a + 1) * kSectorSize),
-                                         swapped.begin() + static_cast<std::ptrdiff_t>((a + 2) * kSectorSize),
-                                         swapped.begin() + static_cast<std::ptrdiff_t>((b + 1) * kSectorSize));
-                        add("sectors" + std::to_string(a) + "-" + std::to_string(b), swapped);
-                    }
-                }
-
-                // Huge counts, sizes and offsets, and loops, in the
-                // container's own records.
-                for (const auto& [name, change] :
-                     container == Container::compound ? CompoundRecordDamages() : ZipRecordDamages()) {
-                    Bytes damaged = file;
-                    change(damaged);
-                    add(name, damaged);
-                    if (fewer) break;
-                }
-
-                // Damaged blocks: zlib data changed, and lengths beyond any
-                // stream (an uncompressed length of almost 4 GiB, a compressed
-                // length past the end).
-                if (stream == StreamForm::zlb) {
-                    struct BlockDamage {
-                        const char* name;
-                        void (*change)(Bytes&);
-                    } damages[] = {
-                        {"block-data", [](Bytes& b) { b[b.size() / 2] ^= 0x5A; }},
-                        {"block-length", [](Bytes& b) { std::fill(b.begin() + 16, b.begin() + 20, 0xFF); }},
-                        {"block-packed-length", [](Bytes& b) { std::fill(b.begin() + 20, b.begin() + 24, 0x7F); }},
-                    };
-                    for (const BlockDamage& d : damages) {
-                        if (fewer && &d != &damages[0]) continue;
-                        DocumentBuilder doc = sound;
-                        EachDisplayListStream(doc, [&](fixtures::DocStream& s) {
-                            if (IsBlockCompressed(s.name) && s.data.size() > 24) d.change(s.data);
-                        });
-                        addDoc(d.name, doc);
-                    }
-                }
-
-                // Version nodes missing.
-                for (const std::u16string& prefix : {std::u16string(u"_MO_VERSION_"), std::u16string(u"_DL_VERSION_")}) {
-                    DocumentBuilder doc = sound;
-                    RemoveStorages(doc, prefix);
-                    addDoc(prefix == u"_MO_VERSION_" ? "no-file-version" : "no-display-list-version", doc);
-                    if (fewer) break;
-                }
-                if (!fewer) {
-                    DocumentBuilder doc = sound;
-                    RemoveStorages(doc, u"_MO_VERSION_");
-                    RemoveStorages(doc, u"_DL_VERSION_");
-                    addDoc("no-version-nodes", doc);
-                }
-
-                for (const auto& [name, changes] : HugeStatedCounts(kind)) {
-                    addDoc("stated-" + name, SoundDocument(kind, stream, kNamedPart, changes));
-                    if (fewer) break;
-                }
-
-                // Huge counts planted through the plain display lists,
-                // wherever they fall: a 16-bit count's escape followed by a
-                // 32-bit count near 2^31, over whatever record is there.
-                for (int i = 0; stream == StreamForm::plain && i < plants; ++i) {
-                    DocumentBuilder doc = sound;
-                    EachDisplayListStream(doc, [&](fixtures::DocStream& s) {
-                        if (s.data.size() < 8) return;
-                        const std::size_t at = 2 + (s.data.size() - 8) * static_cast<std::size_t>(i + 1) / (plants + 1);
-                        const std::uint8_t huge[] = {0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F};
-                        std::copy(std::begin(huge), std::end(huge), s.data.begin() + static_cast<std::ptrdiff_t>(at));
-                    });
-                    addDoc("huge-count" + std::to_string(i), doc);
-                }
+                const std::string name = std::string(ExtensionOf(kind) + 1) + "-" + test::FormName({container, stream});
+                AddDamagedCopies(table, {{kind, container, stream}, name, {}, cuts, plants}, scratch, fewer);
             }
+        }
+    }
+    if (fewer) return table;
+    FieldChanges large;
+    large.part = [](fixtures::PartDocumentFields& f) { f.part = fixtures::SyntheticPart(8, 8, 4, 60, true); };
+    for (const Container container : {Container::compound, Container::zip}) {
+        for (const StreamForm stream : {StreamForm::plain, StreamForm::zlb}) {
+            const std::string name = "large-kvtprt-" + test::FormName({container, stream});
+            AddDamagedCopies(table, {{Kind::part, container, stream}, name, large, 8, 12, false}, scratch, false);
         }
     }
     return table;
