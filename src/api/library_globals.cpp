@@ -47,6 +47,7 @@
 #include "foundation/paths.h"
 #include "framework/collections.h"
 #include "framework/win_app.h"
+#include "platform/c_locale.h"
 #include "platform/code_page.h"
 #include "platform/kernel.h"
 #include "platform/library_global.h"
@@ -99,6 +100,7 @@ private:
                                           RUNTIME_CLASS(CByteArray), RUNTIME_CLASS(CWordArray),
                                           RUNTIME_CLASS(CDWordArray)};
     suOrderedGlobalLife m_threadExitHook{KernelThreadExitHook(), Built::atLoad};
+    suOrderedGlobalLife m_utf8Locale{Utf8CLocaleGlobal(), Built::onFirstUse};
     suOrderedGlobalLife m_codePage{AnsiCodePageCache(), Built::onFirstUse};
     suOrderedGlobalLife m_zipNodes{suZipNodesCache::cacheGlobal(), Built::onFirstUse};
     DecompressionPoolLife m_decompressionPool;
