@@ -1,6 +1,7 @@
 #include "foundation/paths.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/module_path.h"
@@ -15,8 +16,10 @@ namespace {
 constexpr DWORD kInstallPathChars = 260;
 constexpr DWORD kFallbackPathChars = 512;
 
-// Filled by the first successful search and never cleared.
+// Filled by the first successful search and never cleared. Readers on
+// several threads may ask for it at once: the lock guards it.
 CString g_dataFolder;
+constinit std::mutex g_dataFolderLock;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -251,9 +254,16 @@ CString findDataFolder(const CString& executablePath) {
     return dirExists(data) ? data : CString();
 }
 
+// The search runs outside the lock; when two threads search at once, the
+// first to finish fills the cache and both answer what it holds.
 CString getDataFolder() {
-    if (!g_dataFolder.IsEmpty()) return g_dataFolder;
-    g_dataFolder = findDataFolder(ModulePath(kFallbackPathChars));
+    {
+        const std::lock_guard guard(g_dataFolderLock);
+        if (!g_dataFolder.IsEmpty()) return g_dataFolder;
+    }
+    const CString found = findDataFolder(ModulePath(kFallbackPathChars));
+    const std::lock_guard guard(g_dataFolderLock);
+    if (g_dataFolder.IsEmpty()) g_dataFolder = found;
     return g_dataFolder;
 }
 
