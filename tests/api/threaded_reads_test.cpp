@@ -178,9 +178,10 @@ std::vector<std::string> WriteEveryKind(const fixtures::TempDir& dir, const Form
 // every document in an order of its own, so that the first uses of the
 // process-wide state (code page, known-stream table, zip caches, the
 // decompression pool, the open-storage manager) meet, and reads of one file
-// and of different files overlap. Meanwhile the host changes the stream
-// decode limit (between values above every stream here) and the number of
-// decoding threads. Only then are the same documents read on one thread.
+// and of different files overlap. Meanwhile the host switches its callbacks
+// and changes the stream decode limit (between values above every stream
+// here) and the number of decoding threads. Only then are the same
+// documents read on one thread.
 TEST(EveryDocumentOnManyThreads, EachReadHandsOutWhatOneThreadReads) {
     fixtures::TempDir dir;
     std::vector<std::string> paths;
@@ -195,8 +196,10 @@ TEST(EveryDocumentOnManyThreads, EachReadHandsOutWhatOneThreadReads) {
     std::vector<std::vector<Model>> seen(test::kReaderThreads, std::vector<Model>(count));
     std::vector<std::vector<int>> same(test::kReaderThreads, std::vector<int>(count, 0));
     std::atomic<bool> reading{true};
+    SameAsDefault callbacks;
     std::thread host([&] {
         for (int i = 0; reading.load(); ++i) {
+            SetQMDL_Callbacks(i % 2 ? &callbacks : nullptr);
             QMXIDLReader::SetStreamDecodeLimit(i % 2 ? 256ull << 20 : 0);
             DecompressThreadPoolMgr::setDecodingThreads(1 + i % 4);
             std::this_thread::yield();
@@ -219,6 +222,7 @@ TEST(EveryDocumentOnManyThreads, EachReadHandsOutWhatOneThreadReads) {
     });
     reading = false;
     host.join();
+    SetQMDL_Callbacks(nullptr);
     QMXIDLReader::SetStreamDecodeLimit(0);
     DecompressThreadPoolMgr::setDecodingThreads(1);
     EXPECT_EQ(QMDLSTGOpenManger::Get()->storageCount(), 0u);
