@@ -11,6 +11,8 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 class moLegacyConverter {
 public:
     struct eltMap {
@@ -30,6 +32,8 @@ public:
 
     // The library's converter.
     static moLegacyConverter& instance();
+    // Its storage, which the start-up unit builds and destroys.
+    static suOrderedGlobal& instanceGlobal();
 
 private:
     std::mutex m_lock;  // guards the making of m_map and its lookups

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/library_global.h"
 #include "platform/module_path.h"
 #include "platform/win32_file.h"
 
@@ -16,10 +17,14 @@ namespace {
 constexpr DWORD kInstallPathChars = 260;
 constexpr DWORD kFallbackPathChars = 512;
 
-// Filled by the first successful search and never cleared. Readers on
-// several threads may ask for it at once: the lock guards it.
-CString g_dataFolder;
-constinit std::mutex g_dataFolderLock;
+// Filled by the first successful search and never cleared.
+// The data-folder cache: empty until the folder is first asked for. Readers
+// on several threads may ask at once.
+struct DataFolderCache {
+    std::mutex lock;
+    CString folder;
+};
+constinit suLibraryGlobal<DataFolderCache> g_dataFolder;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -254,17 +259,13 @@ CString findDataFolder(const CString& executablePath) {
     return dirExists(data) ? data : CString();
 }
 
-// The search runs outside the lock; when two threads search at once, the
-// first to finish fills the cache and both answer what it holds.
 CString getDataFolder() {
-    {
-        const std::lock_guard guard(g_dataFolderLock);
-        if (!g_dataFolder.IsEmpty()) return g_dataFolder;
-    }
-    const CString found = findDataFolder(ModulePath(kFallbackPathChars));
-    const std::lock_guard guard(g_dataFolderLock);
-    if (g_dataFolder.IsEmpty()) g_dataFolder = found;
-    return g_dataFolder;
+    DataFolderCache& cache = g_dataFolder.get();
+    std::lock_guard guard(cache.lock);
+    if (cache.folder.IsEmpty()) cache.folder = findDataFolder(ModulePath(kFallbackPathChars));
+    return cache.folder;
 }
+
+suOrderedGlobal& DataFolderCacheGlobal() { return g_dataFolder; }
 
 }  // namespace qmdl
