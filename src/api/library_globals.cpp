@@ -76,6 +76,12 @@ public:
     }
 };
 
+// Lets the display layer's font items reach the host callbacks.
+class HostFontNameSource {
+public:
+    HostFontNameSource() { InstallHostFontNameSource(); }
+};
+
 // Shuts the decompression pool down, joining its worker, when destroyed.
 class DecompressionPoolLife {
 public:
@@ -87,8 +93,6 @@ public:
 
 class LibraryGlobals {
 public:
-    LibraryGlobals() { InstallHostFontNameSource(); }
-
     QMDLReaderApp& app() { return m_app; }
 
 private:
@@ -106,9 +110,9 @@ private:
     DecompressionPoolLife m_decompressionPool;
 
     // The library's globals. The default host-callback object is
-    // constant-initialised and never destroyed; its font-name source is
-    // installed by the constructor above, once every member is built.
+    // constant-initialised and never destroyed.
     suOrderedGlobalLife m_dataFolder{DataFolderCacheGlobal(), Built::atLoad};
+    HostFontNameSource m_fontNameSource;
     QMDLSTGOpenManger m_openStorages;  // closes what is still open when it goes
     ClassRegistrations m_classes1{RUNTIME_CLASS(moComponentPropertyHolder), RUNTIME_CLASS(moComponentProperty),
                                   RUNTIME_CLASS(dmConfigHeader_c),          RUNTIME_CLASS(dmConfigMgrHeader_c),
