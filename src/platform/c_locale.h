@@ -8,7 +8,7 @@
 namespace qmdl {
 
 // The C locale with UTF-8 as its multibyte encoding (plain C where the
-// system lacks C.UTF-8). Created once and never freed.
+// system lacks C.UTF-8). Made when the library loads, freed when it unloads.
 locale_t Utf8CLocale();
 
 // Switches the calling thread to those rules while the object lives and then
