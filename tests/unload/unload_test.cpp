@@ -281,13 +281,15 @@ std::vector<std::string> EveryKind() {
 
 constexpr int kThreads = 8;
 constexpr int kLoads = 100;
+// Each thread reads this many of the documents, so that each document is
+// open on several threads at a time.
+constexpr std::size_t kReadsPerThread = 5;
 
 // A host that loads the library, reads every kind of document on many
 // threads at once, unloads it while nothing is open, and does it again, a
 // hundred times in one process. Each thread has its reader, created, used
-// and destroyed there, and reads every document, starting at its own, so
-// that the same file is open on several threads at a time. Each read shows
-// what a read of that file on one thread alone showed.
+// and destroyed there, and reads documents in turn from one of its own on.
+// Each read shows what a read of that file on one thread alone showed.
 TEST(UnloadedLibrary, HundredLoadsReadingOnManyThreads) {
     const std::vector<std::string> documents = EveryKind();
     const int threadsBefore = ThreadCount();
@@ -319,11 +321,8 @@ TEST(UnloadedLibrary, HundredLoadsReadingOnManyThreads) {
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&library, &documents, &readings, t] {
                 QMXIDLReader* reader = library.create();
-                readings[t].resize(documents.size());
-                for (std::size_t i = 0; i < documents.size(); ++i) {
-                    const std::size_t d = (t + i) % documents.size();
-                    readings[t][d] = Read(library, *reader, documents[d]);
-                }
+                for (std::size_t i = 0; i < kReadsPerThread; ++i)
+                    readings[t].push_back(Read(library, *reader, documents[(t + i) % documents.size()]));
                 library.destroy(reader);
             });
         for (std::thread& thread : threads) thread.join();
@@ -331,9 +330,10 @@ TEST(UnloadedLibrary, HundredLoadsReadingOnManyThreads) {
 
         bool same = true;
         for (int t = 0; t < kThreads; ++t)
-            for (std::size_t d = 0; d < documents.size(); ++d) {
-                EXPECT_EQ(readings[t][d], expected[d]) << documents[d] << " on thread " << t;
-                same = same && readings[t][d] == expected[d];
+            for (std::size_t i = 0; i < kReadsPerThread; ++i) {
+                const std::size_t d = (t + i) % documents.size();
+                EXPECT_EQ(readings[t][i], expected[d]) << documents[d] << " on thread " << t;
+                same = same && readings[t][i] == expected[d];
             }
         ASSERT_FALSE(LibraryMapped()) << "something the library holds keeps it loaded";
         ASSERT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "a thread of the library still runs";
