@@ -52,6 +52,14 @@ int ThreadCount() {
     return n;
 }
 
+// The threads before the library is first loaded. A sanitizer's run-time may
+// start a thread of its own when the program makes its first (ThreadSanitizer
+// does): one is made and joined first, so that it is counted here.
+int ThreadsBeforeLoading() {
+    std::thread([] {}).join();
+    return ThreadCount();
+}
+
 // A thread that has been joined may stay listed for a moment while the
 // kernel finishes it: the count is taken again until it comes down to the
 // one expected, for a few seconds at most.
@@ -256,7 +264,7 @@ TEST(UnloadedLibrary, LeavesNothingMappedOrRunning) {
         {"a block-compressed part", {kPart}, "0"},
         {"a drawing and its models", {kDrawing, kPart, kAssembly}, "0,0,0"},
     };
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = ThreadsBeforeLoading();
     ASSERT_FALSE(LibraryMapped());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +300,7 @@ constexpr std::size_t kReadsPerThread = 5;
 // Each read shows what a read of that file on one thread alone showed.
 TEST(UnloadedLibrary, HundredLoadsReadingOnManyThreads) {
     const std::vector<std::string> documents = EveryKind();
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = ThreadsBeforeLoading();
     const std::map<int, std::string> descriptorsBefore = OpenDescriptors();
     ASSERT_FALSE(LibraryMapped());
 
