@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             void operator()(kvtArchive* a) const { releaseArchive(a); }
         };
         const std::unique_ptr<kvtArchive, Release> archive(
-            createZlibArchive(kPath, nullptr, kvtContainerAccessKey, &files));
+            createZlibArchive(kPath, nullptr, std::u16string(kvtContainerAccessKey), &files));
         ReadAll(*archive);
         archive->dropEntry(u"Contents/*");
         if (archive->open(kvtModeUpdate) == kvtOK) {

@@ -17,15 +17,4 @@ const AFX_MSGMAP* QMDLReaderApp::GetThisMessageMap() { return &kMessageMap; }
 
 const AFX_MSGMAP* QMDLReaderApp::GetMessageMap() const { return GetThisMessageMap(); }
 
-namespace {
-
-// The application object and the library entry's call of InitInstance, in
-// this order; unloading calls ExitInstance first and then destroys the object.
-QMDLReaderApp g_theApp;
-const AfxLibraryAttach g_attach(g_theApp);
-
-}  // namespace
-
-QMDLReaderApp& theApp() { return g_theApp; }
-
 }  // namespace qmdl

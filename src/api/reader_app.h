@@ -1,6 +1,5 @@
 // The library's application object: the framework's application with
-// nothing of its own. One global instance, constructed after every other
-// global of the library.
+// nothing of its own.
 #pragma once
 
 #include "framework/win_app.h"
@@ -18,7 +17,7 @@ public:
     static const AFX_MSGMAP* GetThisMessageMap();
 };
 
-// The one instance.
+// The one instance, which the start-up unit builds after every other global.
 QMDLReaderApp& theApp();
 
 }  // namespace qmdl

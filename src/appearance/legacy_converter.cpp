@@ -1,14 +1,18 @@
 #include "appearance/legacy_converter.h"
 
+#include "platform/library_global.h"
+
 namespace qmdl {
 
 namespace {
 
-moLegacyConverter g_legacyConverter;
+constinit suLibraryGlobal<moLegacyConverter> g_legacyConverter;
 
 }  // namespace
 
-moLegacyConverter& moLegacyConverter::instance() { return g_legacyConverter; }
+moLegacyConverter& moLegacyConverter::instance() { return g_legacyConverter.get(); }
+
+suOrderedGlobal& moLegacyConverter::instanceGlobal() { return g_legacyConverter; }
 
 moLegacyConverter::~moLegacyConverter() {
     if (!m_map) return;

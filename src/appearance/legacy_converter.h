@@ -10,6 +10,8 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 class moLegacyConverter {
 public:
     struct eltMap {
@@ -28,6 +30,8 @@ public:
 
     // The library's converter.
     static moLegacyConverter& instance();
+    // Its storage, which the start-up unit builds and destroys.
+    static suOrderedGlobal& instanceGlobal();
 
 private:
     std::unique_ptr<CMapStringToPtr> m_map;  // values: owned eltMap

@@ -5,7 +5,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(moVisualProperties_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moVisualProperties_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 

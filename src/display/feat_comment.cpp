@@ -12,7 +12,7 @@ constexpr int kOldTrailerBelow = 2726;
 
 }  // namespace
 
-IMPLEMENT_SERIAL(moFeatComment_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moFeatComment_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 void moFeatComment_c::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {

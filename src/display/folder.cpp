@@ -4,7 +4,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(moFolder_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moFolder_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 void moFolder_c::Serialize(CArchive&) {}
 

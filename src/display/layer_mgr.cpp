@@ -5,7 +5,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(uiLayerMgr_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uiLayerMgr_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 // Version gate: from here two ordered maps, before it two framework maps.
 constexpr int kLayerOrderedMapsFrom = 7141;

@@ -4,7 +4,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(moNodeName_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moNodeName_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 void moNodeName_c::Serialize(CArchive& ar) {
     if (ar.IsLoading()) ar >> m_name;

@@ -53,7 +53,7 @@ void DropOptionalString(CArchive& ar) {
 
 }  // namespace
 
-IMPLEMENT_SERIAL(moSketchBitmap_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moSketchBitmap_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 void moSketchBitmap_c::dropSketchEntityData(CArchive& ar, int version) {
     // Objects here are looked at by nobody: the archive frees them.

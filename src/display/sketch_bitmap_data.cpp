@@ -40,7 +40,7 @@ LONGLONG ImageBytes(int width, int height, int bytesPerPixel) {
 
 }  // namespace
 
-IMPLEMENT_SERIAL(moSketchBitmapData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moSketchBitmapData_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 const BYTE* moSketchBitmapData_c::getBitmapData() const {
     return m_pixels && !m_pixels->IsEmpty() ? m_pixels->GetData() : nullptr;

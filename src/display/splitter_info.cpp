@@ -23,7 +23,7 @@ std::unique_ptr<mgXform_c> RestoreXform(CArchive& ar) {
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uiSplitterInfo_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uiSplitterInfo_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 void uiSplitterInfo_c::Serialize(CArchive& ar) {
     if (!ar.IsLoading()) return;

@@ -15,7 +15,7 @@ constexpr int kValue5From = 3926;
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uiUserModelEnv_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uiUserModelEnv_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 int uiUserModelEnv_c::getValue(int i) const {
     switch (i) {

@@ -29,8 +29,8 @@ constexpr FontCountBelow kFontCounts[] = {{709, 9},    {922, 10},   {1298, 11}, 
 
 }  // namespace
 
-IMPLEMENT_SERIAL(moComponentProperty, CObject, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(moComponentPropertyHolder, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moComponentProperty, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moComponentPropertyHolder, CObject, VERSIONABLE_SCHEMA | 1)
 
 int moComponentProperty::lineFontCountFor(int version) {
     for (const FontCountBelow& row : kFontCounts)

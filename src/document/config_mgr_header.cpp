@@ -40,8 +40,8 @@ void Fields(Archive& ar, int version, Word& state, Text& name, Word& value1, Lon
 
 }  // namespace
 
-IMPLEMENT_SERIAL(dmConfigHeader_c, CObject, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(dmConfigMgrHeader_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(dmConfigHeader_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(dmConfigMgrHeader_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 void dmConfigHeader_c::Serialize(CArchive& ar) {
     const int version = getArchiveVersion(ar);

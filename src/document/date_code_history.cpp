@@ -30,7 +30,7 @@ void moDateCodeState_c::Serialize(CArchive& ar) {
     }
 }
 
-IMPLEMENT_SERIAL(moDateCodeHistory_c, suObArray, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moDateCodeHistory_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 moDateCodeHistory_c::~moDateCodeHistory_c() { DeleteAll(); }
 

@@ -3,21 +3,20 @@
 #include <atomic>
 
 #include "display/items/item_font_name.h"
+#include "platform/library_global.h"
 
 namespace qmdl {
 
 namespace {
 
-// Constant-initialised, so that the getter answers the default object even
-// while other globals are being built. Readers on other threads may ask for
-// the current object while the host installs another one.
-constinit QMDL_Callbacks g_defaultCallbacks;
-constinit std::atomic<QMDL_Callbacks*> g_callbacks{&g_defaultCallbacks};
+// Constant-initialised and never destroyed, so that the getter answers the
+// default object while other globals are built and while they go. Readers on
+// other threads may ask for the current object while the host installs
+// another one.
+constinit suNeverDestroyed<QMDL_Callbacks> g_defaultCallbacks;
+constinit std::atomic<QMDL_Callbacks*> g_callbacks{&g_defaultCallbacks.get()};
 
-// Font items of the display layer, which lies below this one, ask the host
-// for the name that stands in for an empty one through this source.
 const wchar_t* hostFontName() { return GetQMDL_Callbacks().GetJapaneseFontName(); }
-[[maybe_unused]] const bool g_fontNameSourceInstalled = (uoSetFontNameSource(&hostFontName), true);
 
 }  // namespace
 
@@ -32,7 +31,11 @@ bool QMDL_Callbacks::OpenReferencedFileAnywhere(const wchar_t*, const wchar_t*) 
 QMDL_Callbacks& GetQMDL_Callbacks() { return *g_callbacks.load(std::memory_order_acquire); }
 
 void SetQMDL_Callbacks(QMDL_Callbacks* callbacks) {
-    g_callbacks.store(callbacks ? callbacks : &g_defaultCallbacks, std::memory_order_release);
+    g_callbacks.store(callbacks ? callbacks : &g_defaultCallbacks.get(), std::memory_order_release);
 }
+
+// Font items of the display layer, which lies below this one, ask the host
+// for the name that stands in for an empty one through this source.
+void InstallHostFontNameSource() { uoSetFontNameSource(&hostFontName); }
 
 }  // namespace qmdl

@@ -38,4 +38,8 @@ QMDL_EXPORT QMDL_Callbacks& GetQMDL_Callbacks();
 // host's object must outlive its use.
 QMDL_EXPORT void SetQMDL_Callbacks(QMDL_Callbacks* callbacks);
 
+// Lets the display layer's font items ask the installed callbacks for the
+// stand-in font name; the start-up unit calls it at load.
+void InstallHostFontNameSource();
+
 }  // namespace qmdl

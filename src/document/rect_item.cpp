@@ -12,12 +12,12 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(RectItemFamTabData_c, CObject, 0)
-IMPLEMENT_SERIAL(CBaseRectItem, COleClientItem, 0)
-IMPLEMENT_SERIAL(CRectItem, CBaseRectItem, 0)
-IMPLEMENT_SERIAL(CEditBomItem, CRectItem, 0)
-IMPLEMENT_SERIAL(CVisioItem, CRectItem, 0)
-IMPLEMENT_SERIAL(CWordRectItem, CRectItem, 0)
+IMPLEMENT_SERIAL_RECORD(RectItemFamTabData_c, CObject, 0)
+IMPLEMENT_SERIAL_RECORD(CBaseRectItem, COleClientItem, 0)
+IMPLEMENT_SERIAL_RECORD(CRectItem, CBaseRectItem, 0)
+IMPLEMENT_SERIAL_RECORD(CEditBomItem, CRectItem, 0)
+IMPLEMENT_SERIAL_RECORD(CVisioItem, CRectItem, 0)
+IMPLEMENT_SERIAL_RECORD(CWordRectItem, CRectItem, 0)
 
 namespace {
 

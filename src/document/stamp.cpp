@@ -4,7 +4,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(moStamp_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moStamp_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 moStamp_c::moStamp_c() : m_time(CTime::GetCurrentTime()) {}
 

@@ -55,7 +55,7 @@ void moVersionState_c::Serialize(CArchive& ar) {
         m_dateCodes->addDateCode(kNoLaterDateCode);
 }
 
-IMPLEMENT_SERIAL(moVersionHistory_c, suObArray, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moVersionHistory_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 moVersionHistory_c::~moVersionHistory_c() { DeleteAll(); }
 

@@ -2,6 +2,6 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(su_CDWordArray, CDWordArray, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(su_CDWordArray, CDWordArray, VERSIONABLE_SCHEMA | 1)
 
 }  // namespace qmdl

@@ -8,7 +8,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(suObArray, CObArray, 1)
+IMPLEMENT_SERIAL_RECORD(suObArray, CObArray, 1)
 
 int suObArray::AddUnique(CObject* p) {
     const auto found = std::find(m_data.begin(), m_data.end(), p);

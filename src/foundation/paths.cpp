@@ -1,8 +1,10 @@
 #include "foundation/paths.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
+#include "platform/library_global.h"
 #include "platform/module_path.h"
 #include "platform/win32_file.h"
 
@@ -16,7 +18,13 @@ constexpr DWORD kInstallPathChars = 260;
 constexpr DWORD kFallbackPathChars = 512;
 
 // Filled by the first successful search and never cleared.
-CString g_dataFolder;
+// The data-folder cache: empty until the folder is first asked for. Readers
+// on several threads may ask at once.
+struct DataFolderCache {
+    std::mutex lock;
+    CString folder;
+};
+constinit suLibraryGlobal<DataFolderCache> g_dataFolder;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -252,9 +260,12 @@ CString findDataFolder(const CString& executablePath) {
 }
 
 CString getDataFolder() {
-    if (!g_dataFolder.IsEmpty()) return g_dataFolder;
-    g_dataFolder = findDataFolder(ModulePath(kFallbackPathChars));
-    return g_dataFolder;
+    DataFolderCache& cache = g_dataFolder.get();
+    std::lock_guard guard(cache.lock);
+    if (cache.folder.IsEmpty()) cache.folder = findDataFolder(ModulePath(kFallbackPathChars));
+    return cache.folder;
 }
+
+suOrderedGlobal& DataFolderCacheGlobal() { return g_dataFolder; }
 
 }  // namespace qmdl

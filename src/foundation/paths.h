@@ -11,6 +11,8 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 // A path split like the run-time's _wsplitpath: drive (letter and colon),
 // folder (with its trailing separator), file title and extension (with its
 // full stop). Either separator splits.
@@ -64,6 +66,8 @@ CString getInstallFolder();
 // The data folder of the installation, found once and then cached; empty
 // (and searched again on the next call) while no candidate exists.
 CString getDataFolder();
+// The cache behind getDataFolder, for the start-up unit.
+suOrderedGlobal& DataFolderCacheGlobal();
 
 // The data-folder search for a given executable path, without the cache:
 // install folder + "/Data", else four levels above the executable +

@@ -2,11 +2,11 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(CObArray, CObject, 0)
-IMPLEMENT_SERIAL(CObList, CObject, 0)
-IMPLEMENT_SERIAL(CByteArray, CObject, 0)
-IMPLEMENT_SERIAL(CWordArray, CObject, 0)
-IMPLEMENT_SERIAL(CDWordArray, CObject, 0)
+IMPLEMENT_SERIAL_RECORD(CObArray, CObject, 0)
+IMPLEMENT_SERIAL_RECORD(CObList, CObject, 0)
+IMPLEMENT_SERIAL_RECORD(CByteArray, CObject, 0)
+IMPLEMENT_SERIAL_RECORD(CWordArray, CObject, 0)
+IMPLEMENT_SERIAL_RECORD(CDWordArray, CObject, 0)
 
 CObArray::~CObArray() {
     if (!m_ownsElements) return;

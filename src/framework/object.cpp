@@ -8,20 +8,17 @@ namespace qmdl {
 
 namespace {
 
-// The run-time class lock and the head of the registration list. Function
-// statics, because classes register from the initialisers of other files.
-std::mutex& ClassLock() {
-    static std::mutex lock;
-    return lock;
-}
-CRuntimeClass*& ClassListHead() {
-    static CRuntimeClass* head = nullptr;
-    return head;
-}
+// The run-time class lock and the head of the registration list, both
+// constant-initialised: classes register from initialisers of other files.
+constinit std::mutex g_classLock;
+constinit CRuntimeClass* g_classListHead = nullptr;
+
+std::mutex& ClassLock() { return g_classLock; }
+CRuntimeClass*& ClassListHead() { return g_classListHead; }
 
 }  // namespace
 
-CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), kSchemaNotSerial, nullptr,
+constinit CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), kSchemaNotSerial, nullptr,
                                        nullptr, nullptr};
 
 CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
@@ -56,6 +53,11 @@ CRuntimeClass* CRuntimeClass::FromName(const char* name, std::size_t length) {
         if (std::strlen(c->m_lpszClassName) == length && std::memcmp(c->m_lpszClassName, name, length) == 0) return c;
     }
     return nullptr;
+}
+
+const CRuntimeClass* CRuntimeClass::LastRegistered() {
+    std::lock_guard guard(ClassLock());
+    return ClassListHead();
 }
 
 void AfxClassInit(CRuntimeClass* record) {

@@ -34,12 +34,17 @@ struct QMDL_EXPORT CRuntimeClass {
     // The first registered class whose name equals `name` exactly, or null.
     static CRuntimeClass* FromName(const char* name);
     static CRuntimeClass* FromName(const char* name, std::size_t length);
+    // The class registered last; each record's m_pNextClass leads to the one
+    // registered before it.
+    static const CRuntimeClass* LastRegistered();
 };
 
 // Puts a record at the head of the class list, under the run-time class lock.
 QMDL_EXPORT void AfxClassInit(CRuntimeClass* record);
 
-// One static instance per serialisable class registers it at load time.
+// A static instance registers a class at load time: for serialisable classes
+// outside the library (the library's own are registered by its start-up unit,
+// in its order).
 struct AFX_CLASSINIT {
     explicit AFX_CLASSINIT(CRuntimeClass* record) { AfxClassInit(record); }
 };
@@ -56,7 +61,7 @@ public:
     bool IsSerializable() const { return GetRuntimeClass()->IsSerializable(); }
 
     static CRuntimeClass classCObject;
-    static CRuntimeClass* GetThisClass() { return &classCObject; }
+    static constexpr CRuntimeClass* GetThisClass() { return &classCObject; }
 
 protected:
     CObject() = default;
@@ -70,7 +75,7 @@ protected:
 #define DECLARE_DYNAMIC(class_name)                                         \
 public:                                                                     \
     static ::qmdl::CRuntimeClass class##class_name;                         \
-    static ::qmdl::CRuntimeClass* GetThisClass() { return &class##class_name; } \
+    static constexpr ::qmdl::CRuntimeClass* GetThisClass() { return &class##class_name; } \
     ::qmdl::CRuntimeClass* GetRuntimeClass() const override { return &class##class_name; }
 
 #define DECLARE_DYNCREATE(class_name) \
@@ -83,10 +88,12 @@ public:                                                                     \
     DECLARE_DYNCREATE(class_name)   \
     friend ::qmdl::CArchive& operator>>(::qmdl::CArchive& ar, class_name*& pOb);
 
-#define QMDL_RUNTIME_RECORD(class_name, base_class_name, schema, create)                               \
-    ::qmdl::CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), \
-                                                           (schema), (create), RUNTIME_CLASS(base_class_name), \
-                                                           nullptr};
+// Constant-initialised, so that no record waits for an initialiser and any
+// may be registered or asked for while the library loads.
+#define QMDL_RUNTIME_RECORD(class_name, base_class_name, schema, create)                        \
+    constinit ::qmdl::CRuntimeClass class_name::class##class_name = {                            \
+        #class_name, static_cast<int>(sizeof(class_name)), (schema), (create),                   \
+        RUNTIME_CLASS(base_class_name), nullptr};
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
     QMDL_RUNTIME_RECORD(class_name, base_class_name, ::qmdl::kSchemaNotSerial, nullptr)
@@ -95,15 +102,21 @@ public:                                                                     \
     ::qmdl::CObject* class_name::CreateObject() { return new class_name; }    \
     QMDL_RUNTIME_RECORD(class_name, base_class_name, ::qmdl::kSchemaNotSerial, &class_name::CreateObject)
 
-// Registers the class at load time. Reading an object through the extraction
-// operator requires the class and takes ownership (see CArchive::ReadObject).
-#define IMPLEMENT_SERIAL(class_name, base_class_name, schema)                            \
-    ::qmdl::CObject* class_name::CreateObject() { return new class_name; }              \
-    QMDL_RUNTIME_RECORD(class_name, base_class_name, schema, &class_name::CreateObject) \
-    static const ::qmdl::AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));   \
+// The record of a serialisable class and its extraction operator, which
+// requires the class and takes ownership (see CArchive::ReadObject). The
+// class is not registered: the library's classes are registered by its
+// start-up unit.
+#define IMPLEMENT_SERIAL_RECORD(class_name, base_class_name, schema)                          \
+    ::qmdl::CObject* class_name::CreateObject() { return new class_name; }                  \
+    QMDL_RUNTIME_RECORD(class_name, base_class_name, schema, &class_name::CreateObject)     \
     [[maybe_unused]] ::qmdl::CArchive& operator>>(::qmdl::CArchive& ar, class_name*& pOb) { \
-        pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));        \
-        return ar;                                                                       \
+        pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));            \
+        return ar;                                                                           \
     }
+
+// The same, registered at load time.
+#define IMPLEMENT_SERIAL(class_name, base_class_name, schema)        \
+    IMPLEMENT_SERIAL_RECORD(class_name, base_class_name, schema) \
+    static const ::qmdl::AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));
 
 }  // namespace qmdl

@@ -7,9 +7,13 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 // The C locale with UTF-8 as its multibyte encoding (plain C where the
-// system lacks C.UTF-8). Made when the library loads, freed when it unloads.
+// system lacks C.UTF-8). Created on first use and freed at unload.
 locale_t Utf8CLocale();
+// Its storage, whose life the start-up unit orders.
+suOrderedGlobal& Utf8CLocaleGlobal();
 
 // Switches the calling thread to those rules while the object lives and then
 // back to what the thread had.

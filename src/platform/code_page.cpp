@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/library_global.h"
+
 namespace qmdl {
 
 namespace {
@@ -83,13 +85,15 @@ std::shared_ptr<const CodePage> Build(const std::string& name) {
     return cp;
 }
 
-std::mutex g_lock;
-std::shared_ptr<const CodePage> g_current;
+constinit std::mutex g_lock;
+// Built on first use; the start-up unit releases it after every other global.
+constinit suLibraryGlobal<std::shared_ptr<const CodePage>> g_currentPage;
 
 std::shared_ptr<const CodePage> Current() {
     std::lock_guard guard(g_lock);
-    if (!g_current) g_current = Build("WINDOWS-1252");
-    return g_current;
+    std::shared_ptr<const CodePage>& current = g_currentPage.get();
+    if (!current) current = Build("WINDOWS-1252");
+    return current;
 }
 
 }  // namespace
@@ -140,9 +144,11 @@ bool SetAnsiCodePage(const char* iconvName) {
     auto cp = Build(iconvName);
     if (!cp) return false;
     std::lock_guard guard(g_lock);
-    g_current = std::move(cp);
+    g_currentPage.get() = std::move(cp);
     return true;
 }
+
+suOrderedGlobal& AnsiCodePageCache() { return g_currentPage; }
 
 std::string GetAnsiCodePage() {
     const auto cp = Current();

@@ -23,4 +23,9 @@ bool SetAnsiCodePage(const char* iconvName);
 // The iconv name of the current code page.
 std::string GetAnsiCodePage();
 
+class suOrderedGlobal;
+// The converter of the current code page, built on first use; the start-up
+// unit orders when it goes.
+suOrderedGlobal& AnsiCodePageCache();
+
 }  // namespace qmdl

@@ -4,3 +4,5 @@
 #pragma once
 
 #define QMDL_EXPORT __attribute__((visibility("default")))
+// A member of an exported class that only the library itself calls.
+#define QMDL_INTERNAL __attribute__((visibility("hidden")))

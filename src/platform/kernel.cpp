@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include "platform/kernel_object.h"
+#include "platform/library_global.h"
 
 // How waits work: one lock guards the state of every waitable object and
 // every blocked waiter. A waiter that cannot be satisfied at once links
@@ -70,11 +71,10 @@ struct WaitableObject : KernelObject {
 namespace kernel_detail {
 namespace {
 
-// Never destroyed: threads end, and abandon their mutexes, after statics go.
-std::mutex& StateLock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
+// Constant-initialised and with nothing to destroy: threads end, and abandon
+// their mutexes, whenever they end.
+constinit std::mutex g_stateLock;
+std::mutex& StateLock() { return g_stateLock; }
 
 std::atomic<DWORD> g_nextThreadId{1};
 DWORD NewThreadId() { return g_nextThreadId.fetch_add(1, std::memory_order_relaxed); }
@@ -86,35 +86,34 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 // library rather than a thread_local with a destructor: the C run-time keeps
 // a library loaded while any thread's thread_local destructors into it are
 // pending, so a host that had called in from a live thread (its main thread
-// included) could never unload it. The key goes at unload, after the static
-// destructors that wait for the library's threads (built later, destroyed
-// first), so no thread ending afterwards calls into unloaded code.
+// included) could never unload it. The start-up unit deletes the key at
+// unload after the library's own threads have ended, so no thread ending
+// afterwards calls into unloaded code.
 void AbandonAtThreadExit(void* record);
 
 class ThreadExitKey {
 public:
-    ThreadExitKey() { m_created = pthread_key_create(&m_key, &AbandonAtThreadExit) == 0; }
+    ThreadExitKey() : m_created(pthread_key_create(&m_key, &AbandonAtThreadExit) == 0) {}
     ~ThreadExitKey() {
-        if (m_created.exchange(false)) pthread_key_delete(m_key);
+        if (m_created) pthread_key_delete(m_key);
     }
     ThreadExitKey(const ThreadExitKey&) = delete;
     ThreadExitKey& operator=(const ThreadExitKey&) = delete;
 
-    // Whether the thread's record is now abandoned at its exit; false before
-    // the key is made or after it is gone.
+    // Whether the thread's record is now abandoned at its exit.
     bool Arm(ThreadRecord& record) { return m_created && pthread_setspecific(m_key, &record) == 0; }
 
 private:
     pthread_key_t m_key{};
-    std::atomic<bool> m_created{false};
+    bool m_created;
 };
-ThreadExitKey g_threadExitKey;
+constinit suLibraryGlobal<ThreadExitKey> g_threadExitKey;
 thread_local bool t_exitArmed = false;
 
 // The calling thread's record, with its exit hook in place: every path by
 // which a thread can come to own a mutex goes through here first.
 ThreadRecord& CurrentRecord() {
-    if (!t_exitArmed) t_exitArmed = g_threadExitKey.Arm(t_thread);
+    if (!t_exitArmed) t_exitArmed = g_threadExitKey.get().Arm(t_thread);
     return t_thread;
 }
 
@@ -410,6 +409,8 @@ BOOL CloseHandle(HANDLE object) {
     Release(object);
     return TRUE;
 }
+
+suOrderedGlobal& KernelThreadExitHook() { return kernel_detail::g_threadExitKey; }
 
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD error) { t_lastError = error; }

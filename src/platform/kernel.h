@@ -127,4 +127,9 @@ LONG InterlockedDecrement(volatile LONG* value);
 LONG InterlockedExchange(volatile LONG* value, LONG newValue);
 LONG InterlockedCompareExchange(volatile LONG* value, LONG exchange, LONG comparand);
 
+class suOrderedGlobal;
+// What abandons a thread's mutexes when the thread ends; the start-up unit
+// orders its life (it goes after every thread of the library has ended).
+suOrderedGlobal& KernelThreadExitHook();
+
 }  // namespace qmdl

@@ -2,7 +2,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(color, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(color, CObject, VERSIONABLE_SCHEMA | 1)
 
 void color::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {

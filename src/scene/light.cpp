@@ -29,13 +29,13 @@ constexpr int kSunReal7From = 7183;
 void readTriple(CArchive& ar, double (&t)[3]) { ar >> t[0] >> t[1] >> t[2]; }
 }  // namespace
 
-IMPLEMENT_SERIAL(moLight_c, moUserProperty_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(moAmbientLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(moDirectionLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(moSpotLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(moPointLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(moEyeLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(moSunLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moLight_c, moUserProperty_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moAmbientLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moDirectionLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moSpotLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moPointLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moEyeLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moSunLight_c, moLight_c, VERSIONABLE_SCHEMA | 1)
 
 void moLight_c::Serialize(CArchive& ar) {
     if (!ar.IsLoading()) return;

@@ -35,7 +35,7 @@ void readAndDropObjectList(CArchive& ar) {
 }
 }  // namespace
 
-IMPLEMENT_SERIAL(moRQMaterialProperties_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moRQMaterialProperties_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 moRQMaterialProperties_c::moRQMaterialProperties_c() : record(new RQMaterialProperties_c) {}
 

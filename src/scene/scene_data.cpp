@@ -18,7 +18,7 @@ constexpr int kFitToGraphicsAreaFrom = 4884;
 constexpr int kSkyShaderFrom = 6109;
 }  // namespace
 
-IMPLEMENT_SERIAL(rqSceneData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(rqSceneData_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 rqSceneData_c::rqSceneData_c(const rqSceneData_c& other) : CObject() { *this = other; }
 

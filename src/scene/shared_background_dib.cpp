@@ -2,10 +2,12 @@
 
 #include <set>
 
+#include "platform/library_global.h"
+
 namespace qmdl {
 
 namespace {
-sharedBackgroundDibMap_c g_sharedBackgroundDibs;
+constinit suLibraryGlobal<sharedBackgroundDibMap_c> g_sharedBackgroundDibs;
 }  // namespace
 
 void qmSharedBackgroundDib_c::release(qmSharedBackgroundDib_c* picture) {
@@ -20,6 +22,8 @@ sharedBackgroundDibMap_c::~sharedBackgroundDibMap_c() {
     m_pictures.clear();
 }
 
-sharedBackgroundDibMap_c& sharedBackgroundDibMap_c::instance() { return g_sharedBackgroundDibs; }
+sharedBackgroundDibMap_c& sharedBackgroundDibMap_c::instance() { return g_sharedBackgroundDibs.get(); }
+
+suOrderedGlobal& sharedBackgroundDibMap_c::instanceGlobal() { return g_sharedBackgroundDibs; }
 
 }  // namespace qmdl

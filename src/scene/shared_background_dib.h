@@ -10,6 +10,8 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 class diBitmap_c;  // the picture's bitmap, opaque here
 
 class QMDL_EXPORT qmSharedBackgroundDib_c {
@@ -44,6 +46,8 @@ public:
 
     // The one instance, built at start-up and destroyed at unloading.
     static sharedBackgroundDibMap_c& instance();
+    // Its storage, which the start-up unit builds and destroys.
+    QMDL_INTERNAL static suOrderedGlobal& instanceGlobal();
 
     std::map<CString, qmSharedBackgroundDib_c*>& pictures() { return m_pictures; }
 

@@ -8,7 +8,7 @@ namespace {
 constexpr int kMappingFitToSizeFrom = 3601;
 }  // namespace
 
-IMPLEMENT_SERIAL(rqWallInfo_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(rqWallInfo_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 rqWallInfo_c::rqWallInfo_c(const rqWallInfo_c& other) : CObject() { *this = other; }
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "platform/kernel.h"
-#include "storage/compression/decompression_pool.h"
 #include "storage/file_storage.h"
 #include "storage/native_path.h"
 
@@ -16,19 +15,6 @@ namespace {
 std::atomic<QMDLSTGOpenManger*> g_singleton{nullptr};
 
 }  // namespace
-
-// At unload the manager closes what is still open before the decompression
-// pool shuts down, since an open storage may still read through a pool job:
-// objects of one file are destroyed in the reverse order of their making.
-namespace {
-struct ShutDownPoolAtUnload {
-    ~ShutDownPoolAtUnload() { DecompressThreadPoolMgr::shutDownDecompressThreadPool(); }
-} g_shutDownPoolAtUnload;
-}  // namespace
-
-// The library's one manager, built when the library loads and closing what
-// is still open when it unloads.
-static QMDLSTGOpenManger g_openStorageManager;
 
 QMDLSTGOpenManger::QMDLSTGOpenManger() : m_previous(g_singleton.exchange(this)) {}
 

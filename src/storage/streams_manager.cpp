@@ -3,6 +3,8 @@
 #include <atomic>
 #include <map>
 
+#include "platform/library_global.h"
+
 namespace qmdl {
 
 namespace {
@@ -93,10 +95,10 @@ struct Entry {
     int critical;
 };
 
-std::map<CString, Entry>& Table() {
-    static std::map<CString, Entry> table;
-    return table;
-}
+// Made empty by the start-up unit and destroyed at unload.
+constinit suLibraryGlobal<std::map<CString, Entry>> g_table;
+
+std::map<CString, Entry>& Table() { return g_table.get(); }
 
 // Set once the table is whole; until then lookups answer as for an empty
 // table and never read it while it is being filled.
@@ -132,6 +134,8 @@ CString suStreamsMgr_c::description(const CString& name) {
 }
 
 int suStreamsMgr_c::isKnown(const CString& name) { return Find(name) ? 1 : 0; }
+
+suOrderedGlobal& suStreamsMgr_c::tableGlobal() { return g_table; }
 
 int suStreamsMgr_c::rowCount() {
     return g_filled.load(std::memory_order_acquire) ? static_cast<int>(Table().size()) : 0;

@@ -8,6 +8,8 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 class suStreamsMgr_c {
 public:
     // Fills the table when it is empty. Storages may be created on several
@@ -25,6 +27,8 @@ public:
     static int isKnown(const CString& name);
     // Rows in the table (0 before the first manager is constructed).
     static int rowCount();
+    // The table's storage, which the start-up unit builds and destroys.
+    static suOrderedGlobal& tableGlobal();
 };
 
 }  // namespace qmdl

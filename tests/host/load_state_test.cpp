@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include <qmdlreader/document/host_callbacks.h>
 #include <qmdlreader/foundation/read_context.h>
@@ -141,6 +142,21 @@ TEST(LoadedLibrary, EveryPersistentClassIsCreatedByItsName) {
         EXPECT_EQ(object->GetRuntimeClass(), read.cls);
         EXPECT_TRUE(object->IsSerializable());
     }
+}
+
+// The class list holds exactly the framework's collections and then the
+// library's classes, each once, in the order of the table above: the list
+// leads from the class registered last to the first.
+TEST(LoadedLibrary, ClassesAreRegisteredOnceInTheirOrder) {
+    std::vector<std::string> fromLast;
+    for (const CRuntimeClass* c = CRuntimeClass::LastRegistered(); c; c = c->m_pNextClass) {
+        fromLast.emplace_back(c->m_lpszClassName);
+        ASSERT_LE(fromLast.size(), std::size(kRegistered)) << "more classes than the library has";
+    }
+    std::vector<std::string> expected;
+    for (std::size_t i = kListedClasses; i-- > 0;) expected.emplace_back(kRegistered[i].name);
+    for (std::size_t i = std::size(kRegistered); i-- > kListedClasses;) expected.emplace_back(kRegistered[i].name);
+    EXPECT_EQ(fromLast, expected);
 }
 
 TEST(LoadedLibrary, DirectPersistentBases) {

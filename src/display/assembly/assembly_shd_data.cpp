@@ -30,9 +30,9 @@ constexpr int kValuesFrom = 4528;
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uoTempAssemblySHDData_c, CObject, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(uoTempSubAssemblySHDData_c, uoTempAssemblySHDData_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(uoTempAssemblySHDDataArray_c, suObArray, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempAssemblySHDData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempSubAssemblySHDData_c, uoTempAssemblySHDData_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempAssemblySHDDataArray_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 uoComponentRecordsScope::uoComponentRecordsScope(const CArchive& ar)
     : m_context(moReadContextOf(ar)), m_outer(m_context.inComponentRecords) {

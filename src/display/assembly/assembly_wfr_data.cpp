@@ -10,8 +10,8 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(uoTempAssemblyWFRData_c, CObject, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(uoTempAssemblyWFRDataArray_c, suObArray, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempAssemblyWFRData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempAssemblyWFRDataArray_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 uoTempAssemblyWFRData_c::uoTempAssemblyWFRData_c() = default;
 

@@ -31,7 +31,7 @@ void ReadOptionalXform(CArchive& ar, std::unique_ptr<mgXform_c>& xform) {
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uiViewBucket_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uiViewBucket_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 uiViewBucket_c::uiViewBucket_c() : m_bucket(std::make_unique<gcBucket_c>()) {}
 

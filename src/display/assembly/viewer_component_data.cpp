@@ -43,7 +43,7 @@ int ReadInt(CArchive& ar) {
 
 }  // namespace
 
-IMPLEMENT_SERIAL(moViewerComponentData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moViewerComponentData_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 moViewerComponentData_c::moViewerComponentData_c(const CString& name, const mgXform_c& transform, const mgBBox_c& box,
                                                  moVisualProperties_c* visualProperties)

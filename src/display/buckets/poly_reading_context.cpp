@@ -15,10 +15,7 @@ namespace {
 // The scratch starts with room for a hundred points of three floats.
 constexpr std::size_t kFirstScratch = 300;
 
-const mgXform_c& Identity() {
-    static const mgXform_c identity;
-    return identity;
-}
+const mgXform_c& Identity() { return mgXform_c::defaultXform(); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@ constexpr int kValueFrom = 3231;
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uiLFConfig_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uiLFConfig_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 uiLFConfig_c::uiLFConfig_c(const wchar_t* name, qmLineWeights_e weight, int value)
     : m_name(name), m_width(weight), m_value(value) {}

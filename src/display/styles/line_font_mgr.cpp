@@ -21,7 +21,7 @@ constexpr int kBreakLinesFrom = 2020;
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uiLineFontMgr_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uiLineFontMgr_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 uiLineFontMgr_c::~uiLineFontMgr_c() { clear(); }
 

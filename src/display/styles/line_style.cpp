@@ -6,7 +6,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(moLineStyle_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(moLineStyle_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 constexpr UINT kSegmentsCapacity = 10;

@@ -4,10 +4,10 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(gcFCEdgeData_c, CObject, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(gcFCLine_c, gcFCEdgeData_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(gcFCCircle_c, gcFCEdgeData_c, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(gcFCEllipse_c, gcFCEdgeData_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(gcFCEdgeData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(gcFCLine_c, gcFCEdgeData_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(gcFCCircle_c, gcFCEdgeData_c, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(gcFCEllipse_c, gcFCEdgeData_c, VERSIONABLE_SCHEMA | 1)
 
 void gcFCEdgeData_c::Serialize(CArchive& ar) {
     if (!ar.IsLoading()) return;

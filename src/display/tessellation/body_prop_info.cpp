@@ -5,7 +5,7 @@
 
 namespace qmdl {
 
-IMPLEMENT_SERIAL(uoBodyPropInfo_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoBodyPropInfo_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 uoBodyPropInfo_c::uoBodyPropInfo_c(moVisualProperties_c* visualProperties, int value1, displayModeType displayMode,
                                    int value2, hlrDisplayQualityType hlrQuality)

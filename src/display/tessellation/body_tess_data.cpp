@@ -30,7 +30,7 @@ std::unique_ptr<uoBodyPropInfo_c> Wrap(moVisualProperties_c* props) {
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uoTempBodyTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempBodyTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 uoTempBodyTessData_c::uoTempBodyTessData_c() = default;
 

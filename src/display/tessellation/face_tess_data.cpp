@@ -20,7 +20,7 @@ constexpr int kValue2From = 5121;
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uoTempFaceTessData_c, CObject, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempFaceTessData_c, CObject, VERSIONABLE_SCHEMA | 1)
 
 void uoTempFaceTessData_c::collectVisProps(suCollectedObjects& collected) {
     for (auto& [key, props] : m_vizProps) {

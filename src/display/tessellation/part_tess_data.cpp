@@ -24,7 +24,7 @@ constexpr int kValue3From = 4862;
 
 }  // namespace
 
-IMPLEMENT_SERIAL(uoTempPartTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL_RECORD(uoTempPartTessData_c, suObArray, VERSIONABLE_SCHEMA | 1)
 
 uoTempPartTessData_c::uoTempPartTessData_c() = default;
 

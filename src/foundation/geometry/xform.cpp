@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/geometry/number_text.h"
+#include "platform/library_global.h"
 #include "framework/archive.h"
 
 namespace qmdl {
@@ -269,10 +270,13 @@ CArchive& operator>>(CArchive& ar, mgXform_c& X) {
     return ar;
 }
 
-mgXform_c& mgXform_c::defaultXform() {
-    static mgXform_c identity;
-    return identity;
-}
+namespace {
+constinit suLibraryGlobal<mgXform_c> g_defaultXform;
+}  // namespace
+
+mgXform_c& mgXform_c::defaultXform() { return g_defaultXform.get(); }
+
+suOrderedGlobal& mgXform_c::defaultXformGlobal() { return g_defaultXform; }
 
 mgXform_c mg_RestoreXform(const mgMatrix_c& M, const mgVector_c& t, double s) {
     mgXform_c x;

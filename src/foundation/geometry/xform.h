@@ -13,6 +13,8 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 class CArchive;
 class CString;
 
@@ -120,6 +122,8 @@ public:
 
     // The one static default transform the graphics buckets read and assign.
     static mgXform_c& defaultXform();
+    // Its storage, which the start-up unit builds and destroys.
+    QMDL_INTERNAL static suOrderedGlobal& defaultXformGlobal();
 
     // s when it is a valid scale, else 1.0 (NaN included).
     static double validScale(double s) { return s > mgMinScale && s < mgMaxScale ? s : 1.0; }

@@ -1,6 +1,7 @@
 #include "storage/compression/decompression_pool.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "foundation/sync_wrappers.h"
@@ -15,12 +16,10 @@ DecompressThreadPoolMgr* g_pool = nullptr;
 std::atomic<int> g_decodingThreads{1};
 
 // Creation, submission and shutdown may come from different threads of a
-// host; one lock keeps them from meeting. Never destroyed: unload runs
-// after statics go.
-suCriticalSection_c& InstanceLock() {
-    static auto* lock = new suCriticalSection_c;
-    return *lock;
-}
+// host; one lock keeps them from meeting. Constant-initialised, with nothing
+// to destroy: the start-up unit shuts the pool down at unload, after every
+// storage that could still hand it a job has gone.
+constinit std::mutex g_instanceLock;
 
 }  // namespace
 
@@ -31,20 +30,24 @@ void DecompressThreadPoolMgr::setDecodingThreads(int threads) {
 int DecompressThreadPoolMgr::getDecodingThreads() { return g_decodingThreads.load(); }
 
 DecompressThreadPoolMgr* DecompressThreadPoolMgr::getOrCreate() {
-    suSingleLock_c lock(&InstanceLock(), TRUE);
+    std::lock_guard guard(g_instanceLock);
+    return poolLocked();
+}
+
+DecompressThreadPoolMgr* DecompressThreadPoolMgr::poolLocked() {
     if (!g_pool) g_pool = new DecompressThreadPoolMgr;
     return g_pool;
 }
 
 void DecompressThreadPoolMgr::shutDownDecompressThreadPool() {
-    suSingleLock_c lock(&InstanceLock(), TRUE);
+    std::lock_guard guard(g_instanceLock);
     delete g_pool;
     g_pool = nullptr;
 }
 
 int DecompressThreadPoolMgr::submitJob(std::unique_ptr<DecompressJob> job) {
-    suSingleLock_c lock(&InstanceLock(), TRUE);
-    return getOrCreate()->submit(std::move(job));
+    std::lock_guard guard(g_instanceLock);
+    return poolLocked()->submit(std::move(job));
 }
 
 DecompressThreadPoolMgr::DecompressThreadPoolMgr() {

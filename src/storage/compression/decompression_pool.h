@@ -65,6 +65,9 @@ private:
     DecompressThreadPoolMgr();
     ~DecompressThreadPoolMgr();
 
+    // The pool, created when there is none; under the instance lock.
+    static DecompressThreadPoolMgr* poolLocked();
+
     struct StartRecord {
         DecompressThreadPoolMgr* pool;
         int index;

@@ -13,8 +13,6 @@
 
 namespace qmdl {
 
-const std::u16string kvtContainerAccessKey = u"QMDLReader/zip-container/access/0123456789abcdefghijklmnopqrstuvwx";
-
 namespace {
 
 constexpr std::size_t kAccessKeyLength = 66;
@@ -36,8 +34,8 @@ DWORD LoadBE32(const BYTE* p) {
 }
 
 bool KeyMatches(const std::u16string& key) {
-    return key.size() >= kAccessKeyLength && kvtContainerAccessKey.size() == kAccessKeyLength &&
-           key.compare(0, kAccessKeyLength, kvtContainerAccessKey) == 0;
+    static_assert(kvtContainerAccessKey.size() == kAccessKeyLength);
+    return key.size() >= kAccessKeyLength && key.compare(0, kAccessKeyLength, kvtContainerAccessKey) == 0;
 }
 
 void SwapHalves(std::string& bytes) {

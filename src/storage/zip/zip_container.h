@@ -25,7 +25,7 @@ namespace qmdl {
 
 // The storage layer's container access key: every archive object that the
 // library creates is given it.
-extern const std::u16string kvtContainerAccessKey;
+inline constexpr std::u16string_view kvtContainerAccessKey = u"QMDLReader/zip-container/access/0123456789abcdefghijklmnopqrstuvwx";
 
 
 // Result codes of the archive operations.

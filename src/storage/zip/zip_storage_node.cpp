@@ -5,6 +5,7 @@
 
 #include "foundation/sync_wrappers.h"
 #include "framework/string_array.h"
+#include "platform/library_global.h"
 #include "platform/cfb/memory_stream.h"
 #include "storage/file_lock_bytes.h"
 #include "storage/file_storage.h"
@@ -22,24 +23,25 @@ bool EndsWithSlash(const CString& name) { return !name.IsEmpty() && name[name.Ge
 
 CString WithoutSlash(const CString& name) { return EndsWithSlash(name) ? name.Left(name.GetLength() - 1) : name; }
 
+// The node cache and its lock, built on first use. The start-up unit
+// destroys them at unload after the storages it closes there, which may
+// still release their nodes.
+struct CacheState {
+    suCriticalSection_c lock;
+    std::shared_ptr<suZipNodesCache> cache;
+};
+constinit suLibraryGlobal<CacheState> g_cacheState;
+
 // Takes the cache's lock for a scope.
 class CacheLock {
 public:
-    static suCriticalSection_c& section() {
-        static suCriticalSection_c lock;
-        return lock;
-    }
-    CacheLock() : m_locker(&section()) {}
+    CacheLock() : m_locker(&g_cacheState.get().lock) {}
 
 private:
     suCriticalSectionLocker_c m_locker;
 };
 
-// Never destroyed: storages may still be released while statics go.
-std::shared_ptr<suZipNodesCache>& CacheInstance() {
-    static auto* cache = new std::shared_ptr<suZipNodesCache>;
-    return *cache;
-}
+std::shared_ptr<suZipNodesCache>& CacheInstance() { return g_cacheState.get().cache; }
 
 }  // namespace
 
@@ -153,6 +155,8 @@ void suZipNodesCache::remove(const CString& path) {
     m_tables.erase(path);
 }
 
+suOrderedGlobal& suZipNodesCache::cacheGlobal() { return g_cacheState; }
+
 void suZipNodesCache::destroy() {
     CacheLock lock;
     CacheInstance().reset();
@@ -189,7 +193,7 @@ ZipStorage::ZipStorage(const CString& path, const NativePath& native, suFileLock
     m_lockBytes->AddRef();
     m_shared->zipFileName = path;
     m_shared->fileSystem = fileSystem;
-    m_shared->archive = createZlibArchive(native.str().str(), m_lockBytes, kvtContainerAccessKey, fileSystem);
+    m_shared->archive = createZlibArchive(native.str().str(), m_lockBytes, std::u16string(kvtContainerAccessKey), fileSystem);
     m_shared->archive->open(kvtModeRead);
     trace(L"ZipStorage Create, 0x%08X,  node name : %s                   zip file name %s");
 }
@@ -508,7 +512,7 @@ ZipStorage::errorcode ZipStorage::copyToRealPath() {
     m_shared->zipFileName = m_realPath;
     m_realPath.Empty();
     m_shared->archive = createZlibArchive(suNativePath(m_shared->zipFileName).str(), m_lockBytes,
-                                          kvtContainerAccessKey, m_shared->fileSystem);
+                                          std::u16string(kvtContainerAccessKey), m_shared->fileSystem);
     return done;
 }
 

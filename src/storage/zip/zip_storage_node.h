@@ -24,6 +24,8 @@
 
 namespace qmdl {
 
+class suOrderedGlobal;
+
 class suFileLockBytes;
 
 // The stream file of a zip node: always over a memory stream; its bytes
@@ -80,6 +82,8 @@ class suZipNodesCache {
 public:
     // Null when there is no cache and create is false.
     static std::shared_ptr<suZipNodesCache> getCache(bool create);
+    // The cache and its lock, which the start-up unit destroys at unload.
+    static suOrderedGlobal& cacheGlobal();
     std::shared_ptr<suZipNodesMap> lookup(const CString& path);
     // Keeps a table already held for the path (and answers it).
     std::shared_ptr<suZipNodesMap> insert(const CString& path, std::shared_ptr<suZipNodesMap> table);

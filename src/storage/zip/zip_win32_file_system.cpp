@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/cstring.h"
+#include "platform/library_global.h"
 #include "platform/utf_conversion.h"
 #include "platform/win32_file.h"
 #include "storage/zip/zip_file_io.h"
@@ -174,14 +175,16 @@ public:
 
 }  // namespace
 
+// Never destroyed (they hold nothing): storages that the start-up unit
+// closes at unload still read and write through them.
 kvtFileSystem& kvtWin32FileSystem() {
-    static Win32FileSystem files;
-    return files;
+    static suNeverDestroyed<Win32FileSystem> files;
+    return files.get();
 }
 
 zipIoDescriptor& zipDefaultIo() {
-    static kvtArchiveIo io(kvtWin32FileSystem(), 0, 0, 0);
-    return io;
+    static suNeverDestroyed<kvtArchiveIo> io(kvtWin32FileSystem(), 0, 0, 0);
+    return io.get();
 }
 
 }  // namespace qmdl

@@ -22,7 +22,7 @@ using fixtures::Bytes;
 const std::u16string kDoc = u"/docs/part.kvtprt";
 
 fixtures::ArchivePtr OpenArchive(kvtMemoryFileSystem& fs, const std::u16string& path = kDoc,
-                             const std::u16string& key = kvtContainerAccessKey) {
+                             const std::u16string& key = std::u16string(kvtContainerAccessKey)) {
     return fixtures::OpenArchive(path, &fs, key);
 }
 
@@ -339,7 +339,7 @@ TEST(ZipContainer, WithoutTheAccessKeyNothingIsDone) {
     kvtMemoryFileSystem fs;
     fs.setFile(kDoc, MakeContainer(9, 4, {{"A", Bytes(1)}}));
     const Bytes original = fs.file(kDoc);
-    auto a = OpenArchive(fs, kDoc, kvtContainerAccessKey.substr(0, 65));
+    auto a = OpenArchive(fs, kDoc, std::u16string(kvtContainerAccessKey.substr(0, 65)));
     std::vector<std::u16string> names;
     std::vector<BYTE> bytes;
     EXPECT_EQ(a->enumEntries(names), kvtNoAccess);
@@ -360,7 +360,7 @@ TEST(ZipContainer, WithoutTheAccessKeyNothingIsDone) {
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(fs.file(kDoc), original);
     // A longer key whose first 66 characters are the setting is accepted.
-    EXPECT_EQ(OpenArchive(fs, kDoc, kvtContainerAccessKey + u"tail")->open(kvtModeRead), kvtOK);
+    EXPECT_EQ(OpenArchive(fs, kDoc, std::u16string(kvtContainerAccessKey) + u"tail")->open(kvtModeRead), kvtOK);
 }
 
 TEST(ZipContainer, ModesAndEntriesOutsideThem) {
