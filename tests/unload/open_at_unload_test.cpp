@@ -4,44 +4,25 @@
 // and joins the pool, and leaves nothing mapped, running or allocated.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 
-#include <fstream>
 #include <string>
 
 #include <qmdlreader/storage/file_storage.h>
+
+#include "unload/host_process.h"
 
 namespace qmdl {
 namespace {
 
 constexpr const char* kLibrary = QMDL_LIBRARY;
-constexpr const char* kLibraryName = "libqmdlreader.so";
 // Its display lists are stored block-compressed ("__ZLB").
 constexpr const char* kPart = QMDL_SAMPLE_DOCUMENT;
-
-int ThreadCount() {
-    int n = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return -1;
-    while (const dirent* e = readdir(tasks))
-        if (e->d_name[0] != '.') ++n;
-    closedir(tasks);
-    return n;
-}
-
-bool LibraryMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(kLibraryName) != std::string::npos) return true;
-    return false;
-}
 
 std::u16string Wide(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
 
 TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = ThreadsBeforeLoading();
     ASSERT_FALSE(LibraryMapped());
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -77,7 +58,7 @@ TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
 
         ASSERT_EQ(dlclose(library), 0) << dlerror();
         EXPECT_FALSE(LibraryMapped()) << "something the library holds keeps it loaded";
-        EXPECT_EQ(ThreadCount(), threadsBefore) << "a thread of the library still runs";
+        EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "a thread of the library still runs";
     }
 }
 

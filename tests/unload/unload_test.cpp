@@ -30,47 +30,18 @@
 #include <qmdlreader/api/part_tessellation.h>
 #include <qmdlreader/api/reader.h>
 
+#include "unload/host_process.h"
+
 namespace qmdl {
 namespace {
 
 constexpr const char* kLibrary = QMDL_LIBRARY;
-constexpr const char* kLibraryName = "libqmdlreader.so";
 // The sample part stores its display lists block-compressed ("__ZLB"), which
 // starts the decompression pool's worker; the sample assembly is plain.
 constexpr const char* kPart = QMDL_SAMPLE_DOCUMENT;
 constexpr const char* kAssembly = QMDL_SAMPLE_ASSEMBLY;
 constexpr const char* kDrawing = QMDL_SAMPLE_DRAWING;
 const std::string kUnloadDir = QMDL_UNLOAD_DIR;
-
-int ThreadCount() {
-    int n = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return -1;
-    while (const dirent* e = readdir(tasks))
-        if (e->d_name[0] != '.') ++n;
-    closedir(tasks);
-    return n;
-}
-
-// The threads before the library is first loaded. A sanitizer's run-time may
-// start a thread of its own when the program makes its first (ThreadSanitizer
-// does): one is made and joined first, so that it is counted here.
-int ThreadsBeforeLoading() {
-    std::thread([] {}).join();
-    return ThreadCount();
-}
-
-// A thread that has been joined may stay listed for a moment while the
-// kernel finishes it: the count is taken again until it comes down to the
-// one expected, for a few seconds at most.
-int SettledThreadCount(int expected) {
-    int n = ThreadCount();
-    for (int i = 0; i < 200 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        n = ThreadCount();
-    }
-    return n;
-}
 
 // The open file descriptors, each with what it refers to.
 std::map<int, std::string> OpenDescriptors() {
@@ -88,14 +59,6 @@ std::map<int, std::string> OpenDescriptors() {
     }
     closedir(fds);
     return open;
-}
-
-bool LibraryMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(kLibraryName) != std::string::npos) return true;
-    return false;
 }
 
 // The library while it is loaded, and its entry points.
