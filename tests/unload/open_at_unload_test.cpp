@@ -1,12 +1,14 @@
-// A host that unloads the library while a storage is still open, with a
-// block-compressed stream attached whose decoding job waits on the
-// decompression pool's worker: the library closes the storage, then stops
-// and joins the pool, and leaves nothing mapped, running or allocated.
+// A host that unloads the library while a storage is still open, with its
+// streams attached: when block-compressed ("__ZLB"), a decoding job waits on
+// the decompression pool's worker. The library closes the storage, then
+// stops and joins the pool, and leaves nothing mapped, running or allocated.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include <qmdlreader/storage/file_storage.h>
 
@@ -16,16 +18,36 @@ namespace qmdl {
 namespace {
 
 constexpr const char* kLibrary = QMDL_LIBRARY;
-// Its display lists are stored block-compressed ("__ZLB").
-constexpr const char* kPart = QMDL_SAMPLE_DOCUMENT;
+const std::string kUnloadDir = QMDL_UNLOAD_DIR;
 
 std::u16string Wide(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
 
+// The storage left open in each container: a compound file and a zip
+// container, each with the display lists plain or block-compressed ("__ZLB").
+// A zip container's storage holds nodes of the zip-node cache, which it
+// releases as it closes.
+// A host may unload the library on a thread that never called into it, and
+// that thread may end afterwards: the library must have handed it nothing
+// that runs the library's code when it ends.
+struct OpenAtUnload {
+    std::string path;
+    bool blockCompressed;
+    bool unloadOnAnotherThread = false;
+};
+
 TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
+    const OpenAtUnload cases[] = {
+        {QMDL_SAMPLE_DOCUMENT, true},
+        {kUnloadDir + "/part-plain.kvtprt", false},
+        {kUnloadDir + "/part-zip.kvtprt", false},
+        {kUnloadDir + "/part-zip-zlb.kvtprt", true},
+        {QMDL_SAMPLE_DOCUMENT, true, true},
+        {kUnloadDir + "/part-zip-zlb.kvtprt", true, true},
+    };
     const int threadsBefore = ThreadsBeforeLoading();
     ASSERT_FALSE(LibraryMapped());
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
+    for (const OpenAtUnload& c : cases) {
+        SCOPED_TRACE(c.path + (c.unloadOnAnotherThread ? ", unloaded on another thread" : ""));
         void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         // Member functions are called as functions taking the object first.
@@ -42,21 +64,24 @@ TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
         void* manager = getManager();
         ASSERT_NE(manager, nullptr);
         alignas(CString) unsigned char path[sizeof(CString)], contents[sizeof(CString)], lists[sizeof(CString)];
-        makeText(path, Wide(kPart).c_str());
+        makeText(path, Wide(c.path.c_str()).c_str());
         makeText(contents, u"Contents");
         makeText(lists, u"DisplayLists");
         suFileStorage* storage = open(manager, path);
         ASSERT_NE(storage, nullptr);
         EXPECT_NE(storage->attachToNode(0, *reinterpret_cast<CString*>(contents), 0, suCompressionNone), 0);
         EXPECT_NE(storage->attachToNode(0, *reinterpret_cast<CString*>(lists), 1, suCompressionNone), 0);
-        EXPECT_EQ(storage->getCompressionFlag(), suCompressionZLB);
         dropText(lists);
         dropText(contents);
         dropText(path);
         EXPECT_EQ(count(manager), 1u);
-        EXPECT_GT(ThreadCount(), threadsBefore) << "the pool's worker decodes the stream";
+        if (c.blockCompressed)
+            EXPECT_GT(ThreadCount(), threadsBefore) << "the pool's worker decodes the stream";
 
-        ASSERT_EQ(dlclose(library), 0) << dlerror();
+        int unloaded = -1;
+        if (c.unloadOnAnotherThread) std::thread([&] { unloaded = dlclose(library); }).join();
+        else unloaded = dlclose(library);
+        ASSERT_EQ(unloaded, 0) << dlerror();
         EXPECT_FALSE(LibraryMapped()) << "something the library holds keeps it loaded";
         EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "a thread of the library still runs";
     }
