@@ -1,11 +1,13 @@
 // What a host that loads and unloads the library sees of its own process:
-// its threads and whether the library is mapped.
+// its threads, its open descriptors and whether the library is mapped.
 #pragma once
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -41,6 +43,24 @@ inline int SettledThreadCount(int expected) {
         n = ThreadCount();
     }
     return n;
+}
+
+// The open file descriptors, each with what it refers to.
+inline std::map<int, std::string> OpenDescriptors() {
+    std::map<int, std::string> open;
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return {{-1, "no /proc/self/fd"}};
+    while (const dirent* e = readdir(fds)) {
+        if (e->d_name[0] == '.') continue;
+        const int fd = std::stoi(e->d_name);
+        if (fd == dirfd(fds)) continue;
+        char target[4096];
+        const std::string link = "/proc/self/fd/" + std::string(e->d_name);
+        const ssize_t n = readlink(link.c_str(), target, sizeof target);
+        open[fd] = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
+    }
+    closedir(fds);
+    return open;
 }
 
 inline bool LibraryMapped() {

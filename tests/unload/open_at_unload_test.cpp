@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,7 @@ TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
         {kUnloadDir + "/part-zip-zlb.kvtprt", true, true},
     };
     const int threadsBefore = ThreadsBeforeLoading();
+    const std::map<int, std::string> descriptorsBefore = OpenDescriptors();
     ASSERT_FALSE(LibraryMapped());
     for (const OpenAtUnload& c : cases) {
         SCOPED_TRACE(c.path + (c.unloadOnAnotherThread ? ", unloaded on another thread" : ""));
@@ -84,6 +86,7 @@ TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
         ASSERT_EQ(unloaded, 0) << dlerror();
         EXPECT_FALSE(LibraryMapped()) << "something the library holds keeps it loaded";
         EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "a thread of the library still runs";
+        EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "the storage's file is still open";
     }
 }
 

@@ -43,24 +43,6 @@ constexpr const char* kAssembly = QMDL_SAMPLE_ASSEMBLY;
 constexpr const char* kDrawing = QMDL_SAMPLE_DRAWING;
 const std::string kUnloadDir = QMDL_UNLOAD_DIR;
 
-// The open file descriptors, each with what it refers to.
-std::map<int, std::string> OpenDescriptors() {
-    std::map<int, std::string> open;
-    DIR* fds = opendir("/proc/self/fd");
-    if (!fds) return {{-1, "no /proc/self/fd"}};
-    while (const dirent* e = readdir(fds)) {
-        if (e->d_name[0] == '.') continue;
-        const int fd = std::stoi(e->d_name);
-        if (fd == dirfd(fds)) continue;
-        char target[4096];
-        const std::string link = "/proc/self/fd/" + std::string(e->d_name);
-        const ssize_t n = readlink(link.c_str(), target, sizeof target);
-        open[fd] = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?";
-    }
-    closedir(fds);
-    return open;
-}
-
 // The library while it is loaded, and its entry points.
 class Library {
 public:
