@@ -54,6 +54,7 @@ public:
         m_makePath =
             reinterpret_cast<void (*)(void*, const char*)>(dlsym(m_handle, "_ZN4qmdl14QMXDLAPIStringC1EPKc"));
         m_dropPath = reinterpret_cast<void (*)(void*)>(dlsym(m_handle, "_ZN4qmdl14QMXDLAPIStringD1Ev"));
+        setCodePage = reinterpret_cast<bool (*)(const char*)>(dlsym(m_handle, "_ZN4qmdl15SetAnsiCodePageEPKc"));
     }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -81,6 +82,7 @@ public:
 
     QMXIDLReader* (*create)() = nullptr;
     void (*destroy)(QMXIDLReader*) = nullptr;
+    bool (*setCodePage)(const char*) = nullptr;
 
 private:
     void* m_handle;
@@ -203,11 +205,15 @@ TEST(UnloadedLibrary, LeavesNothingMappedOrRunning) {
         const char* what;
         std::initializer_list<const char*> documents;
         const char* results;
+        // The code page of narrow text the host chooses first, if any: the
+        // library then holds that page's converter until it is unloaded.
+        const char* codePage = nullptr;
     } cases[] = {
         {"nothing read", {}, ""},
         {"a plain assembly", {kAssembly}, "0"},
         {"a block-compressed part", {kPart}, "0"},
         {"a drawing and its models", {kDrawing, kPart, kAssembly}, "0,0,0"},
+        {"a part read in a code page of the host's", {kPart}, "0", "CP932"},
     };
     const int threadsBefore = ThreadsBeforeLoading();
     ASSERT_FALSE(LibraryMapped());
@@ -215,6 +221,10 @@ TEST(UnloadedLibrary, LeavesNothingMappedOrRunning) {
         SCOPED_TRACE(c.what);
         Library library;
         ASSERT_TRUE(library.loaded()) << dlerror();
+        if (c.codePage) {
+            ASSERT_NE(library.setCodePage, nullptr);
+            EXPECT_TRUE(library.setCodePage(c.codePage));
+        }
         EXPECT_EQ(ReadThrough(library, c.documents), c.results);
         ASSERT_EQ(library.unload(), 0) << dlerror();
         EXPECT_FALSE(LibraryMapped()) << "something the library holds keeps it loaded";
