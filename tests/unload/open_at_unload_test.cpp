@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include <qmdlreader/scene/shared_background_dib.h>
 #include <qmdlreader/storage/file_storage.h>
 
 #include "unload/host_process.h"
@@ -87,6 +88,29 @@ TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
         EXPECT_FALSE(LibraryMapped()) << "something the library holds keeps it loaded";
         EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "a thread of the library still runs";
         EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "the storage's file is still open";
+    }
+}
+
+// The shared background pictures a host entered into the library's map are
+// released when the library unloads (and, in the sanitizer build, nothing of
+// them is left allocated).
+TEST(UnloadedLibrary, ReleasesTheBackgroundPicturesAHostShared) {
+    for (int round = 0; round < 2; ++round) {
+        void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto pictures = reinterpret_cast<sharedBackgroundDibMap_c& (*)()>(
+            dlsym(library, "_ZN4qmdl24sharedBackgroundDibMap_c8instanceEv"));
+        auto makeText = reinterpret_cast<void (*)(void*, const char16_t*)>(dlsym(library, "_ZN4qmdl7CStringC1EPKDs"));
+        ASSERT_TRUE(pictures && makeText);
+        alignas(CString) unsigned char text[sizeof(CString)];
+        makeText(text, u"C:\\backgrounds\\a picture with a long enough name.bmp");
+        const CString& path = *reinterpret_cast<CString*>(text);
+        auto* picture = new qmSharedBackgroundDib_c(nullptr, path);
+        pictures().pictures()[path] = picture;
+        EXPECT_EQ(pictures().pictures().size(), 1u) << "each load starts with an empty map";
+        static_cast<CString*>(static_cast<void*>(text))->~CString();
+        ASSERT_EQ(dlclose(library), 0) << dlerror();
+        EXPECT_FALSE(LibraryMapped());
     }
 }
 
