@@ -2,7 +2,6 @@
 // opened over and over, leaves no open files, threads or memory behind.
 #include <gtest/gtest.h>
 
-
 #include <dirent.h>
 #include <malloc.h>
 
