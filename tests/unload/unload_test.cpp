@@ -305,5 +305,37 @@ TEST(UnloadedLibrary, HundredLoadsReadingOnManyThreads) {
     }
 }
 
+// A reader belongs to one thread at a time, not to the thread that made it:
+// each document is read on a thread of its own that then ends, and the
+// readers, with what they read, are destroyed afterwards on the host's main
+// thread, before it unloads the library.
+TEST(UnloadedLibrary, ReadersOutliveTheThreadsThatRead) {
+    const std::vector<std::string> documents = EveryKind();
+    const int threadsBefore = ThreadsBeforeLoading();
+    const std::map<int, std::string> descriptorsBefore = OpenDescriptors();
+    ASSERT_FALSE(LibraryMapped());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Library library;
+        ASSERT_TRUE(library.loaded()) << dlerror();
+        ASSERT_TRUE(library.complete());
+        std::vector<QMXIDLReader*> readers(documents.size(), nullptr);
+        std::vector<Reading> readings(documents.size());
+        for (std::size_t d = 0; d < documents.size(); ++d)
+            std::thread([&, d] {
+                readers[d] = library.create();
+                readings[d] = Read(library, *readers[d], documents[d]);
+            }).join();
+        for (std::size_t d = 0; d < documents.size(); ++d) {
+            EXPECT_EQ(readings[d].result, 0) << documents[d];
+            library.destroy(readers[d]);
+        }
+        ASSERT_EQ(library.unload(), 0) << dlerror();
+        EXPECT_FALSE(LibraryMapped()) << "something the library holds keeps it loaded";
+        EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "a thread of the library still runs";
+        EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "a file the library opened is still open";
+    }
+}
+
 }  // namespace
 }  // namespace qmdl
