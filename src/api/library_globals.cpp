@@ -103,6 +103,10 @@ private:
     ClassRegistrations m_frameworkClasses{RUNTIME_CLASS(CObArray), RUNTIME_CLASS(CObList),
                                           RUNTIME_CLASS(CByteArray), RUNTIME_CLASS(CWordArray),
                                           RUNTIME_CLASS(CDWordArray)};
+    // Goes last: every wait arms the waiting thread's exit hook, the pool's
+    // joins at unload included. Gone before them, the key would be made anew
+    // and never deleted, and a thread that unloaded the library without
+    // having called into it would run unloaded code when it ends.
     suOrderedGlobalLife m_threadExitHook{KernelThreadExitHook(), Built::atLoad};
     suOrderedGlobalLife m_utf8Locale{Utf8CLocaleGlobal(), Built::onFirstUse};
     suOrderedGlobalLife m_codePage{AnsiCodePageCache(), Built::onFirstUse};
