@@ -26,8 +26,6 @@ std::u16string Wide(const char* text) { return std::u16string(text, text + std::
 
 // The storage left open in each container: a compound file and a zip
 // container, each with the display lists plain or block-compressed ("__ZLB").
-// A zip container's storage holds nodes of the zip-node cache, which it
-// releases as it closes.
 // A host may unload the library on a thread that never called into it, and
 // that thread may end afterwards: the library must have handed it nothing
 // that runs the library's code when it ends.
@@ -35,6 +33,7 @@ struct OpenAtUnload {
     std::string path;
     bool blockCompressed;
     bool unloadOnAnotherThread = false;
+    bool zip() const { return path.find("-zip") != std::string::npos; }
 };
 
 TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
@@ -74,6 +73,9 @@ TEST(UnloadedLibrary, ClosesWhatIsStillOpenBeforeItsThreadsStop) {
         ASSERT_NE(storage, nullptr);
         EXPECT_NE(storage->attachToNode(0, *reinterpret_cast<CString*>(contents), 0, suCompressionNone), 0);
         EXPECT_NE(storage->attachToNode(0, *reinterpret_cast<CString*>(lists), 1, suCompressionNone), 0);
+        // A compound file tells how its display lists are stored.
+        if (!c.zip())
+            EXPECT_EQ(storage->getCompressionFlag(), c.blockCompressed ? suCompressionZLB : suCompressionNone);
         dropText(lists);
         dropText(contents);
         dropText(path);
