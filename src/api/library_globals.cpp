@@ -76,6 +76,12 @@ public:
     }
 };
 
+// Lets the display layer's font items reach the host callbacks.
+class HostFontNameSource {
+public:
+    HostFontNameSource() { InstallHostFontNameSource(); }
+};
+
 // Shuts the decompression pool down, joining its worker, when destroyed.
 class DecompressionPoolLife {
 public:
@@ -87,8 +93,6 @@ public:
 
 class LibraryGlobals {
 public:
-    LibraryGlobals() { InstallHostFontNameSource(); }
-
     QMDLReaderApp& app() { return m_app; }
 
 private:
@@ -99,6 +103,10 @@ private:
     ClassRegistrations m_frameworkClasses{RUNTIME_CLASS(CObArray), RUNTIME_CLASS(CObList),
                                           RUNTIME_CLASS(CByteArray), RUNTIME_CLASS(CWordArray),
                                           RUNTIME_CLASS(CDWordArray)};
+    // Goes last: every wait arms the waiting thread's exit hook, the pool's
+    // joins at unload included. Gone before them, the key would be made anew
+    // and never deleted, and a thread that unloaded the library without
+    // having called into it would run unloaded code when it ends.
     suOrderedGlobalLife m_threadExitHook{KernelThreadExitHook(), Built::atLoad};
     suOrderedGlobalLife m_utf8Locale{Utf8CLocaleGlobal(), Built::onFirstUse};
     suOrderedGlobalLife m_codePage{AnsiCodePageCache(), Built::onFirstUse};
@@ -106,9 +114,9 @@ private:
     DecompressionPoolLife m_decompressionPool;
 
     // The library's globals. The default host-callback object is
-    // constant-initialised and never destroyed; its font-name source is
-    // installed by the constructor above, once every member is built.
+    // constant-initialised and never destroyed.
     suOrderedGlobalLife m_dataFolder{DataFolderCacheGlobal(), Built::atLoad};
+    HostFontNameSource m_fontNameSource;
     QMDLSTGOpenManger m_openStorages;  // closes what is still open when it goes
     ClassRegistrations m_classes1{RUNTIME_CLASS(moComponentPropertyHolder), RUNTIME_CLASS(moComponentProperty),
                                   RUNTIME_CLASS(dmConfigHeader_c),          RUNTIME_CLASS(dmConfigMgrHeader_c),

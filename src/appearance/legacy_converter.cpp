@@ -21,6 +21,7 @@ moLegacyConverter::~moLegacyConverter() {
 }
 
 const moLegacyConverter::eltMap* moLegacyConverter::getFromLegacyName(const CString& name) {
+    const std::lock_guard guard(m_lock);
     if (!m_map) m_map = std::make_unique<CMapStringToPtr>();
     CString key = name;
     key.MakeLower();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "framework/cstring.h"
 #include "framework/maps.h"
@@ -25,7 +26,8 @@ public:
     moLegacyConverter& operator=(const moLegacyConverter&) = delete;
 
     // The entry of the name, ignoring case; null when there is none. The
-    // table is made on the first lookup.
+    // table is made on the first lookup, which may come from several
+    // threads at once.
     const eltMap* getFromLegacyName(const CString& name);
 
     // The library's converter.
@@ -34,6 +36,7 @@ public:
     static suOrderedGlobal& instanceGlobal();
 
 private:
+    std::mutex m_lock;  // guards the making of m_map and its lookups
     std::unique_ptr<CMapStringToPtr> m_map;  // values: owned eltMap
 };
 

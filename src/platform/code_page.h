@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace qmdl {
 
 // Converts narrow archive text to UTF-16. Bytes that the code page does not
@@ -18,10 +20,10 @@ std::string Utf16ToAnsi(std::u16string_view text);
 
 // Selects the code page by its iconv name ("WINDOWS-1252", "CP932", ...).
 // Answers false, keeping the current one, when iconv does not know the name.
-bool SetAnsiCodePage(const char* iconvName);
+QMDL_EXPORT bool SetAnsiCodePage(const char* iconvName);
 
 // The iconv name of the current code page.
-std::string GetAnsiCodePage();
+QMDL_EXPORT std::string GetAnsiCodePage();
 
 class suOrderedGlobal;
 // The converter of the current code page, built on first use; the start-up

@@ -1,8 +1,9 @@
 // A host that reads on many threads: each thread has a reader of its own,
 // and all of them open one document again and again at once, in each of its
-// four forms, while the host switches its callbacks back and forth. Every
-// open answers 0 and hands out the model a read on one thread hands out.
-// The ThreadSanitizer run repeats these tests (label "threads").
+// four forms, while the host switches its callbacks back and forth; or every
+// kind of document in every form at once, while the host changes the
+// process-wide limits. Every open hands out the model a read on one thread
+// hands out. The ThreadSanitizer run repeats these tests (label "threads").
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +17,9 @@
 #include "fixtures/assembly_document.h"
 #include "fixtures/drawing_document.h"
 #include "fixtures/part_document.h"
+#include "storage/compression/decompression_pool.h"
 #include "storage/open_storage_manager.h"
+#include "support/many_threads.h"
 #include "support/part_document_checks.h"
 
 namespace qmdl {
@@ -141,6 +144,105 @@ TEST_P(SameFileOnManyThreads, DrawingsAndTheModelsTheyNameOnManyThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SameFileOnManyThreads, test::EveryForm(),
                          [](const auto& info) { return test::FormName(info.param); });
+
+// A part, an assembly, a drawing that names both, and the part cut short, in
+// one form; the file names carry the form, so that the forms share a folder.
+std::vector<std::string> WriteEveryKind(const fixtures::TempDir& dir, const Form& form) {
+    const std::string name = test::FormName(form);
+    const std::u16string wide(name.begin(), name.end());
+    fixtures::PartDocumentFields part = test::Rich(7235);
+    part.form = form.stream;
+    const std::string partPath = dir.file("part_" + name + ".kvtprt");
+    test::WriteDocument(fixtures::PartDocument(part), form.container, partPath);
+    fixtures::AssemblyDocumentFields assembly = fixtures::SampleAssembly();
+    assembly.form = form.stream;
+    const std::string assemblyPath = dir.file("frame_" + name + ".kvtasm");
+    test::WriteDocument(fixtures::AssemblyDocument(assembly), form.container, assemblyPath);
+    std::vector<fixtures::ModelRefFields> models(2);
+    models[0].path = u"part_" + wide + u".kvtprt";
+    models[1].path = u"frame_" + wide + u".kvtasm";
+    models[1].isPart = 0;
+    for (fixtures::ModelRefFields& m : models) m.external = 1;
+    fixtures::DrawingDocumentFields drawing = fixtures::SampleDrawing(8000, models);
+    drawing.form = form.stream;
+    const std::string drawingPath = dir.file("plan_" + name + ".kvtdrw");
+    test::WriteDocument(fixtures::DrawingDocument(drawing), form.container, drawingPath);
+    fixtures::Bytes cut = fixtures::ReadFileBytes(partPath);
+    cut.resize(cut.size() / 2);
+    const std::string cutPath = dir.file("cut_" + name + ".kvtprt");
+    EXPECT_TRUE(fixtures::WriteFileBytes(cutPath, cut));
+    return {partPath, assemblyPath, drawingPath, cutPath};
+}
+
+// The process's first reads run on eight threads at once, each going through
+// every document in an order of its own, so that the first uses of the
+// process-wide state (code page, known-stream table, zip caches, the
+// decompression pool, the open-storage manager) meet, and reads of one file
+// and of different files overlap. Meanwhile the host switches its callbacks
+// and changes the stream decode limit (between values above every stream
+// here) and the number of decoding threads. Only then are the same
+// documents read on one thread.
+TEST(EveryDocumentOnManyThreads, EachReadHandsOutWhatOneThreadReads) {
+    fixtures::TempDir dir;
+    std::vector<std::string> paths;
+    for (const Form& form : {Form{test::Container::compound, fixtures::StreamForm::plain},
+                             Form{test::Container::compound, fixtures::StreamForm::zlb},
+                             Form{test::Container::zip, fixtures::StreamForm::plain},
+                             Form{test::Container::zip, fixtures::StreamForm::zlb}})
+        for (std::string& path : WriteEveryKind(dir, form)) paths.push_back(std::move(path));
+
+    constexpr int kRounds = 2;
+    const std::size_t count = paths.size();
+    std::vector<std::vector<Model>> seen(test::kReaderThreads, std::vector<Model>(count));
+    std::vector<std::vector<int>> same(test::kReaderThreads, std::vector<int>(count, 0));
+    std::atomic<bool> reading{true};
+    SameAsDefault callbacks;
+    std::thread host([&] {
+        for (int i = 0; reading.load(); ++i) {
+            SetQMDL_Callbacks(i % 2 ? &callbacks : nullptr);
+            QMXIDLReader::SetStreamDecodeLimit(i % 2 ? 256ull << 20 : 0);
+            DecompressThreadPoolMgr::setDecodingThreads(1 + i % 4);
+            std::this_thread::yield();
+        }
+    });
+    test::RunTogether(test::kReaderThreads, [&](int t) {
+        QMXIDLReader* reader = QMXIDLReader::CreateDLReader();
+        const auto thread = static_cast<std::size_t>(t);
+        for (int round = 0; round < kRounds; ++round) {
+            for (std::size_t k = 0; k < count; ++k) {
+                // Each thread starts at another document, some walk backwards.
+                const std::size_t step = t % 2 ? count - 1 - k : k;
+                const std::size_t i = (step + thread * 5) % count;
+                const Model model = OpenAndWalk(*reader, paths[i]);
+                if (round == 0) seen[thread][i] = model;
+                else if (model == seen[thread][i]) ++same[thread][i];
+            }
+        }
+        QMXIDLReader::DestroyDLReader(reader);
+    });
+    reading = false;
+    host.join();
+    SetQMDL_Callbacks(nullptr);
+    QMXIDLReader::SetStreamDecodeLimit(0);
+    DecompressThreadPoolMgr::setDecodingThreads(1);
+    EXPECT_EQ(QMDLSTGOpenManger::Get()->storageCount(), 0u);
+
+    QMXIDLReader* single = QMXIDLReader::CreateDLReader();
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(paths[i]);
+        const Model expected = OpenAndWalk(*single, paths[i]);
+        const bool cut = paths[i].find("/cut_") != std::string::npos;
+        EXPECT_EQ(expected.result == QMXDLReader_FileLoad_OK, !cut);
+        if (!cut) {
+            EXPECT_GT(expected.objects, 10u);
+        }
+        for (int t = 0; t < test::kReaderThreads; ++t) {
+            EXPECT_EQ(seen[static_cast<std::size_t>(t)][i], expected) << "thread " << t;
+            EXPECT_EQ(same[static_cast<std::size_t>(t)][i], kRounds - 1) << "thread " << t;
+        }
+    }
+    QMXIDLReader::DestroyDLReader(single);
+}
 
 }  // namespace
 }  // namespace qmdl

@@ -3,6 +3,7 @@
 // comparisons.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include "appearance_records_compare.h"
 #include "fixtures/appearance_records.h"
 #include "record_reading.h"
+#include "support/many_threads.h"
 
 namespace qmdl {
 namespace {
@@ -460,6 +462,18 @@ TEST(LegacyConverter, KnowsNoOldName) {
     for (const char16_t* name : {u"", u"brass", u"BRASS", u"plastic|red"})
         EXPECT_EQ(converter.getFromLegacyName(CString(name)), nullptr);
     EXPECT_EQ(moLegacyConverter::instance().getFromLegacyName(CString(u"steel")), nullptr);
+}
+
+// The table is made by the first lookup, which readers on many threads may
+// make at once.
+TEST(LegacyConverterOnManyThreads, FirstLookupsAtOnce) {
+    moLegacyConverter converter;
+    std::atomic<int> found{0};
+    test::RunTogether(test::kReaderThreads, [&](int) {
+        for (int i = 0; i < 50; ++i)
+            if (converter.getFromLegacyName(CString(u"Brass"))) ++found;
+    });
+    EXPECT_EQ(found.load(), 0);
 }
 
 }  // namespace

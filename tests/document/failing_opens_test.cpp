@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -164,9 +166,13 @@ TEST(FailingOpens, AThousandLeaveNothingBehind) {
     malloc_trim(0);
     EXPECT_EQ(EntriesOf("/proc/self/fd"), files);
     EXPECT_EQ(EntriesOf("/proc/self/task"), threads);
-    // A few kilobytes of slack for the allocator's own bookkeeping.
+    // A few kilobytes of slack for the allocator's own bookkeeping. The pool's
+    // worker may still be freeing the buffers of the last compressed read's
+    // job for a moment after the read has returned.
     if (kMeasureHeap) {
-        EXPECT_LE(HeapInUse(), heap + 64 * 1024) << "heap in use grew from " << heap;
+        const std::size_t limit = heap + 64 * 1024;
+        for (int i = 0; i < 200 && HeapInUse() > limit; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_LE(HeapInUse(), limit) << "heap in use grew from " << heap;
     }
 }
 

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "fixtures/bytes.h"
 #include "platform/kernel.h"
 #include "platform/module_path.h"
+#include "support/many_threads.h"
 
 namespace qmdl {
 namespace {
@@ -244,6 +246,20 @@ TEST(ModulePath, CutsAPathThatDoesNotFit) {
     EXPECT_EQ(std::u16string(small), std::u16string(full, 3));
     EXPECT_EQ(GetModuleFileNameW(nullptr, small, 0), 0u);
     EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(1), full, 4096), 0u);
+}
+
+// The cache is filled on first use, by whichever reader asks first: readers
+// on many threads ask at once and all get what one search finds.
+TEST(DataFolderOnManyThreads, EveryThreadGetsWhatOneSearchFinds) {
+    std::vector<WCHAR> exe(512);
+    const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    ASSERT_GT(n, 0u);
+    const CString expected = findDataFolder(CString(exe.data(), static_cast<int>(n)));
+    std::vector<CString> found(test::kReaderThreads);
+    test::RunTogether(test::kReaderThreads, [&](int t) {
+        for (int i = 0; i < 50; ++i) found[static_cast<std::size_t>(t)] = getDataFolder();
+    });
+    for (const CString& folder : found) EXPECT_EQ(folder, expected);
 }
 
 }  // namespace

@@ -6,19 +6,21 @@
 
 namespace {
 
-std::size_t g_count = 0;
-bool g_armed = false;
+// Failures are armed on one thread only, but the counts are kept on every
+// thread of a program whose tests also read on many threads.
+std::atomic<std::size_t> g_count{0};
+std::atomic<bool> g_armed{false};
 std::size_t g_failAt = 0;
 bool g_failed = false;
 std::atomic<std::size_t> g_live{0};
 
 void* allocate(std::size_t n) {
-    if (g_armed && g_count == g_failAt) {
+    if (g_armed.load(std::memory_order_relaxed) && g_count.load(std::memory_order_relaxed) == g_failAt) {
         g_armed = false;
         g_failed = true;
         throw std::bad_alloc();
     }
-    ++g_count;
+    g_count.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) {
         g_live.fetch_add(1, std::memory_order_relaxed);
         return p;
@@ -36,12 +38,12 @@ void release(void* p) noexcept {
 
 namespace qmdl::test {
 
-std::size_t allocationCount() { return g_count; }
+std::size_t allocationCount() { return g_count.load(std::memory_order_relaxed); }
 
 std::size_t liveAllocations() { return g_live.load(std::memory_order_relaxed); }
 
 void failAllocation(std::size_t after) {
-    g_failAt = g_count + after;
+    g_failAt = g_count.load(std::memory_order_relaxed) + after;
     g_failed = false;
     g_armed = true;
 }

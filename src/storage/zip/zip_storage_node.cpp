@@ -142,17 +142,28 @@ std::shared_ptr<suZipNodesMap> suZipNodesCache::lookup(const CString& path) {
 
 std::shared_ptr<suZipNodesMap> suZipNodesCache::insert(const CString& path, std::shared_ptr<suZipNodesMap> table) {
     CacheLock lock;
-    return m_tables.emplace(path, std::move(table)).first->second;
+    const auto [entry, inserted] = m_tables.emplace(path, std::move(table));
+    std::shared_ptr<suZipNodesMap> kept = entry->second;
+    if (inserted) {
+        m_inserted.push_back(path);
+        // Whoever still uses an evicted table keeps it alive.
+        while (m_tables.size() > kMaxTables) {
+            m_tables.erase(m_inserted.front());
+            m_inserted.pop_front();
+        }
+    }
+    return kept;
 }
 
 void suZipNodesCache::removeAll() {
     CacheLock lock;
     m_tables.clear();
+    m_inserted.clear();
 }
 
 void suZipNodesCache::remove(const CString& path) {
     CacheLock lock;
-    m_tables.erase(path);
+    if (m_tables.erase(path)) m_inserted.erase(std::find(m_inserted.begin(), m_inserted.end(), path));
 }
 
 suOrderedGlobal& suZipNodesCache::cacheGlobal() { return g_cacheState; }

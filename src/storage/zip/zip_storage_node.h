@@ -8,6 +8,7 @@
 // rebuilt when the file's size or times change.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -85,7 +86,11 @@ public:
     // The cache and its lock, which the start-up unit destroys at unload.
     static suOrderedGlobal& cacheGlobal();
     std::shared_ptr<suZipNodesMap> lookup(const CString& path);
-    // Keeps a table already held for the path (and answers it).
+    // The most tables the cache holds: a host reading many containers would
+    // otherwise keep a table for every one it ever read.
+    static constexpr std::size_t kMaxTables = 64;
+    // Keeps a table already held for the path (and answers it). Beyond
+    // kMaxTables the oldest table goes; a later lookup of its path rebuilds it.
     std::shared_ptr<suZipNodesMap> insert(const CString& path, std::shared_ptr<suZipNodesMap> table);
     void removeAll();
     void remove(const CString& path);
@@ -96,6 +101,7 @@ public:
 private:
     suCriticalSection_c m_lock;
     std::map<CString, std::shared_ptr<suZipNodesMap>> m_tables;
+    std::deque<CString> m_inserted;  // the paths of m_tables, oldest first
 };
 
 struct zipFileStat {

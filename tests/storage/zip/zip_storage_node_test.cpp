@@ -276,6 +276,39 @@ TEST_F(ZipNodes, CleanersEmptyTheCache) {
     EXPECT_TRUE(root.nodeExists(u"Contents", nullptr, 0));  // a new cache
 }
 
+// A host that reads many containers keeps the tables of the latest only; an
+// older one is rebuilt when its container is read again.
+TEST_F(ZipNodes, TheCacheKeepsTheLatestTables) {
+    std::vector<std::string> docs;
+    for (std::size_t i = 0; i <= suZipNodesCache::kMaxTables; ++i) {
+        docs.push_back(m_dir.file("doc" + std::to_string(i) + ".kvtprt"));
+        WriteContainer(docs.back(), kDocument);
+        LockBytes bytes(docs.back(), 0);
+        ZipStorage root(CString(docs.back().c_str()), bytes.get());
+        ASSERT_TRUE(root.nodeExists(u"Contents", nullptr, 0));
+    }
+    const auto cache = suZipNodesCache::getCache(false);
+    ASSERT_TRUE(cache);
+    EXPECT_FALSE(cache->lookup(CString(docs.front().c_str()))) << "the oldest table went";
+    for (std::size_t i = 1; i < docs.size(); ++i) EXPECT_TRUE(cache->lookup(CString(docs[i].c_str()))) << i;
+
+    LockBytes bytes(docs.front(), 0);
+    ZipStorage again(CString(docs.front().c_str()), bytes.get());
+    EXPECT_TRUE(again.nodeExists(u"Contents", nullptr, 0));
+    EXPECT_FALSE(again.nodeExists(u"Nothing", nullptr, 0));
+    EXPECT_TRUE(cache->lookup(CString(docs.front().c_str())));
+    EXPECT_FALSE(cache->lookup(CString(docs[1].c_str()))) << "and then the next oldest";
+
+    // A removed path leaves the order too: the cache fills up to its bound again.
+    cache->remove(CString(docs[2].c_str()));
+    const std::string extra = m_dir.file("extra.kvtprt");
+    WriteContainer(extra, kDocument);
+    LockBytes extraBytes(extra, 0);
+    ZipStorage extraRoot(CString(extra.c_str()), extraBytes.get());
+    ASSERT_TRUE(extraRoot.nodeExists(u"Contents", nullptr, 0));
+    EXPECT_TRUE(cache->lookup(CString(docs[3].c_str())));
+}
+
 TEST_F(ZipNodes, LookupsKeepTheCacheThatACleanerDropsOnAnotherThread) {
     WriteContainer(m_doc, kDocument);
     LockBytes bytes(m_doc, 0);
