@@ -13,9 +13,6 @@ namespace {
 constinit std::mutex g_classLock;
 constinit CRuntimeClass* g_classListHead = nullptr;
 
-std::mutex& ClassLock() { return g_classLock; }
-CRuntimeClass*& ClassListHead() { return g_classListHead; }
-
 }  // namespace
 
 constinit CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), kSchemaNotSerial, nullptr,
@@ -48,25 +45,25 @@ CRuntimeClass* CRuntimeClass::FromName(const char* name) {
 }
 
 CRuntimeClass* CRuntimeClass::FromName(const char* name, std::size_t length) {
-    std::lock_guard guard(ClassLock());
-    for (CRuntimeClass* c = ClassListHead(); c; c = c->m_pNextClass) {
+    std::lock_guard guard(g_classLock);
+    for (CRuntimeClass* c = g_classListHead; c; c = c->m_pNextClass) {
         if (std::strlen(c->m_lpszClassName) == length && std::memcmp(c->m_lpszClassName, name, length) == 0) return c;
     }
     return nullptr;
 }
 
 const CRuntimeClass* CRuntimeClass::LastRegistered() {
-    std::lock_guard guard(ClassLock());
-    return ClassListHead();
+    std::lock_guard guard(g_classLock);
+    return g_classListHead;
 }
 
 void AfxClassInit(CRuntimeClass* record) {
-    std::lock_guard guard(ClassLock());
+    std::lock_guard guard(g_classLock);
     // A record registers once, even if two initialisers name it.
-    for (CRuntimeClass* c = ClassListHead(); c; c = c->m_pNextClass)
+    for (CRuntimeClass* c = g_classListHead; c; c = c->m_pNextClass)
         if (c == record) return;
-    record->m_pNextClass = ClassListHead();
-    ClassListHead() = record;
+    record->m_pNextClass = g_classListHead;
+    g_classListHead = record;
 }
 
 }  // namespace qmdl

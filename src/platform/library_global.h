@@ -48,8 +48,6 @@ public:
         return make();
     }
 
-    bool built() const { return m_object.load(std::memory_order_acquire) != nullptr; }
-
 private:
     T& make() {
         std::lock_guard guard(m_lock);
